@@ -1,0 +1,114 @@
+#include "environment_config.h"
+
+#include <QProcessEnvironment>
+#include <optional>
+
+namespace {
+
+std::optional<EnvironmentConfig::Settings> &current()
+{
+    static std::optional<EnvironmentConfig::Settings> settings;
+    return settings;
+}
+
+quint16 portFrom(const QProcessEnvironment &env, const char *name, quint16 fallback)
+{
+    bool ok = false;
+    const uint value = env.value(QString::fromLatin1(name)).toUInt(&ok);
+    return ok && value > 0 && value <= 65535 ? quint16(value) : fallback;
+}
+
+EnvironmentConfig::Settings fromEnvironment()
+{
+    const auto env = QProcessEnvironment::systemEnvironment();
+    EnvironmentConfig::Settings s;
+    s.serviceHost = QStringLiteral(KESTRIVEL_SERVICE_HOST);
+    s.relayHost = QStringLiteral(KESTRIVEL_RELAY_HOST);
+    s.stunHost = QStringLiteral(KESTRIVEL_STUN_HOST);
+    s.turnUser = QStringLiteral(KESTRIVEL_TURN_USER);
+    s.turnCredential = QStringLiteral(KESTRIVEL_TURN_CREDENTIAL);
+    QString override = env.value(QStringLiteral("KESTRIVEL_SERVICE_URL")).trimmed();
+    while (override.endsWith(u'/'))
+        override.chop(1);
+    s.serviceUrlOverride = override;
+    s.iceServersJson = env.value(QStringLiteral("KESTRIVEL_ICE_SERVERS"));
+    s.lanBind = env.value(QStringLiteral("KESTRIVEL_LAN_BIND"));
+    if (!override.isEmpty() && s.lanBind.isEmpty())
+        s.lanBind = QStringLiteral("127.0.0.1");
+    const auto peers = env.value(QStringLiteral("KESTRIVEL_LAN_PEERS")).split(u',', Qt::SkipEmptyParts);
+    for (const QString &p : peers) {
+        QHostAddress address(p.trimmed());
+        if (!address.isNull())
+            s.lanPeers.append(address);
+    }
+    s.lanUdpPort = portFrom(env, "KESTRIVEL_LAN_UDP_PORT", 47778);
+    s.lanTcpPort = portFrom(env, "KESTRIVEL_LAN_TCP_PORT", 47779);
+    s.instancePort = portFrom(env, "KESTRIVEL_INSTANCE_PORT", 47790);
+    s.supportDirOverride = env.value(QStringLiteral("KESTRIVEL_SUPPORT_DIR"));
+    return s;
+}
+
+} // namespace
+
+const EnvironmentConfig::Settings &EnvironmentConfig::settings()
+{
+    auto &s = current();
+    if (!s)
+        s = fromEnvironment();
+    return *s;
+}
+
+void EnvironmentConfig::reload()
+{
+    current() = fromEnvironment();
+}
+
+void EnvironmentConfig::setForTests(const Settings &settings)
+{
+    current() = settings;
+}
+
+bool EnvironmentConfig::developmentMode()
+{
+    return !settings().serviceUrlOverride.isEmpty();
+}
+
+QString EnvironmentConfig::serviceHost()
+{
+    if (developmentMode())
+        return QUrl(settings().serviceUrlOverride).authority();
+    return settings().serviceHost;
+}
+
+QString EnvironmentConfig::siteOrigin()
+{
+    if (developmentMode())
+        return settings().serviceUrlOverride;
+    return QStringLiteral("https://") + settings().serviceHost;
+}
+
+QString EnvironmentConfig::apiBase()
+{
+    return siteOrigin() + QStringLiteral("/api");
+}
+
+QString EnvironmentConfig::webSocketUrl()
+{
+    if (developmentMode()) {
+        QUrl url(settings().serviceUrlOverride);
+        url.setScheme(url.scheme() == u"https" ? QStringLiteral("wss") : QStringLiteral("ws"));
+        url.setPath(QStringLiteral("/realtime/"));
+        return url.toString();
+    }
+    return QStringLiteral("wss://") + settings().serviceHost + QStringLiteral("/realtime/");
+}
+
+QString EnvironmentConfig::siteUrl(const QString &path)
+{
+    return siteOrigin() + (path.startsWith(u'/') ? path : u'/' + path);
+}
+
+int EnvironmentConfig::buildNumber()
+{
+    return KESTRIVEL_BUILD_NUMBER;
+}

@@ -1,0 +1,191 @@
+#include "api_client.h"
+
+#include "config/environment_config.h"
+
+#include <QCoroNetworkReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrlQuery>
+
+ApiResult ApiResult::success(QJsonObject value)
+{
+    ApiResult r;
+    r.m_value = std::move(value);
+    return r;
+}
+
+ApiResult ApiResult::apiError(ApiException error)
+{
+    ApiResult r;
+    r.m_failure = Failure::Api;
+    r.m_exception = std::move(error);
+    return r;
+}
+
+ApiResult ApiResult::timeout()
+{
+    ApiResult r;
+    r.m_failure = Failure::Timeout;
+    r.m_detail = QStringLiteral("timed out");
+    return r;
+}
+
+ApiResult ApiResult::connectionError(QString detail)
+{
+    ApiResult r;
+    r.m_failure = Failure::Connection;
+    r.m_detail = std::move(detail);
+    return r;
+}
+
+QString ApiResult::messageOr(const QString &fallback) const
+{
+    return m_failure == Failure::Api ? m_exception.message : fallback;
+}
+
+ApiClient::ApiClient(QObject *parent)
+    : ApiClient(EnvironmentConfig::apiBase(), parent)
+{
+}
+
+ApiClient::ApiClient(const QString &apiBase, QObject *parent)
+    : QObject(parent)
+    , m_apiBase(apiBase)
+    , m_network(new QNetworkAccessManager(this))
+{
+    // Our own time-out bounds each exchange; the manager's idle timer would cut long downloads short.
+    m_network->setTransferTimeout(0);
+}
+
+namespace {
+
+// Percent-encodes everything outside the unreserved set, "+" included, which PHP would read as a space.
+QByteArray encodeComponent(const QString &text)
+{
+    return QUrl::toPercentEncoding(text);
+}
+
+QString textOf(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (d == double(qint64(d)) && std::abs(d) < 9.007199254740992e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 17);
+    }
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        return QString::fromUtf8(value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                                                 : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+QUrl ApiClient::buildUrl(const QString &path, const QList<std::pair<QString, QString>> &query) const
+{
+    QString base = m_apiBase + u'/' + path;
+    QString existing;
+    const qsizetype q = base.indexOf(u'?');
+    if (q >= 0) {
+        existing = base.mid(q + 1);
+        base.truncate(q);
+    }
+    QList<std::pair<QString, QString>> params;
+    for (const auto &[name, value] : QUrlQuery(existing).queryItems(QUrl::FullyDecoded))
+        params.append({name, value});
+    for (const auto &[name, value] : query) {
+        auto it = std::find_if(params.begin(), params.end(), [&](const auto &p) { return p.first == name; });
+        if (it != params.end())
+            it->second = value;
+        else
+            params.append({name, value});
+    }
+    QUrl url(base);
+    if (!params.isEmpty()) {
+        QByteArray encoded;
+        for (const auto &[name, value] : params) {
+            if (!encoded.isEmpty())
+                encoded += '&';
+            encoded += encodeComponent(name) + '=' + encodeComponent(value);
+        }
+        url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
+    }
+    return url;
+}
+
+ApiResult ApiClient::interpret(int status, const QByteArray &body)
+{
+    QJsonObject map;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject())
+        map = doc.object();
+    const QJsonValue success = map.value(u"success");
+    const bool failedFlag = success.isBool() && !success.toBool();
+    if (status >= 200 && status <= 299 && !failedFlag)
+        return ApiResult::success(map);
+    ApiException e;
+    e.statusCode = status;
+    const QJsonValue err = map.value(u"error");
+    const QJsonValue msg = map.value(u"message");
+    if (!err.isUndefined() && !err.isNull())
+        e.message = textOf(err);
+    else if (!msg.isUndefined() && !msg.isNull())
+        e.message = textOf(msg);
+    else
+        e.message = QStringLiteral("Request failed (%1)").arg(status);
+    return ApiResult::apiError(e);
+}
+
+QCoro::Task<ApiResult> ApiClient::request(QString path, Options options)
+{
+    QNetworkRequest req(buildUrl(path, options.query));
+    req.setRawHeader("Accept", "application/json");
+    req.setRawHeader("Content-Type", "application/json");
+    if (options.auth && m_token)
+        req.setRawHeader("Authorization", "Bearer " + m_token->toUtf8());
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+
+    QNetworkReply *reply = nullptr;
+    if (options.method == Method::Post) {
+        const QByteArray body = QJsonDocument(options.body.value_or(QJsonObject{})).toJson(QJsonDocument::Compact);
+        reply = m_network->post(req, body);
+    } else {
+        reply = m_network->get(req);
+    }
+
+    QPointer<QNetworkReply> guard(reply);
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, guard] {
+        timedOut = true;
+        if (guard)
+            guard->abort();
+    });
+    timer.start(options.timeout);
+
+    co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+    timer.stop();
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+
+    if (timedOut)
+        co_return ApiResult::timeout();
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttr.isValid())
+        co_return ApiResult::connectionError(reply->errorString());
+    co_return interpret(statusAttr.toInt(), reply->readAll());
+}

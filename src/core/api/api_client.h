@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// A failure reported by the service: its text for the user and the HTTP status (0 when raised by the client).
+struct ApiException
+{
+    QString message;
+    int statusCode = 0;
+};
+
+// The outcome of one request: the reply map, or an ApiException, or a time-out or connection failure.
+class ApiResult
+{
+public:
+    enum class Failure { None, Api, Timeout, Connection };
+
+    static ApiResult success(QJsonObject value);
+    static ApiResult apiError(ApiException error);
+    static ApiResult timeout();
+    static ApiResult connectionError(QString detail);
+
+    bool ok() const { return m_failure == Failure::None; }
+    Failure failure() const { return m_failure; }
+    bool isApiError() const { return m_failure == Failure::Api; }
+    bool isTimeout() const { return m_failure == Failure::Timeout; }
+    bool isConnectionError() const { return m_failure == Failure::Connection; }
+
+    const QJsonObject &value() const { return m_value; }
+    const ApiException &exception() const { return m_exception; }
+    int statusCode() const { return m_exception.statusCode; }
+    // The ApiException's message, else `fallback` (the operation's fixed connection text).
+    QString messageOr(const QString &fallback) const;
+    QString detail() const { return m_detail; }
+
+private:
+    Failure m_failure = Failure::None;
+    QJsonObject m_value;
+    ApiException m_exception;
+    QString m_detail;
+};
+
+enum class ApiMethod { Get, Post };
+
+// How one request is sent: method, JSON body, extra query, bearer token, time-out of the whole exchange.
+struct ApiRequestOptions
+{
+    ApiMethod method = ApiMethod::Get;
+    std::optional<QJsonObject> body;
+    QList<std::pair<QString, QString>> query;
+    bool auth = true;
+    std::chrono::milliseconds timeout = std::chrono::seconds(20);
+};
+
+// The one JSON client of the service API. Holds the bearer token; never logs, never retries.
+class ApiClient : public QObject
+{
+    Q_OBJECT
+public:
+    using Method = ApiMethod;
+    using Options = ApiRequestOptions;
+
+    explicit ApiClient(QObject *parent = nullptr);
+    // For tests: a base other than the configured API base.
+    ApiClient(const QString &apiBase, QObject *parent);
+
+    QCoro::Task<ApiResult> request(QString path, Options options = {});
+
+    std::optional<QString> token() const { return m_token; }
+    void setToken(std::optional<QString> token) { m_token = std::move(token); }
+    QString apiBase() const { return m_apiBase; }
+    QNetworkAccessManager *network() const { return m_network; }
+
+    // The address of `path` under the API base with the query rules of `request`.
+    QUrl buildUrl(const QString &path, const QList<std::pair<QString, QString>> &query) const;
+    // Turns a finished reply's status and body into a result, by the service's success rules.
+    static ApiResult interpret(int status, const QByteArray &body);
+
+private:
+    QString m_apiBase;
+    std::optional<QString> m_token;
+    QNetworkAccessManager *m_network;
+};

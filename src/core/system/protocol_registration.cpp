@@ -1,0 +1,42 @@
+#include "protocol_registration.h"
+
+namespace xdgentry {
+
+QString quoteExec(const QString &programPath)
+{
+    // Desktop-entry quoting: inside double quotes, escape the characters the launcher would interpret.
+    QString quoted;
+    for (const QChar c : programPath) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        if (c == u'%')
+            quoted += u'%';
+        quoted += c;
+    }
+    return u'"' + quoted + u'"';
+}
+
+QString schemeHandlerEntry(const QString &programPath)
+{
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Kestrivel\n"
+                          "Exec=%1 %u\n"
+                          "Terminal=false\n"
+                          "NoDisplay=true\n"
+                          "MimeType=x-scheme-handler/kestrivel;\n")
+        .arg(quoteExec(programPath));
+}
+
+QString autostartEntry(const QString &programPath)
+{
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Kestrivel\n"
+                          "Exec=%1\n"
+                          "Terminal=false\n"
+                          "X-GNOME-Autostart-enabled=true\n")
+        .arg(quoteExec(programPath));
+}
+
+} // namespace xdgentry

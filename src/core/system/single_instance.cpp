@@ -1,0 +1,180 @@
+#include "single_instance.h"
+
+#include "config/environment_config.h"
+#include "core/system/url_router.h"
+#include "core/system/window_service.h"
+
+#include <QCoroAbstractSocket>
+#include <QCoroIODevice>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+SingleInstance::Timings g_timings;
+QTcpServer *g_server = nullptr;
+
+bool isDeepLink(const QString &text)
+{
+    return text.toLower().startsWith(u"kestrivel://");
+}
+
+void serve(QTcpSocket *socket)
+{
+    // A connection lives for one chunk, at most a few seconds and a few kilobytes.
+    QTimer::singleShot(g_timings.connectionLifetime, socket, [socket] { socket->abort(); });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [socket] { socket->deleteLater(); });
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+        if (socket->property("kvHandled").toBool())
+            return;
+        const QByteArray chunk = socket->read(SingleInstance::maxConnectionBytes);
+        socket->setProperty("kvHandled", true);
+        const SingleInstance::Request request = SingleInstance::readRequest(chunk);
+        if (request.push)
+            UrlRouter::instance()->push(*request.push);
+        if (request.bringToFront)
+            WindowService::instance()->bringToFront();
+        if (!request.reply.isEmpty()) {
+            socket->write(request.reply);
+            socket->flush();
+            socket->disconnectFromHost();
+        } else {
+            socket->abort();
+        }
+    });
+}
+
+} // namespace
+
+void SingleInstance::setTimings(const Timings &timings)
+{
+    g_timings = timings;
+}
+
+QTcpServer *SingleInstance::server()
+{
+    return g_server;
+}
+
+void SingleInstance::stopServerForTests()
+{
+    delete g_server;
+    g_server = nullptr;
+}
+
+QString SingleInstance::ownLink(const QStringList &arguments)
+{
+    for (const QString &arg : arguments) {
+        if (isDeepLink(arg))
+            return arg;
+    }
+    return {};
+}
+
+QByteArray SingleInstance::handOffReplyBody()
+{
+    return QByteArrayLiteral("<!doctype html>"
+                             "<meta charset=\"utf-8\">"
+                             "<title>Kestrivel</title>"
+                             "<body style=\"font-family:Segoe UI,Arial;text-align:center;padding-top:18vh;color:#222\">"
+                             "<h2>Opened in Kestrivel</h2>"
+                             "<p>You can close this tab.</p>"
+                             "<script>setTimeout(function(){window.close();history.length>1&&history.back()},900)</script>");
+}
+
+SingleInstance::Request SingleInstance::readRequest(const QByteArray &chunk)
+{
+    Request request;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = QString(decoder.decode(chunk)).trimmed();
+    if (!text.startsWith(u"GET ")) {
+        if (isDeepLink(text))
+            request.push = text;
+        return request;
+    }
+
+    const QString firstLine = text.section(QStringLiteral("\r\n"), 0, 0);
+    const QStringList parts = firstLine.split(u' ');
+    QString user;
+    if (parts.size() >= 2) {
+        const QUrl url(QStringLiteral("http://x") + parts.at(1));
+        if (url.isValid())
+            user = QUrlQuery(url).queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded);
+    }
+    QString kept;
+    for (const QChar c : std::as_const(user)) {
+        const char16_t u = c.unicode();
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '.' || u == '-')
+            kept += c;
+    }
+    if (!kept.isEmpty())
+        request.push = QStringLiteral("kestrivel://chat/") + kept;
+
+    const QByteArray body = handOffReplyBody();
+    request.reply = "HTTP/1.1 200 OK\r\n"
+                    "Content-Type: text/html; charset=utf-8\r\n"
+                    "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
+                    "Connection: close\r\n"
+                    "\r\n" + body;
+    return request;
+}
+
+QCoro::Task<bool> SingleInstance::handOff(QString message)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, EnvironmentConfig::settings().instancePort);
+    const bool connected = co_await qCoro(socket).waitForConnected(g_timings.connectTimeout);
+    
+    if (!connected)
+        co_return false;
+    const QByteArray bytes = message.toUtf8();
+    if (socket.write(bytes) != bytes.size())
+        co_return false;
+    while (socket.bytesToWrite() > 0) {
+        const auto written = co_await qCoro(socket).waitForBytesWritten(g_timings.connectTimeout);
+        if (!written)
+            co_return false;
+    }
+    socket.disconnectFromHost();
+    co_return true;
+}
+
+bool SingleInstance::listen()
+{
+    auto *server = new QTcpServer;
+    if (!server->listen(QHostAddress::LocalHost, EnvironmentConfig::settings().instancePort)) {
+        delete server;
+        return false;
+    }
+    QObject::connect(server, &QTcpServer::newConnection, server, [server] {
+        while (QTcpSocket *socket = server->nextPendingConnection())
+            serve(socket);
+    });
+    g_server = server;
+    return true;
+}
+
+QCoro::Task<bool> SingleInstance::claim(QStringList arguments)
+{
+    const QString link = ownLink(arguments);
+    const QString message = link.isEmpty() ? QStringLiteral("focus") : link;
+    const bool handedOff = co_await handOff(message);
+    if (handedOff)
+        co_return false;
+    if (!listen()) {
+        // Two copies started together: the other one may have bound the port a moment ago.
+        const bool handedOffLate = co_await handOff(message);
+        if (handedOffLate)
+            co_return false;
+    }
+    if (!link.isEmpty())
+        UrlRouter::instance()->push(link);
+    co_return true;
+}
