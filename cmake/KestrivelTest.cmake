@@ -7,7 +7,7 @@ function(kestrivel_add_test name)
     target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-        BUILD_RPATH "${KESTRIVEL_BUNDLE_DIR};${KESTRIVEL_BUNDLE_DIR}/data")
+        INSTALL_RPATH "${KESTRIVEL_BUNDLE_DIR};${KESTRIVEL_BUNDLE_DIR}/data")
     add_test(NAME ${name} COMMAND ${name})
     set(env "QT_QPA_PLATFORM=offscreen")
     if(T_GUI)

@@ -77,6 +77,24 @@ struct KvViewController : AppHost
     bool rootIsReady = false;
     bool frameScheduled = false;
     bool windowGone = false;
+    bool traced = false;
+    QMetaObject::Connection traceConnection;
+    QMetaObject::Connection frameConnection;
+
+    // For the start-up benchmark: report the first frame swapped while the window is on screen.
+    void traceWhenShown()
+    {
+        if (traced || !qEnvironmentVariableIsSet("KV_ENGINE_TRACE_FIRST_FRAME") || !win)
+            return;
+        traced = true;
+        traceConnection = QObject::connect(win.get(), &QQuickWindow::frameSwapped, win.get(), [this] {
+            if (!win->isVisible())
+                return;
+            QObject::disconnect(traceConnection);
+            std::fputs("kv-first-frame\n", stdout);
+            std::fflush(stdout);
+        }, Qt::QueuedConnection);
+    }
 
     QQmlEngine *qmlEngine() override { return qml.get(); }
     QQuickWindow *window() override { return win.get(); }
@@ -91,6 +109,7 @@ struct KvViewController : AppHost
 
     void fireFrameCallbacks()
     {
+        traceWhenShown();
         auto callbacks = std::move(frameCallbacks);
         frameCallbacks.clear();
         for (auto &[cb, data] : callbacks)
@@ -104,9 +123,9 @@ struct KvViewController : AppHost
             return;
         frameScheduled = true;
         if (win->isExposed()) {
-            QObject::connect(win.get(), &QQuickWindow::frameSwapped, win.get(), [this] {
+            frameConnection = QObject::connect(win.get(), &QQuickWindow::frameSwapped, win.get(), [this] {
                 frameScheduled = false;
-                QObject::disconnect(win.get(), &QQuickWindow::frameSwapped, win.get(), nullptr);
+                QObject::disconnect(frameConnection);
                 fireFrameCallbacks();
             }, Qt::QueuedConnection);
             win->update();

@@ -6,6 +6,7 @@
 
 #include <QCoroAbstractSocket>
 #include <QCoroIODevice>
+#include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QStringDecoder>
@@ -49,6 +50,33 @@ void serve(QTcpSocket *socket)
             socket->abort();
         }
     });
+}
+
+// Settles once: connected, refused or failed. A refusal must not cost the whole time-out.
+class ConnectGate : public QObject
+{
+    Q_OBJECT
+public:
+    bool connected = false;
+Q_SIGNALS:
+    void settled();
+};
+
+QCoro::Task<bool> connectWithin(QTcpSocket &socket, quint16 port, std::chrono::milliseconds timeout)
+{
+    ConnectGate gate;
+    QObject::connect(&socket, &QTcpSocket::connected, &gate, [&gate] {
+        gate.connected = true;
+        Q_EMIT gate.settled();
+    });
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &gate, [&gate] { Q_EMIT gate.settled(); });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (socket.state() == QAbstractSocket::ConnectedState)
+        co_return true;
+    if (socket.state() == QAbstractSocket::UnconnectedState)
+        co_return false;
+    const auto settled = co_await qCoro(&gate, &ConnectGate::settled, timeout);
+    co_return settled.has_value() && gate.connected;
 }
 
 } // namespace
@@ -129,9 +157,7 @@ SingleInstance::Request SingleInstance::readRequest(const QByteArray &chunk)
 QCoro::Task<bool> SingleInstance::handOff(QString message)
 {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, EnvironmentConfig::settings().instancePort);
-    const bool connected = co_await qCoro(socket).waitForConnected(g_timings.connectTimeout);
-    
+    const bool connected = co_await connectWithin(socket, EnvironmentConfig::settings().instancePort, g_timings.connectTimeout);
     if (!connected)
         co_return false;
     const QByteArray bytes = message.toUtf8();
@@ -178,3 +204,5 @@ QCoro::Task<bool> SingleInstance::claim(QStringList arguments)
         UrlRouter::instance()->push(link);
     co_return true;
 }
+
+#include "single_instance.moc"

@@ -1,0 +1,59 @@
+#include "core/system/protocol_registration.h"
+#include "core/system/win_reg_script.h"
+
+#include <QTest>
+
+class ProtocolRegistrationTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void regScriptIsExact()
+    {
+        const std::string script = winreg::protocolScript("C:\\Program Files\\Kestrivel\\Kestrivel.exe");
+        const std::string expected =
+            "REGEDIT4\r\n"
+            "\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Classes\\kestrivel]\r\n"
+            "@=\"URL:Kestrivel\"\r\n"
+            "\"URL Protocol\"=\"\"\r\n"
+            "\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Classes\\kestrivel\\shell\\open\\command]\r\n"
+            "@=\"\\\"C:\\\\Program Files\\\\Kestrivel\\\\Kestrivel.exe\\\" \\\"%1\\\"\"\r\n";
+        QCOMPARE(QByteArray::fromStdString(script), QByteArray::fromStdString(expected));
+    }
+
+    void regArguments()
+    {
+        const auto import = winreg::importArguments("C:\\Temp\\kestrivel_protocol.reg");
+        QCOMPARE(import, (std::vector<std::string>{"import", "C:\\Temp\\kestrivel_protocol.reg"}));
+        const auto run = winreg::runValueArguments("C:\\Apps\\Kestrivel.exe");
+        QCOMPARE(run, (std::vector<std::string>{"add", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v",
+                                                "Kestrivel", "/t", "REG_SZ", "/d", "\"C:\\Apps\\Kestrivel.exe\"", "/f"}));
+        QCOMPARE(winreg::toBackslashes("C:/Apps/Kestrivel.exe"), std::string("C:\\Apps\\Kestrivel.exe"));
+    }
+
+    void desktopEntries_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("plain") << "/opt/kestrivel/Kestrivel" << "\"/opt/kestrivel/Kestrivel\"";
+        QTest::newRow("space") << "/home/a b/Kestrivel" << "\"/home/a b/Kestrivel\"";
+        // A path must not turn into a command: quotes, dollars, back-quotes and percent signs are escaped.
+        QTest::newRow("shell characters") << "/tmp/$(x)`y`\"z\\%/K" << "\"/tmp/\\$(x)\\`y\\`\\\"z\\\\%%/K\"";
+    }
+
+    void desktopEntries()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, exec);
+        QCOMPARE(xdgentry::quoteExec(path), exec);
+        const QString handler = xdgentry::schemeHandlerEntry(path);
+        QVERIFY(handler.contains(QStringLiteral("\nExec=") + exec + QStringLiteral(" %u\n")));
+        QVERIFY(handler.contains(QStringLiteral("\nMimeType=x-scheme-handler/kestrivel;\n")));
+        const QString autostart = xdgentry::autostartEntry(path);
+        QVERIFY(autostart.contains(QStringLiteral("\nExec=") + exec + u'\n'));
+    }
+};
+
+QTEST_GUILESS_MAIN(ProtocolRegistrationTest)
+#include "protocol_registration_test.moc"
