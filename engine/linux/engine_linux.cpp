@@ -1,6 +1,7 @@
 // Linux engine host: the engine's own top-level Qt Quick window stands in for the launcher's native window.
 #include "kestrivel_app_host.h"
 #include "kestrivel_engine.h"
+#include "kestrivel_version.h"
 #include "plugin_registry.h"
 
 #include <QFileInfo>
@@ -170,7 +171,9 @@ KvViewController *KvViewControllerCreate(int width, int height, KvProject *proje
     auto c = std::make_unique<KvViewController>();
     c->project = *project;
     if (!QGuiApplication::instance()) {
-        QGuiApplication::setApplicationName(QStringLiteral("Kestrivel"));
+        // The version block's names also name the application-support folder.
+        QGuiApplication::setOrganizationName(QStringLiteral(KESTRIVEL_COMPANY_NAME));
+        QGuiApplication::setApplicationName(QStringLiteral(KESTRIVEL_PRODUCT_NAME));
         c->ownApp = std::make_unique<QGuiApplication>(g_argc, g_argv);
     }
     QGuiApplication::setQuitOnLastWindowClosed(false);

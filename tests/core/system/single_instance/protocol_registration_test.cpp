@@ -22,6 +22,19 @@ private Q_SLOTS:
         QCOMPARE(QByteArray::fromStdString(script), QByteArray::fromStdString(expected));
     }
 
+    // reg import reads REGEDIT4 in the ANSI code page: a non-ASCII path goes out as version 5 UTF-16LE instead.
+    void regScriptForNonAsciiPath()
+    {
+        const std::string path = "C:\\Users\\Zo\xc3\xab\\K\xf0\x9f\x98\x80.exe";
+        const std::string bytes = winreg::protocolScript(path);
+        QVERIFY(bytes.size() > 2);
+        QCOMPARE(QByteArray::fromStdString(bytes.substr(0, 2)), QByteArray("\xff\xfe"));
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.data() + 2), qsizetype(bytes.size() - 2) / 2);
+        QVERIFY(text.startsWith(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER")));
+        QVERIFY(text.endsWith(QStringLiteral("@=\"\\\"C:\\\\Users\\\\Zo\u00eb\\\\K\U0001F600.exe\\\" \\\"%1\\\"\"\r\n")));
+        QCOMPARE(winreg::protocolScriptText(path, "REGEDIT4").substr(0, 8), std::string("REGEDIT4"));
+    }
+
     void regArguments()
     {
         const auto import = winreg::importArguments("C:\\Temp\\kestrivel_protocol.reg");
