@@ -1,6 +1,7 @@
 #include "api_client.h"
 
 #include "config/environment_config.h"
+#include "core/models/json_read.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>
@@ -12,10 +13,11 @@
 #include <QTimer>
 #include <QUrlQuery>
 
-ApiResult ApiResult::success(QJsonObject value)
+ApiResult ApiResult::success(QJsonObject value, QByteArray rawBody)
 {
     ApiResult r;
     r.m_value = std::move(value);
+    r.m_rawBody = std::move(rawBody);
     return r;
 }
 
@@ -70,28 +72,6 @@ QByteArray encodeComponent(const QString &text)
     return QUrl::toPercentEncoding(text);
 }
 
-QString textOf(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (d == double(qint64(d)) && std::abs(d) < 9.007199254740992e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
-    }
-    case QJsonValue::Array:
-    case QJsonValue::Object:
-        return QString::fromUtf8(value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
-                                                 : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return {};
-    }
-}
-
 } // namespace
 
 QUrl ApiClient::buildUrl(const QString &path, const QList<std::pair<QString, QString>> &query) const
@@ -136,15 +116,15 @@ ApiResult ApiClient::interpret(int status, const QByteArray &body)
     const QJsonValue success = map.value(u"success");
     const bool failedFlag = success.isBool() && !success.toBool();
     if (status >= 200 && status <= 299 && !failedFlag)
-        return ApiResult::success(map);
+        return ApiResult::success(map, body);
     ApiException e;
     e.statusCode = status;
     const QJsonValue err = map.value(u"error");
     const QJsonValue msg = map.value(u"message");
     if (!err.isUndefined() && !err.isNull())
-        e.message = textOf(err);
+        e.message = JsonRead::text(err);
     else if (!msg.isUndefined() && !msg.isNull())
-        e.message = textOf(msg);
+        e.message = JsonRead::text(msg);
     else
         e.message = QStringLiteral("Request failed (%1)").arg(status);
     return ApiResult::apiError(e);
@@ -185,7 +165,9 @@ QCoro::Task<ApiResult> ApiClient::request(QString path, Options options)
     if (timedOut)
         co_return ApiResult::timeout();
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttr.isValid())
+    // A transfer cut short after the head is a lost connection, not an empty reply; HTTP error statuses
+    // (codes from 200 up) are replies like any other.
+    if (!statusAttr.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200))
         co_return ApiResult::connectionError(reply->errorString());
     co_return interpret(statusAttr.toInt(), reply->readAll());
 }

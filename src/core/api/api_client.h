@@ -23,7 +23,7 @@ class ApiResult
 public:
     enum class Failure { None, Api, Timeout, Connection };
 
-    static ApiResult success(QJsonObject value);
+    static ApiResult success(QJsonObject value, QByteArray rawBody = {});
     static ApiResult apiError(ApiException error);
     static ApiResult timeout();
     static ApiResult connectionError(QString detail);
@@ -35,6 +35,8 @@ public:
     bool isConnectionError() const { return m_failure == Failure::Connection; }
 
     const QJsonObject &value() const { return m_value; }
+    // The reply's bytes as received: the records read key order and reals from them (see JsonFields).
+    const QByteArray &rawBody() const { return m_rawBody; }
     const ApiException &exception() const { return m_exception; }
     int statusCode() const { return m_exception.statusCode; }
     // The ApiException's message, else `fallback` (the operation's fixed connection text).
@@ -44,6 +46,7 @@ public:
 private:
     Failure m_failure = Failure::None;
     QJsonObject m_value;
+    QByteArray m_rawBody;
     ApiException m_exception;
     QString m_detail;
 };

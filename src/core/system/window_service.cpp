@@ -53,14 +53,17 @@ QCoro::Task<void> WindowService::init()
 {
     QPointer self(this);
     // Window set-up: any failing step ends the block; `ready` stays false.
-    auto setUp = [this]() -> QCoro::Task<std::optional<QString>> {
+    auto setUp = [this, self]() -> QCoro::Task<std::optional<QString>> {
         WindowControl *w = window();
         if (!w)
             co_return QStringLiteral("window control is not available");
         if (auto e = w->ensureInitialized())
             co_return e;
-        if (auto e = co_await w->waitUntilReadyToShow())
-            co_return e;
+        const WindowControl::Result notReady = co_await w->waitUntilReadyToShow();
+        if (!self)
+            co_return QStringLiteral("window service went away");
+        if (notReady)
+            co_return notReady;
         w = window();
         if (!w)
             co_return QStringLiteral("window went away");
@@ -106,8 +109,13 @@ QCoro::Task<void> WindowService::init()
         qDebug().noquote() << "[WIN] notifier setup failed: " + *notifierError;
         co_return;
     }
+    connectNotifier(n);
+}
+
+void WindowService::connectNotifier(DesktopNotifications *n)
+{
     if (m_notifierConnected == n)
-        co_return;
+        return;
     m_notifierConnected = n;
     connect(n, &DesktopNotifications::activated, this, [this](const QString &key) {
         const auto action = m_clickActions.take(key);
@@ -123,6 +131,8 @@ void WindowService::toast(const QString &title, const QString &body, std::functi
         return;
     QString key;
     if (onClick) {
+        // Clicks come back whether or not the notifier's set-up in init went well.
+        connectNotifier(n);
         key = QString::number(++m_nextToast);
         m_clickActions.insert(key, std::move(onClick));
     }

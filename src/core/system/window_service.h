@@ -54,6 +54,7 @@ Q_SIGNALS:
 private:
     WindowService();
     void setFocused(bool focused);
+    void connectNotifier(DesktopNotifications *notifier);
     WindowControl *window() const;
     DesktopNotifications *notifier() const;
 

@@ -1,0 +1,117 @@
+#include "msg.h"
+
+#include "core/api/server_time.h"
+#include "core/models/json_read.h"
+#include "core/models/record_list.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void addReaction(Msg::Reactions &reactions, QStringView emoji, int userId)
+{
+    for (auto &[e, ids] : reactions) {
+        if (e == emoji) {
+            ids.append(userId);
+            return;
+        }
+    }
+    reactions.append({emoji.toString(), {userId}});
+}
+
+Msg::Reactions reactionsFromText(QStringView text)
+{
+    Msg::Reactions reactions;
+    for (const QStringView entry : text.tokenize(u',')) {
+        const qsizetype colon = entry.lastIndexOf(u':');
+        if (colon <= 0)
+            continue;
+        addReaction(reactions, entry.first(colon), JsonRead::parseInt(entry.sliced(colon + 1)).value_or(0));
+    }
+    return reactions;
+}
+
+// A list of user ids, or an object whose "users" is one; none for anything else.
+std::optional<QList<int>> reactionIds(QByteArrayView value)
+{
+    const QByteArrayView list = value.startsWith('{') ? RawJson::memberValue(value, "users"_L1) : value;
+    if (!list.startsWith('['))
+        return std::nullopt;
+    QList<int> ids;
+    for (const QByteArrayView id : RawJson::arrayElements(list))
+        ids.append(JsonRead::rawIntOrNone(id).value_or(0));
+    return ids;
+}
+
+// In written order. A key written twice keeps its first place and its last value, as a JSON object read into
+// an insertion-ordered map does.
+Msg::Reactions reactionsFromObject(QByteArrayView objectText)
+{
+    QList<std::pair<QString, std::optional<QList<int>>>> entries;
+    RawJson::forEachMember(objectText, [&](QByteArrayView rawKey, QByteArrayView value) {
+        QString emoji = RawJson::decodeString(rawKey);
+        std::optional<QList<int>> ids = reactionIds(value);
+        for (auto &entry : entries) {
+            if (entry.first == emoji) {
+                entry.second = std::move(ids);
+                return;
+            }
+        }
+        entries.append({std::move(emoji), std::move(ids)});
+    });
+    Msg::Reactions reactions;
+    for (auto &[emoji, ids] : entries) {
+        if (ids)
+            reactions.append({std::move(emoji), std::move(*ids)});
+    }
+    return reactions;
+}
+
+} // namespace
+
+Msg::Reactions Msg::parseReactions(QByteArrayView rawValue)
+{
+    if (rawValue.startsWith('"'))
+        return reactionsFromText(RawJson::decodeString(rawValue));
+    if (rawValue.startsWith('{'))
+        return reactionsFromObject(rawValue);
+    return {};
+}
+
+Msg Msg::fromJson(const QJsonObject &object, const RawJsonObject &raw)
+{
+    return raw.isEmpty() ? fromJson(JsonFields(object)) : fromJson(JsonFields(raw.text()));
+}
+
+Msg Msg::fromJson(const JsonFields &f)
+{
+    Msg m;
+    m.id = f.int64OrNone("id"_L1).value_or(0);
+    m.senderId = f.intOr("sender_id"_L1, 0);
+    m.type = f.text("type"_L1, m.type);
+    if (auto created = f.time("created_at"_L1))
+        m.createdAt = *created;
+    else
+        m.createdAt = localDateTime(QDateTime::currentMSecsSinceEpoch());
+    m.content = f.textOrNone("content"_L1);
+    m.fileUrl = f.address({"file_path"_L1, "file_url"_L1});
+    m.fileName = f.textOrNone("file_name"_L1);
+    m.senderName = f.textOrNone({"sender_name"_L1, "display_name"_L1});
+    m.status = f.text("status"_L1, m.status);
+    m.deleted = f.flag("is_deleted_for_all"_L1) || f.isNumberOne("is_deleted"_L1);
+    m.replyToId = f.int64OrNone("reply_to_id"_L1);
+    m.replyContent = f.textOrNone("reply_content"_L1);
+    m.replySenderName = f.textOrNone("reply_sender_name"_L1);
+    m.replyType = f.textOrNone("reply_type"_L1);
+    m.reactions = parseReactions(f.rawValue("reactions"_L1));
+    m.duration = f.intOr("duration"_L1, 0);
+    m.edited = f.flag("is_edited"_L1);
+    m.waId = f.text("wa_id"_L1);
+    m.starred = f.flagPlus("is_starred"_L1);
+    return m;
+}
+
+std::optional<QList<Msg>> Msg::listFromReply(const QJsonObject &reply, QByteArrayView rawReply, QLatin1StringView key)
+{
+    return readRecordList<Msg>(reply, rawReply, key, [](const JsonFields &f) { return fromJson(f); });
+}

@@ -1,0 +1,171 @@
+#include "update_archive.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+
+namespace {
+
+struct Entry
+{
+    QString relativePath; // with '/' separators, no trailing '/'
+    bool directory = false;
+    QFile::Permissions permissions;
+};
+
+// Why the entry may not be written, or an empty text.
+QString refusal(const QString &rawName, const QuaZipFileInfo64 &info, const QString &root, Entry &entry)
+{
+    // Archives made on Windows may use backslashes; they separate folders there, so they count as such.
+    QString name = rawName;
+    name.replace(u'\\', u'/');
+    if (name.isEmpty())
+        return QStringLiteral("empty entry name");
+    if (name.startsWith(u'/'))
+        return QStringLiteral("absolute entry ") + rawName;
+    if (name.contains(u':'))
+        return QStringLiteral("drive or stream in entry ") + rawName;
+    if (info.isSymbolicLink())
+        return QStringLiteral("link entry ") + rawName;
+    const QStringList parts = name.split(u'/', Qt::SkipEmptyParts);
+    if (parts.contains(QStringLiteral("..")))
+        return QStringLiteral("parent reference in entry ") + rawName;
+    const QString resolved = QDir::cleanPath(root + u'/' + name);
+    entry.directory = name.endsWith(u'/');
+    if (resolved == root && entry.directory)
+        return {}; // "./": the folder itself
+    if (!resolved.startsWith(root + u'/'))
+        return QStringLiteral("entry outside the folder ") + rawName;
+    entry.relativePath = resolved.mid(root.size() + 1);
+    entry.permissions = info.getPermissions();
+    return {};
+}
+
+QString extract(QuaZip &zip, const QString &root, const Entry &entry)
+{
+    const QString path = root + u'/' + entry.relativePath;
+    if (entry.relativePath.isEmpty())
+        return {};
+    if (entry.directory)
+        return QDir().mkpath(path) ? QString() : QStringLiteral("cannot create ") + path;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return QStringLiteral("cannot create folder for ") + path;
+
+    QuaZipFile in(&zip);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read entry ") + entry.relativePath;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("cannot write ") + path;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0)
+            return QStringLiteral("cannot read entry ") + entry.relativePath;
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n)
+            return QStringLiteral("cannot write ") + path;
+    }
+    out.close();
+    in.close();
+    if (in.getZipError() != UNZ_OK)
+        return QStringLiteral("damaged entry ") + entry.relativePath;
+    // Keep the archive's mode bits (the program must stay executable) but always leave the file
+    // writable for the owner, so the next copy over it succeeds.
+    if (entry.permissions != QFile::Permissions())
+        out.setPermissions(entry.permissions | QFile::ReadOwner | QFile::WriteOwner);
+    return {};
+}
+
+} // namespace
+
+QString fileSha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString unpackUpdateArchive(const QString &archivePath, const QString &targetDir)
+{
+    const QString root = QDir::cleanPath(QFileInfo(targetDir).absoluteFilePath());
+    QuaZip zip(archivePath);
+    if (!zip.open(QuaZip::mdUnzip))
+        return QStringLiteral("cannot open archive");
+
+    // First every entry is checked, so a refused archive writes nothing at all.
+    QList<Entry> entries;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info))
+            return QStringLiteral("cannot read archive");
+        Entry entry;
+        const QString why = refusal(info.name, info, root, entry);
+        if (!why.isEmpty())
+            return why;
+        entries.append(entry);
+    }
+    if (zip.getZipError() != UNZ_OK)
+        return QStringLiteral("cannot read archive");
+
+    if (!QDir().mkpath(root))
+        return QStringLiteral("cannot create ") + root;
+    qsizetype index = 0;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile(), ++index) {
+        const QString why = extract(zip, root, entries.at(index));
+        if (!why.isEmpty())
+            return why;
+    }
+    if (zip.getZipError() != UNZ_OK)
+        return QStringLiteral("cannot read archive");
+    return {};
+}
+
+QString findBuildFolder(const QString &unpackDir, const QString &programFileName)
+{
+    const QDir dir(unpackDir);
+    if (QFileInfo(dir.filePath(programFileName)).isFile())
+        return dir.absolutePath();
+    const QStringList subs = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QString &sub : subs) {
+        const QDir candidate(dir.filePath(sub));
+        if (QFileInfo(candidate.filePath(programFileName)).isFile())
+            return candidate.absolutePath();
+    }
+    return {};
+}
+
+PreparedBuild prepareBuild(const QString &archivePath, const QString &sha256, const QString &unpackDir,
+                           const QString &programFileName)
+{
+    if (sha256.size() != 64)
+        return {.error = QStringLiteral("missing or malformed checksum")};
+    const QString actual = fileSha256(archivePath);
+    if (actual.isEmpty())
+        return {.error = QStringLiteral("cannot read archive")};
+    if (actual != sha256.toLower())
+        return {.error = QStringLiteral("checksum mismatch")};
+
+    QDir unpack(unpackDir);
+    if (unpack.exists() && !unpack.removeRecursively())
+        return {.error = QStringLiteral("cannot clear ") + unpackDir};
+    const QString error = unpackUpdateArchive(archivePath, unpackDir);
+    if (!error.isEmpty())
+        return {.error = error};
+
+    const QString folder = findBuildFolder(unpackDir, programFileName);
+    if (folder.isEmpty())
+        return {.error = programFileName + QStringLiteral(" missing in update")};
+    return {.folder = folder};
+}

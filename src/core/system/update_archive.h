@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Checking and unpacking a downloaded update archive. Plain functions with no event-loop state, so the
+// service runs them on a worker thread.
+
+// The SHA-256 digest of a file in lower-case hexadecimal; empty when the file cannot be read.
+QString fileSha256(const QString &path);
+
+// Unpacks `archivePath` into `targetDir` (created when missing). Every entry is checked before anything
+// is written: absolute names, drive names, ".." parts, links and names that resolve outside the folder
+// refuse the whole archive. Returns the error text, or an empty text on success.
+QString unpackUpdateArchive(const QString &archivePath, const QString &targetDir);
+
+// The folder of an unpacked build that holds `programFileName`: `unpackDir` itself, else its first
+// direct sub-folder by name that does; empty when none does.
+QString findBuildFolder(const QString &unpackDir, const QString &programFileName);
+
+struct PreparedBuild
+{
+    QString folder; // set on success
+    QString error;  // debug text of the failure
+};
+
+// Verifies the archive against `sha256` (64 hexadecimal digits, either case), unpacks it into a fresh
+// `unpackDir` and finds the build's folder. Nothing is unpacked unless the digest matches.
+PreparedBuild prepareBuild(const QString &archivePath, const QString &sha256, const QString &unpackDir,
+                           const QString &programFileName);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+
+// The lenient readers and the raw-text scanner. The fixtures live in the .cpp: moc misreads raw strings that
+// hold "//" or "\"", so it only sees this declaration.
+class JsonReadTest : public QObject
+{
+    Q_OBJECT
+
+    // An object with one member "v" written as `literal`; without a literal (a null array), an empty object.
+    static QByteArray wrap(const QByteArray &literal);
+
+private slots:
+    void intRule_data();
+    void intRule();
+    void textRule_data();
+    void textRule();
+    void flags_data();
+    void flags();
+    void plainValues();
+    void rawArrayElements_data();
+    void rawArrayElements();
+    void rawMembers();
+    void manyMembers();
+};

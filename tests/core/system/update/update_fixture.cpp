@@ -1,0 +1,66 @@
+#include "update_fixture.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+QByteArray makeZip(const QList<ZipEntry> &entries)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    QuaZip zip(&buffer);
+    zip.setUtf8Enabled(true);
+    if (!zip.open(QuaZip::mdCreate))
+        qFatal("cannot create test zip");
+    for (const ZipEntry &entry : entries) {
+        QuaZipNewInfo info(entry.name);
+        if (entry.symlink)
+            info.externalAttr = quint32(0120777) << 16;
+        else if (entry.permissions != QFile::Permissions())
+            info.setPermissions(entry.permissions);
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, info))
+            qFatal("cannot add %s to test zip", qPrintable(entry.name));
+        file.write(entry.data);
+        file.close();
+    }
+    zip.close();
+    return buffer.data();
+}
+
+QString sha256Hex(const QByteArray &data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+LengthlessServer::LengthlessServer(QByteArray body, QObject *parent)
+    : QObject(parent)
+    , m_body(std::move(body))
+{
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nConnection: close\r\n\r\n");
+                const qsizetype half = m_body.size() / 2;
+                socket->write(m_body.left(half));
+                QTimer::singleShot(50, socket, [socket, rest = m_body.mid(half)] {
+                    socket->write(rest);
+                    socket->disconnectFromHost();
+                });
+            });
+        }
+    });
+}
+
+QString LengthlessServer::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/update.zip").arg(m_server.serverPort());
+}

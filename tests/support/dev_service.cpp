@@ -1,0 +1,170 @@
+#include "dev_service.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace {
+constexpr int startLimitMs = 10000;
+constexpr int controlLimitMs = 15000;
+constexpr int stopLimitMs = 5000;
+}
+
+DevService::DevService() = default;
+
+DevService::~DevService()
+{
+    stop();
+}
+
+bool DevService::start()
+{
+    if (isRunning())
+        return true;
+    if (!m_dir.isValid()) {
+        qWarning() << "DevService: no temporary folder";
+        return false;
+    }
+    const QString portFile = m_dir.filePath(QStringLiteral("port"));
+    QFile::remove(portFile);
+
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setStandardOutputFile(m_dir.filePath(QStringLiteral("output.txt")));
+    m_process.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(KESTRIVEL_DEVSERVICE_DIR "/server.py"),
+                     QStringLiteral("--port"), QStringLiteral("0"),
+                     QStringLiteral("--db"), m_dir.filePath(QStringLiteral("devservice.db")),
+                     QStringLiteral("--port-file"), portFile,
+                     QStringLiteral("--parent-pid"), QString::number(QCoreApplication::applicationPid())});
+    if (!m_process.waitForStarted(startLimitMs)) {
+        qWarning() << "DevService: could not start python:" << m_process.errorString();
+        return false;
+    }
+
+    // The service writes the port file (atomically) once it accepts connections.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < startLimitMs) {
+        QFile file(portFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            bool ok = false;
+            const uint port = file.readAll().trimmed().toUInt(&ok);
+            if (ok && port > 0 && port < 65536) {
+                m_port = quint16(port);
+                return true;
+            }
+        }
+        if (m_process.waitForFinished(25)) {
+            qWarning().noquote() << "DevService: the service exited early:" << output();
+            return false;
+        }
+    }
+    qWarning().noquote() << "DevService: no port after 10 s:" << output();
+    stop();
+    return false;
+}
+
+void DevService::stop()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(stopLimitMs)) {
+            m_process.kill();
+            m_process.waitForFinished(stopLimitMs);
+        }
+    }
+    m_port = 0;
+}
+
+bool DevService::isRunning() const
+{
+    return m_port != 0 && m_process.state() == QProcess::Running;
+}
+
+QUrl DevService::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
+
+QJsonObject DevService::control(const QString &path, const QJsonObject &body)
+{
+    QString route = path.startsWith(QLatin1Char('/')) ? path : QStringLiteral("/__test/") + path;
+    QUrl url = baseUrl();
+    const qsizetype q = route.indexOf(QLatin1Char('?'));
+    if (q >= 0) {
+        url.setQuery(route.mid(q + 1));
+        route.truncate(q);
+    }
+    url.setPath(route);
+    return exchange("POST", url, &body);
+}
+
+QJsonArray DevService::received(const QString &pathFilter)
+{
+    QUrl url = baseUrl();
+    url.setPath(QStringLiteral("/__test/received"));
+    if (!pathFilter.isEmpty()) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("path"), pathFilter);
+        url.setQuery(query);
+    }
+    return exchange("GET", url, nullptr).value(QStringLiteral("requests")).toArray();
+}
+
+QString DevService::tokenFor(const QString &user)
+{
+    return control(QStringLiteral("token"), {{QStringLiteral("user"), user}})
+        .value(QStringLiteral("token"))
+        .toString();
+}
+
+QString DevService::output() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("output.txt")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QJsonObject DevService::exchange(const QByteArray &verb, const QUrl &url, const QJsonObject *body)
+{
+    if (!isRunning())
+        return {{QStringLiteral("success"), false}, {QStringLiteral("error"), QStringLiteral("not running")}};
+    if (!m_network)
+        m_network = std::make_unique<QNetworkAccessManager>();
+
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setTransferTimeout(controlLimitMs);
+    QNetworkReply *reply = body ? m_network->post(request, QJsonDocument(*body).toJson(QJsonDocument::Compact))
+                                : m_network->get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+
+    const QByteArray data = reply->readAll();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QJsonObject result = QJsonDocument::fromJson(data).object();
+    if (reply->error() != QNetworkReply::NoError || status != 200) {
+        qWarning().noquote() << "DevService:" << verb << url.path() << "failed:" << status << reply->errorString()
+                             << data;
+        if (!result.contains(QStringLiteral("error")))
+            result.insert(QStringLiteral("error"), reply->errorString());
+        result.insert(QStringLiteral("success"), false);
+        result.insert(QStringLiteral("status"), status);
+    }
+    reply->deleteLater();
+    return result;
+}
