@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media_completion.h"
 #include "plugin_export.h"
 
 #include <QCoro/QCoroTask>
@@ -176,28 +177,4 @@ public:
 Q_SIGNALS:
     // With the speaker sink "appsink": received call audio as 16-bit little-endian mono PCM.
     void speakerSamples(const QByteArray &pcm, int sampleRate);
-};
-
-// A one-shot completion that a coroutine can await whatever happens to the object that completes it.
-class KESTRIVEL_PLUGIN_API MediaCompletion : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-    bool isFinished() const { return m_finished; }
-    void finish()
-    {
-        if (m_finished)
-            return;
-        m_finished = true;
-        Q_EMIT done();
-    }
-    QCoro::Task<void> wait();
-
-Q_SIGNALS:
-    void done();
-
-private:
-    bool m_finished = false;
 };

@@ -1,0 +1,209 @@
+#include "gst_audio_recording.h"
+
+#include "plugin_registry.h"
+
+#include <QDebug>
+#include <QTimer>
+
+namespace {
+
+GstElement *make(const char *factory)
+{
+    return gst_element_factory_make(factory, nullptr);
+}
+
+struct SinkContext
+{
+    std::shared_ptr<KvGst::OwnerRelay> relay;
+    std::atomic<bool> sawAudio{false};
+};
+
+} // namespace
+
+GstPcmCapture::GstPcmCapture(const PcmCaptureOptions &options, const QString &source, QObject *parent)
+    : PcmCapture(parent)
+    , m_options(options)
+    , m_source(source.isEmpty() ? QStringLiteral("autoaudiosrc") : source)
+    , m_relay(std::make_shared<KvGst::OwnerRelay>(this))
+{
+}
+
+GstPcmCapture::~GstPcmCapture()
+{
+    m_relay->detach();
+    stop();
+}
+
+QCoro::Task<QString> GstPcmCapture::start(std::chrono::milliseconds timeout, bool withEchoCancellation)
+{
+    QString error;
+    GstElement *source = KvGst::binFromDescription(m_source, &error);
+    if (!source)
+        co_return QStringLiteral("microphone source: %1").arg(error);
+    m_pipeline = gst_pipeline_new("pcm-capture");
+    GstElement *convert = make("audioconvert");
+    GstElement *resample = make("audioresample");
+    GstElement *caps = make("capsfilter");
+    GstElement *sink = make("appsink");
+    GstCaps *raw = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT,
+                                       m_options.sampleRate, "channels", G_TYPE_INT, m_options.channels, "layout",
+                                       G_TYPE_STRING, "interleaved", nullptr);
+    g_object_set(caps, "caps", raw, nullptr);
+    gst_caps_unref(raw);
+    g_object_set(sink, "sync", TRUE, "max-buffers", 16, "drop", TRUE, nullptr);
+    gst_bin_add_many(GST_BIN(m_pipeline), source, convert, resample, caps, sink, nullptr);
+
+    // The voice processing needs 10 ms frames of 16-bit audio at one of its rates.
+    const bool wantsProcessing =
+        m_options.autoGainControl || m_options.noiseSuppression || m_options.echoCancellation;
+    GstElement *dsp = wantsProcessing ? make("webrtcdsp") : nullptr;
+    bool linked = false;
+    if (dsp) {
+        g_object_set(dsp, "gain-control", gboolean(m_options.autoGainControl), "noise-suppression",
+                     gboolean(m_options.noiseSuppression), "echo-cancel",
+                     gboolean(m_options.echoCancellation && withEchoCancellation), "probe", echoProbeName, nullptr);
+        gst_bin_add(GST_BIN(m_pipeline), dsp);
+        linked = gst_element_link_many(source, convert, resample, caps, dsp, sink, nullptr);
+    } else {
+        linked = gst_element_link_many(source, convert, resample, caps, sink, nullptr);
+    }
+    if (!linked) {
+        KvGst::disposePipeline(m_pipeline);
+        co_return QStringLiteral("microphone source \"%1\" gives no audio").arg(m_source);
+    }
+    auto *context = new SinkContext{m_relay};
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = &GstPcmCapture::onSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, context,
+                               [](gpointer data) { delete static_cast<SinkContext *>(data); });
+    KvGst::watchBus(m_pipeline, m_relay, &GstPcmCapture::onBusMessage);
+
+    auto started = std::shared_ptr<MediaCompletion>(new MediaCompletion, [](MediaCompletion *c) { c->deleteLater(); });
+    m_started = started;
+    QPointer<GstPcmCapture> self(this);
+    QTimer::singleShot(timeout, started.get(), [started, self] {
+        if (self && !started->isFinished())
+            self->m_startError = QStringLiteral("the microphone delivered no audio");
+        started->finish();
+    });
+    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        KvGst::disposePipeline(m_pipeline);
+        co_return QStringLiteral("the microphone could not be opened");
+    }
+    co_await started->wait();
+    if (!self)
+        co_return QStringLiteral("closed");
+    if (m_stopped)
+        co_return QStringLiteral("stopped");
+    if (!m_running) {
+        const QString failure = m_startError.isEmpty() ? QStringLiteral("the microphone could not be opened")
+                                                       : m_startError;
+        KvGst::disposePipeline(m_pipeline);
+        co_return failure;
+    }
+    co_return QString();
+}
+
+GstFlowReturn GstPcmCapture::onSample(GstAppSink *sink, gpointer data)
+{
+    auto *context = static_cast<SinkContext *>(data);
+    GstSample *sample = gst_app_sink_pull_sample(sink);
+    if (!sample)
+        return GST_FLOW_OK;
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstMapInfo map;
+    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        QByteArray pcm(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
+        gst_buffer_unmap(buffer, &map);
+        context->relay->post<GstPcmCapture>([pcm](GstPcmCapture *capture) { capture->onChunk(pcm); });
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+void GstPcmCapture::onChunk(const QByteArray &pcm)
+{
+    if (m_stopped)
+        return;
+    if (!m_running) {
+        m_running = true;
+        if (m_started)
+            m_started->finish();
+    }
+    Q_EMIT chunk(pcm);
+}
+
+void GstPcmCapture::onBusMessage(GstMessageType type, const QString &error)
+{
+    const QString text = type == GST_MESSAGE_EOS ? QStringLiteral("the microphone stopped") : error;
+    if (m_started && !m_started->isFinished()) {
+        m_startError = text;
+        m_started->finish();
+        return;
+    }
+    if (!m_stopped && m_running) {
+        stop();
+        Q_EMIT failed(text);
+    }
+}
+
+void GstPcmCapture::stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    m_running = false;
+    KvGst::disposePipeline(m_pipeline);
+    if (m_started)
+        m_started->finish();
+}
+
+GstAudioRecording::GstAudioRecording(QObject *parent)
+    : AudioRecording(parent)
+{
+    m_unavailable = KvGst::unavailableText(QStringLiteral("Microphone capture"), requiredElements());
+    if (!m_unavailable.isEmpty())
+        qDebug().noquote() << "[AUDIO]" << m_unavailable;
+}
+
+QStringList GstAudioRecording::requiredElements()
+{
+    return {QStringLiteral("appsink"), QStringLiteral("audioconvert"), QStringLiteral("audioresample"),
+            QStringLiteral("capsfilter")};
+}
+
+std::optional<QString> GstAudioRecording::unavailableReason() const
+{
+    if (m_unavailable.isEmpty())
+        return std::nullopt;
+    return m_unavailable;
+}
+
+QCoro::Task<AudioRecording::PcmCaptureResult> GstAudioRecording::startPcmCapture(PcmCaptureOptions options,
+                                                                                 QObject *parent)
+{
+    if (!m_unavailable.isEmpty())
+        co_return PcmCaptureResult{nullptr, m_unavailable};
+    QPointer<QObject> owner(parent);
+    QPointer<GstPcmCapture> capture = new GstPcmCapture(options, m_source, nullptr);
+    QString error = co_await capture->start(captureStartLimit, true);
+    // Echo cancellation needs a playing output to compare with; without one, capture goes on without it.
+    if (capture && error.contains(QStringLiteral("echo probe"), Qt::CaseInsensitive)) {
+        delete capture.data();
+        capture = new GstPcmCapture(options, m_source, nullptr);
+        error = co_await capture->start(captureStartLimit, false);
+    }
+    if (!capture)
+        co_return PcmCaptureResult{nullptr, QStringLiteral("closed")};
+    if (!error.isEmpty() || (parent && !owner)) {
+        delete capture.data();
+        co_return PcmCaptureResult{nullptr, error.isEmpty() ? QStringLiteral("closed") : error};
+    }
+    capture->setParent(owner.data());
+    co_return PcmCaptureResult{capture.data(), {}};
+}
+
+KESTRIVEL_PLUGIN_REGISTER void KvAudioRecordingPluginRegister(KvPluginRegistrar *registrar)
+{
+    PluginRegistry::registerWith(registrar, new GstAudioRecording());
+}

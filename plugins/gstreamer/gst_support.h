@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <gst/gst.h>
+
+#include <memory>
+#include <mutex>
+
+// What the media plugins share: GStreamer start-up, the element check and the hand-over of callbacks.
+namespace KvGst {
+
+// Initialises GStreamer once; false with `error` when it cannot start.
+bool init(QString *error = nullptr);
+// The element factories of `names` that this installation lacks.
+QStringList missingElements(const QStringList &names);
+// The reason a component cannot work: "<what> unavailable: missing media elements: a, b", or "" when all exist.
+QString unavailableText(const QString &what, const QStringList &names);
+
+// A bin built from an element description, with ghost pads for its unlinked pads; null with `error` set.
+GstElement *binFromDescription(const QString &description, QString *error);
+// The text of a GLib error, freeing it.
+QString takeError(GError *error);
+
+// Carries GStreamer callbacks, which arrive on streaming threads, to the thread of the object that owns the
+// pipeline. The owner detaches in its destructor before anything else; posts after that are dropped, and events
+// already queued go with the owner.
+class OwnerRelay
+{
+public:
+    explicit OwnerRelay(QObject *owner)
+        : m_owner(owner)
+    {
+    }
+
+    template<typename Owner, typename F>
+    void post(F &&f)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_owner)
+            return;
+        QObject *owner = m_owner;
+        QMetaObject::invokeMethod(
+            owner, [owner, f = std::forward<F>(f)]() mutable { f(static_cast<Owner *>(owner)); },
+            Qt::QueuedConnection);
+    }
+
+    void detach()
+    {
+        std::lock_guard lock(m_mutex);
+        m_owner = nullptr;
+    }
+
+    // User data for GLib callbacks: keeps the relay alive for as long as the connection exists.
+    static gpointer hold(const std::shared_ptr<OwnerRelay> &relay) { return new std::shared_ptr<OwnerRelay>(relay); }
+    static void release(gpointer data, GClosure * = nullptr) { delete static_cast<std::shared_ptr<OwnerRelay> *>(data); }
+    static void releaseData(gpointer data) { release(data); }
+    static OwnerRelay &of(gpointer data) { return **static_cast<std::shared_ptr<OwnerRelay> *>(data); }
+
+private:
+    std::mutex m_mutex;
+    QObject *m_owner;
+};
+
+// Connects a GLib signal whose handler receives the relay as user data.
+gulong connectRelayed(gpointer instance, const char *signal, GCallback handler, const std::shared_ptr<OwnerRelay> &relay);
+
+// Sends errors and end-of-stream posted on the pipeline's bus to `onMessage`, queued on the owner's thread.
+// `onMessage` gets the message type and, for errors, the error text.
+template<typename Owner>
+void watchBus(GstElement *pipeline, const std::shared_ptr<OwnerRelay> &relay,
+              void (Owner::*onMessage)(GstMessageType, const QString &))
+{
+    struct Watch
+    {
+        std::shared_ptr<OwnerRelay> relay;
+        void (Owner::*handler)(GstMessageType, const QString &);
+    };
+    GstBus *bus = gst_element_get_bus(pipeline);
+    gst_bus_set_sync_handler(
+        bus,
+        [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
+            auto *watch = static_cast<Watch *>(data);
+            const GstMessageType type = GST_MESSAGE_TYPE(message);
+            if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) {
+                QString text;
+                if (type == GST_MESSAGE_ERROR) {
+                    GError *error = nullptr;
+                    gst_message_parse_error(message, &error, nullptr);
+                    text = takeError(error);
+                }
+                auto handler = watch->handler;
+                watch->relay->template post<Owner>([handler, type, text](Owner *owner) { (owner->*handler)(type, text); });
+            }
+            return GST_BUS_DROP;
+        },
+        new Watch{relay, onMessage}, [](gpointer data) { delete static_cast<Watch *>(data); });
+    gst_object_unref(bus);
+}
+
+// Stops a pipeline and drops the reference; null is accepted.
+void disposePipeline(GstElement *&pipeline);
+
+} // namespace KvGst

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "config/environment_config.h"
+#include "core/api/api_client.h"
+#include "core/calls/call_controller.h"
+#include "fake_media.h"
+#include "scripted_http_server.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+// A peer-call controller over fake media, with its service requests answered by a scripted server and its
+// WebSocket hook recording what it sends. The clock is the fixture's own: tests move it by hand.
+struct CallFixture
+{
+    static constexpr int me = 1;
+    static constexpr int peer = 2;
+    static constexpr int stranger = 3;
+
+    ScriptedHttpServer server;
+    std::unique_ptr<ApiClient> api;
+    FakeRealtimeMedia media;
+    FakeAudioPlayback sounds;
+    std::unique_ptr<CallController> calls;
+    qint64 now = 1'700'000'000'000;
+    QList<QJsonObject> sent;
+
+    static CallController::Timings shortTimings()
+    {
+        using namespace std::chrono_literals;
+        CallController::Timings t;
+        t.offerResendInterval = 40ms;
+        t.offerResendLimit = 7;
+        t.noAnswer = 2000ms;
+        t.ringInterval = 50ms;
+        t.durationTick = 20ms;
+        t.endNoticeHold = 150ms;
+        t.armDelay = 3000ms; // measured on the fixture's clock
+        t.offerMaxAge = 45000ms;
+        t.iceConfigTimeout = 1000ms;
+        t.relayPostTimeout = 1000ms;
+        t.reconnectLimit = 150ms;
+        return t;
+    }
+
+    explicit CallFixture(CallController::Timings timings = shortTimings())
+    {
+        server.setFallback(ScriptedHttpServer::Reply::json(200, R"({"success":true})"));
+        if (!server.listen())
+            qFatal("scripted server did not listen");
+        EnvironmentConfig::Settings settings;
+        settings.serviceHost = QStringLiteral("kestrivel.test");
+        settings.serviceUrlOverride = server.origin();
+        settings.lanBind = QStringLiteral("127.0.0.1");
+        EnvironmentConfig::setForTests(settings);
+        api = std::make_unique<ApiClient>(server.origin() + QStringLiteral("/api"), nullptr);
+        api->setToken(QStringLiteral("tok"));
+        calls = std::make_unique<CallController>(api.get(), &media, &sounds);
+        calls->setTimings(timings);
+        calls->setClock([this] { return now; });
+        calls->setWsSend([this](const QJsonObject &signal) {
+            sent.append(signal);
+            return true;
+        });
+        calls->configure(me, QStringLiteral("Me"), QStringLiteral("me"), QUrl(QStringLiteral("http://x.test/me.png")));
+        now += 3000; // past the arming delay
+    }
+
+    QList<QJsonObject> sentOfType(const QString &type) const
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject &s : sent)
+            if (s.value(u"type").toString() == type)
+                out.append(s);
+        return out;
+    }
+
+    QList<QJsonObject> bodiesTo(const QByteArray &path, const QString &action = {}) const
+    {
+        QList<QJsonObject> out;
+        for (const auto &r : server.requests()) {
+            if (r.path() != path)
+                continue;
+            if (!action.isEmpty() && QUrlQuery(QString::fromUtf8(r.query())).queryItemValue(QStringLiteral("action")) != action)
+                continue;
+            out.append(QJsonDocument::fromJson(r.body).object());
+        }
+        return out;
+    }
+    QList<QJsonObject> logs() const { return bodiesTo("/api/calls.php", QStringLiteral("log")); }
+
+    static QJsonObject offer(int sender, const QString &callId, const QString &sdp = QStringLiteral("v=0 remote-offer"))
+    {
+        QJsonObject o{{QStringLiteral("type"), QStringLiteral("call_offer")},
+                      {QStringLiteral("from_user_id"), sender},
+                      {QStringLiteral("caller_name"), QStringLiteral("Bob")},
+                      {QStringLiteral("sdp"), sdp},
+                      {QStringLiteral("sdp_type"), QStringLiteral("offer")},
+                      {QStringLiteral("call_type"), QStringLiteral("audio")}};
+        if (!callId.isEmpty())
+            o.insert(QStringLiteral("call_id"), callId);
+        return o;
+    }
+
+    static QJsonObject signal(const QString &type, int sender)
+    {
+        QJsonObject o{{QStringLiteral("type"), type}};
+        if (sender >= 0)
+            o.insert(QStringLiteral("from_user_id"), sender);
+        return o;
+    }
+
+    bool startCall(int target = peer, int conversation = 7)
+    {
+        const auto result =
+            QCoro::waitFor(calls->start(QUrl(QStringLiteral("http://x.test/bob.png")), QStringLiteral("Bob"), target, conversation));
+        return !result.has_value();
+    }
+
+    void answer()
+    {
+        QJsonObject a = signal(QStringLiteral("call_answer"), peer);
+        a.insert(QStringLiteral("sdp"), QStringLiteral("v=0 remote-answer"));
+        a.insert(QStringLiteral("call_id"), calls->callId());
+        calls->handleSignal(a);
+    }
+
+    void ringIn(const QString &callId = QStringLiteral("call-in-1")) { calls->handleSignal(offer(peer, callId)); }
+
+    // Lets the fire-and-forget requests reach the server.
+    void settle(int ms = 100) { QTest::qWait(ms); }
+};

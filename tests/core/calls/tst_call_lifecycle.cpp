@@ -1,0 +1,519 @@
+// A peer call from start to end: timers, failures, the call log and what an end leaves behind.
+#include "call_fixture.h"
+
+#include "core/calls/ice_configuration.h"
+
+#include <QCoroTimer>
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+
+class TestCallLifecycle : public QObject
+{
+    Q_OBJECT
+
+    static void connect(CallFixture &f)
+    {
+        f.answer();
+        f.media.last()->setConnectionState(PeerConnection::State::Connected);
+    }
+
+    static void verifyReleased(CallFixture &f)
+    {
+        QCOMPARE(f.calls->phase(), CallPhase::Idle);
+        QCOMPARE(f.media.openConnections(), 0);
+        QCOMPARE(f.media.openMicrophones(), 0);
+        QVERIFY(!f.calls->hasPeerConnection());
+        QVERIFY(!f.calls->hasLocalStream());
+        QVERIFY(!f.calls->hasCallTimers());
+        QVERIFY(!f.calls->pendingOffer());
+        QCOMPARE(f.calls->queuedIceCount(), 0);
+    }
+
+private Q_SLOTS:
+    void startAndItsRefusals()
+    {
+        CallFixture f;
+        QSignalSpy changed(f.calls.get(), &CallController::changed);
+        QVERIFY(f.startCall());
+        QCOMPARE(f.calls->phase(), CallPhase::Calling);
+        QVERIFY(f.calls->isOutgoing());
+        QCOMPARE(f.calls->peerName(), QStringLiteral("Bob"));
+        QCOMPARE(f.calls->conversationId(), 7);
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(f.media.last()->streams.size(), 1);
+        QVERIFY(f.media.lastMicrophone()->isEnabled());
+
+        const auto again = QCoro::waitFor(f.calls->start({}, QStringLiteral("Cy"), 9));
+        QCOMPARE(again, std::optional<QString>(QStringLiteral("You are already in a call")));
+        QCOMPARE(f.calls->targetUserId(), CallFixture::peer);
+    }
+
+    void startFailures_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("microphone") << "microphone";
+        QTest::newRow("peer connection") << "connection";
+        QTest::newRow("offer") << "offer";
+        QTest::newRow("local description") << "local";
+    }
+
+    void startFailures()
+    {
+        QFETCH(QString, failing);
+        CallFixture f;
+        f.media.failMicrophone = failing == u"microphone";
+        f.media.failPeerConnection = failing == u"connection";
+        f.media.connectionFailures.createOffer = failing == u"offer";
+        f.media.connectionFailures.setLocal = failing == u"local";
+        const auto result = QCoro::waitFor(f.calls->start({}, QStringLiteral("Bob"), CallFixture::peer));
+        QCOMPARE(result, std::optional<QString>(QStringLiteral("Could not start the call. Is your microphone connected?")));
+        QCOMPARE(f.calls->endNotice(), QStringLiteral("Could not start the call"));
+        QVERIFY(f.sentOfType(QStringLiteral("call_offer")).isEmpty());
+        QVERIFY(f.sentOfType(QStringLiteral("call_end")).isEmpty());
+        f.settle();
+        QCOMPARE(f.logs().size(), 1);
+        QCOMPARE(f.logs()[0].value(u"status").toString(), QStringLiteral("missed"));
+        verifyReleased(f);
+    }
+
+    // Without working media the call is refused before anything starts, with the reason.
+    void mediaUnavailable()
+    {
+        CallFixture f;
+        f.media.unavailable = QStringLiteral("Calls unavailable: missing media elements: webrtcbin");
+        const auto result = QCoro::waitFor(f.calls->start({}, QStringLiteral("Bob"), CallFixture::peer));
+        QCOMPARE(result, f.media.unavailable);
+        QCOMPARE(f.calls->phase(), CallPhase::Idle);
+        QVERIFY(!f.calls->available());
+        f.ringIn();
+        QCOMPARE(f.calls->phase(), CallPhase::Idle);
+        QCOMPARE(f.sentOfType(QStringLiteral("call_reject"))[0].value(u"reason").toString(), QStringLiteral("unsupported"));
+        f.settle();
+        QVERIFY(f.logs().isEmpty());
+
+        CallController none(f.api.get(), nullptr, nullptr);
+        QVERIFY(!none.available());
+        QVERIFY(!QCoro::waitFor(none.start({}, QStringLiteral("Bob"), 2)).value_or(QString()).isEmpty());
+    }
+
+    // The offer goes out once and then again every interval, at most 7 more times, only while calling.
+    void offerResends()
+    {
+        CallFixture f;
+        QVERIFY(f.startCall());
+        QTest::qWait(40 * 12);
+        QCOMPARE(f.sentOfType(QStringLiteral("call_offer")).size(), 8);
+        const auto offers = f.sentOfType(QStringLiteral("call_offer"));
+        QCOMPARE(offers.first(), offers.last());
+        QVERIFY(f.calls->hasCallTimers()); // the no-answer timer still runs
+
+        CallFixture g;
+        QVERIFY(g.startCall());
+        QTRY_COMPARE(g.sentOfType(QStringLiteral("call_offer")).size(), 3);
+        g.calls->handleSignal(CallFixture::signal(QStringLiteral("call_ringing"), CallFixture::peer));
+        QTest::qWait(40 * 4);
+        QCOMPARE(g.sentOfType(QStringLiteral("call_offer")).size(), 3);
+    }
+
+    void noAnswer_data()
+    {
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("sendsEnd");
+        QTest::newRow("outgoing") << "outgoing" << "No answer" << true;
+        QTest::newRow("outgoing, peer rings") << "ringing" << "No answer" << true;
+        QTest::newRow("incoming") << "incoming" << "Missed call" << false;
+    }
+
+    void noAnswer()
+    {
+        QFETCH(QString, side);
+        QFETCH(QString, notice);
+        QFETCH(bool, sendsEnd);
+        auto timings = CallFixture::shortTimings();
+        timings.noAnswer = 200ms;
+        CallFixture f(timings);
+        if (side == u"incoming") {
+            f.ringIn();
+        } else {
+            QVERIFY(f.startCall());
+            if (side == u"ringing")
+                f.calls->handleSignal(CallFixture::signal(QStringLiteral("call_ringing"), CallFixture::peer));
+        }
+        QTRY_COMPARE(f.calls->phase(), CallPhase::Idle);
+        QCOMPARE(f.calls->endNotice(), notice);
+        QCOMPARE(f.sentOfType(QStringLiteral("call_end")).size(), sendsEnd ? 1 : 0);
+        if (side == u"incoming")
+            QVERIFY(f.sounds.alerts >= 3); // rang every interval until then
+        f.settle();
+        QCOMPARE(f.logs().size(), side == u"incoming" ? 0 : 1);
+        verifyReleased(f);
+        const int alerts = f.sounds.alerts;
+        QTest::qWait(150);
+        QCOMPARE(f.sounds.alerts, alerts);
+    }
+
+    // The call log: written by the caller only, "answered" from 1 s of talk, "rejected" when declined.
+    void loggedStatus_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("hung up while calling") << "hangup calling" << "missed" << 0;
+        QTest::newRow("hung up before the first tick") << "hangup at once" << "missed" << 0;
+        QTest::newRow("hung up after 3 s") << "hangup after 3 s" << "answered" << 3;
+        QTest::newRow("declined") << "declined" << "rejected" << 0;
+        QTest::newRow("peer ended after 3 s") << "peer ends after 3 s" << "answered" << 3;
+        QTest::newRow("incoming, hung up after 3 s") << "incoming" << "" << 0;
+    }
+
+    void loggedStatus()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, status);
+        QFETCH(int, seconds);
+        CallFixture f;
+        if (how == u"incoming") {
+            f.ringIn();
+            QCoro::waitFor(f.calls->accept());
+            f.media.last()->setConnectionState(PeerConnection::State::Connected);
+        } else {
+            QVERIFY(f.startCall());
+            if (how != u"hangup calling" && how != u"declined")
+                connect(f);
+        }
+        if (how.contains(u"3 s") || how == u"incoming") {
+            f.now += 3400;
+            QTRY_COMPARE(f.calls->duration(), 3);
+        }
+        if (how == u"declined")
+            f.calls->handleSignal(CallFixture::signal(QStringLiteral("call_reject"), CallFixture::peer));
+        else if (how.startsWith(u"peer ends"))
+            f.calls->handleSignal(CallFixture::signal(QStringLiteral("call_end"), CallFixture::peer));
+        else
+            QCoro::waitFor(f.calls->hangup());
+        QCOMPARE(f.calls->phase(), CallPhase::Idle);
+        f.settle();
+        const auto logs = f.logs();
+        if (status.isEmpty()) {
+            QVERIFY(logs.isEmpty());
+            return;
+        }
+        QCOMPARE(logs.size(), 1);
+        const QJsonObject expected{{QStringLiteral("peer_id"), CallFixture::peer},
+                                   {QStringLiteral("type"), QStringLiteral("audio")},
+                                   {QStringLiteral("status"), status},
+                                   {QStringLiteral("duration"), seconds},
+                                   {QStringLiteral("conversation_id"), 7},
+                                   {QStringLiteral("is_outgoing"), true}};
+        QCOMPARE(logs[0], expected);
+    }
+
+    // A peer's end that arrives while our own end is still sending: the call ends once, is logged once.
+    void peerEndDuringOwnEnd()
+    {
+        CallFixture f;
+        bool holdLan = false;
+        f.calls->setLanSend([&holdLan](int, QJsonObject) -> QCoro::Task<bool> {
+            if (holdLan)
+                co_await QCoro::sleepFor(150ms);
+            co_return false;
+        });
+        QVERIFY(f.startCall());
+        connect(f);
+        f.now += 2000;
+        QTRY_COMPARE(f.calls->duration(), 2);
+        QSignalSpy changed(f.calls.get(), &CallController::changed);
+        holdLan = true;
+        auto ending = f.calls->hangup();
+        QCOMPARE(f.calls->phase(), CallPhase::Connected); // still sending its end
+        f.calls->handleSignal(CallFixture::signal(QStringLiteral("call_end"), CallFixture::peer));
+        f.media.last()->setConnectionState(PeerConnection::State::Failed);
+        f.media.last()->setConnectionState(PeerConnection::State::Connected);
+        QCOMPARE(f.calls->phase(), CallPhase::Connected);
+        QCoro::waitFor(ending);
+        QCOMPARE(f.calls->phase(), CallPhase::Idle);
+        QCOMPARE(f.calls->endNotice(), QStringLiteral("Call ended"));
+        QCOMPARE(f.sentOfType(QStringLiteral("call_end")).size(), 1);
+        f.settle(250);
+        QCOMPARE(f.logs().size(), 1);
+        QCOMPARE(f.logs()[0].value(u"duration").toInt(), 2);
+        verifyReleased(f);
+        const int notifications = int(changed.count());
+        f.now += 5000;
+        QTest::qWait(60);
+        QCOMPARE(f.calls->duration(), 2); // no ticker left
+        QVERIFY(changed.count() <= notifications + 1); // at most the notice clearing
+    }
+
+    // Late events of an ended call reach nothing: its connection's states, its timers, its signals.
+    void lateEventsOfAnEndedCall()
+    {
+        CallFixture f;
+        QVERIFY(f.startCall());
+        connect(f);
+        QPointer<FakePeerConnection> old = f.media.last();
+        const QString oldId = f.calls->callId();
+        QCoro::waitFor(f.calls->hangup());
+        f.ringIn(QStringLiteral("next-call"));
+        QCOMPARE(f.calls->phase(), CallPhase::Ringing);
+        if (old)
+            old->setConnectionState(PeerConnection::State::Connected);
+        QJsonObject lateEnd = CallFixture::signal(QStringLiteral("call_end"), CallFixture::peer);
+        lateEnd.insert(QStringLiteral("call_id"), oldId);
+        f.calls->handleSignal(lateEnd);
+        QCOMPARE(f.calls->phase(), CallPhase::Ringing);
+        QCOMPARE(f.calls->callId(), QStringLiteral("next-call"));
+    }
+
+    void declineAndHangup()
+    {
+        CallFixture f;
+        f.ringIn();
+        QCoro::waitFor(f.calls->decline());
+        const auto rejects = f.sentOfType(QStringLiteral("call_reject"));
+        QCOMPARE(rejects.size(), 1);
+        QCOMPARE(rejects[0].value(u"call_id").toString(), QStringLiteral("call-in-1"));
+        QCOMPARE(rejects[0].value(u"target_user_id").toInt(), CallFixture::peer);
+        QCOMPARE(f.calls->endNotice(), QString());
+        verifyReleased(f);
+
+        // Hang-up of an incoming call in progress: our end goes out, nothing is logged here.
+        f.ringIn(QStringLiteral("call-in-2"));
+        QCoro::waitFor(f.calls->accept());
+        QCoro::waitFor(f.calls->hangup());
+        const auto ends = f.sentOfType(QStringLiteral("call_end"));
+        QCOMPARE(ends.size(), 1);
+        QCOMPARE(ends[0].value(u"call_id").toString(), QStringLiteral("call-in-2"));
+        QCOMPARE(f.calls->endNotice(), QStringLiteral("Call ended"));
+        f.settle();
+        QVERIFY(f.logs().isEmpty());
+        verifyReleased(f);
+
+        // Neither applies when nothing rings.
+        QCoro::waitFor(f.calls->decline());
+        QCoro::waitFor(f.calls->accept());
+        QCoro::waitFor(f.calls->hangup());
+        QCOMPARE(f.sentOfType(QStringLiteral("call_end")).size(), 1);
+    }
+
+    void acceptFailure()
+    {
+        CallFixture f;
+        f.ringIn();
+        f.media.connectionFailures.setRemote = true;
+        QCoro::waitFor(f.calls->accept());
+        QCOMPARE(f.calls->endNotice(), QStringLiteral("Could not connect"));
+        QCOMPARE(f.sentOfType(QStringLiteral("call_end")).size(), 1);
+        QVERIFY(f.sentOfType(QStringLiteral("call_answer")).isEmpty());
+        verifyReleased(f);
+    }
+
+    // Hanging up while the microphone still opens: the microphone it opens afterwards is released at once.
+    void endDuringSetUp()
+    {
+        CallFixture f;
+        f.media.microphoneDelay = 100ms;
+        auto starting = f.calls->start({}, QStringLiteral("Bob"), CallFixture::peer);
+        QCoro::waitFor(f.calls->hangup());
+        QCOMPARE(f.calls->endNotice(), QStringLiteral("Call ended"));
+        QCOMPARE(QCoro::waitFor(starting), std::nullopt);
+        QCOMPARE(f.calls->endNotice(), QStringLiteral("Call ended"));
+        QVERIFY(f.sentOfType(QStringLiteral("call_offer")).isEmpty());
+        verifyReleased(f);
+        QVERIFY(f.media.connections.isEmpty());
+    }
+
+    void iceRestart_data()
+    {
+        QTest::addColumn<QString>("after"); // what follows the first failure
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("nothing") << "nothing" << true;
+        QTest::newRow("connected again") << "connected" << false;
+        QTest::newRow("failed again") << "failed" << true;
+    }
+
+    void iceRestart()
+    {
+        QFETCH(QString, after);
+        QFETCH(bool, ends);
+        CallFixture f;
+        QVERIFY(f.startCall());
+        connect(f);
+        QPointer<FakePeerConnection> pc = f.media.last();
+        pc->setConnectionState(PeerConnection::State::Failed);
+        QCOMPARE(pc->restartCalls, 1);
+        QVERIFY(f.calls->iceRestartTried());
+        QCOMPARE(f.calls->phase(), CallPhase::Connected);
+        if (after == u"connected")
+            pc->setConnectionState(PeerConnection::State::Connected);
+        if (after == u"failed") {
+            pc->setConnectionState(PeerConnection::State::Failed);
+            QCOMPARE(f.calls->phase(), CallPhase::Idle);
+        }
+        if (ends) {
+            QTRY_COMPARE(f.calls->phase(), CallPhase::Idle);
+            QCOMPARE(f.calls->endNotice(), QStringLiteral("Connection lost"));
+            QVERIFY(f.sentOfType(QStringLiteral("call_end")).isEmpty());
+        } else {
+            QTest::qWait(300); // twice the limit
+            QCOMPARE(f.calls->phase(), CallPhase::Connected);
+            QCOMPARE(pc->restartCalls, 1);
+        }
+    }
+
+    // A failure before the answer is applied does nothing.
+    void failureWhileCalling()
+    {
+        CallFixture f;
+        QVERIFY(f.startCall());
+        f.media.last()->setConnectionState(PeerConnection::State::Failed);
+        QCOMPARE(f.media.last()->restartCalls, 0);
+        QCOMPARE(f.calls->phase(), CallPhase::Calling);
+    }
+
+    void muteAndNotices()
+    {
+        CallFixture f;
+        QSignalSpy changed(f.calls.get(), &CallController::changed);
+        f.calls->toggleMute(); // works in any phase
+        QVERIFY(f.calls->muted());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(f.startCall()); // a new call starts unmuted
+        QVERIFY(!f.calls->muted());
+        f.calls->toggleMute();
+        QVERIFY(!f.media.lastMicrophone()->isEnabled());
+        f.calls->toggleMute();
+        QVERIFY(f.media.lastMicrophone()->isEnabled());
+
+        // Muted while the microphone opens: the opened stream starts disabled.
+        CallFixture g;
+        g.media.microphoneDelay = 60ms;
+        auto starting = g.calls->start({}, QStringLiteral("Bob"), CallFixture::peer);
+        g.calls->toggleMute();
+        QCOMPARE(QCoro::waitFor(starting), std::nullopt);
+        QVERIFY(!g.media.lastMicrophone()->isEnabled());
+
+        // The end notice goes after its hold time, unless a new call cleared it first.
+        QCoro::waitFor(f.calls->hangup());
+        QCOMPARE(f.calls->endNotice(), QStringLiteral("Call ended"));
+        QTRY_COMPARE(f.calls->endNotice(), QString());
+        QVERIFY(f.startCall());
+        QCoro::waitFor(f.calls->hangup());
+        QTest::qWait(100);
+        f.ringIn(QStringLiteral("x-1"));
+        QCOMPARE(f.calls->endNotice(), QString());
+        f.calls->handleSignal(CallFixture::signal(QStringLiteral("call_end"), CallFixture::peer));
+        QCOMPARE(f.calls->endNotice(), QStringLiteral("Missed call"));
+        QTest::qWait(80); // the first notice's timer must not clear this one early
+        QCOMPARE(f.calls->endNotice(), QStringLiteral("Missed call"));
+        QTRY_COMPARE(f.calls->endNotice(), QString());
+    }
+
+    void iceServersFromService_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("urls");
+        const QByteArray turnOwn = R"({"success":true,"iceServers":[{"urls":"stun:127.0.0.1:3478"},{"urls":"turn:127.0.0.1:3479","username":"u","credential":"c"}]})";
+        const QByteArray stunOnly = R"({"success":true,"iceServers":[{"urls":"stun:127.0.0.1:3478"}]})";
+        QTest::newRow("empty list") << QByteArray(R"({"success":true,"iceServers":[]})")
+                                    << QStringList{QStringLiteral("stun:127.0.0.5:3478"), QStringLiteral("turn:127.0.0.5:3478")};
+        QTest::newRow("own turn entry") << turnOwn << QStringList{QStringLiteral("stun:127.0.0.1:3478"), QStringLiteral("turn:127.0.0.1:3479")};
+        QTest::newRow("stun only") << stunOnly
+                                   << QStringList{QStringLiteral("stun:127.0.0.1:3478"), QStringLiteral("turn:127.0.0.5:3478")};
+        QTest::newRow("not loopback") << QByteArray(R"({"success":true,"iceServers":[{"urls":"stun:stun.example.net:3478"}]})")
+                                      << QStringList{QStringLiteral("stun:127.0.0.5:3478"), QStringLiteral("turn:127.0.0.5:3478")};
+        QTest::newRow("service error") << QByteArray(R"({"success":false})")
+                                       << QStringList{QStringLiteral("stun:127.0.0.5:3478"), QStringLiteral("turn:127.0.0.5:3478")};
+    }
+
+    void iceServersFromService()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, urls);
+        CallFixture f;
+        auto settings = EnvironmentConfig::settings();
+        settings.iceServersJson = QStringLiteral(
+            R"([{"urls":"stun:127.0.0.5:3478"},{"urls":"turn:127.0.0.5:3478","username":"dev","credential":"devpass"},)"
+            R"({"urls":"stun:stun.example.net:19302"}])");
+        EnvironmentConfig::setForTests(settings);
+        auto r = ScriptedHttpServer::Reply::json(reply.contains("false") ? 500 : 200, reply);
+        r.path = "/api/turn-config.php";
+        f.server.enqueue(r);
+        QVERIFY(f.startCall());
+        QCOMPARE(f.media.configs.size(), 1);
+        const PeerConnectionConfig config = f.media.configs[0];
+        QStringList got;
+        for (const IceServer &s : config.iceServers)
+            got << s.urls;
+        QCOMPARE(got, urls);
+        QCOMPARE(config.bundlePolicy, PeerConnectionConfig::BundlePolicy::MaxBundle);
+        QCOMPARE(config.iceTransportPolicy, PeerConnectionConfig::TransportPolicy::All);
+        QCOMPARE(config.hostAddresses, QStringList{QStringLiteral("127.0.0.1")});
+        for (const IceServer &s : config.iceServers)
+            if (s.urls.first() == u"turn:127.0.0.5:3478")
+                QCOMPARE(s.credential, QStringLiteral("devpass"));
+    }
+
+    // Outside development mode the built-in servers come from the build settings, in their order.
+    void builtInServers()
+    {
+        EnvironmentConfig::Settings settings;
+        settings.serviceHost = QStringLiteral("kestrivel.test");
+        settings.relayHost = QStringLiteral("relay.kestrivel.test");
+        settings.stunHost = QStringLiteral("stun.kestrivel.test");
+        settings.turnUser = QStringLiteral("user-from-build");
+        settings.turnCredential = QStringLiteral("credential-from-build");
+        EnvironmentConfig::setForTests(settings);
+        const QJsonObject map = IceConfiguration::builtIn();
+        const QJsonArray servers = map.value(u"iceServers").toArray();
+        QCOMPARE(servers.size(), 4);
+        QCOMPARE(servers[0].toObject().value(u"urls").toString(), QStringLiteral("stun:relay.kestrivel.test:3478"));
+        QCOMPARE(servers[1].toObject().value(u"urls").toString(), QStringLiteral("stun:stun.kestrivel.test:19302"));
+        QCOMPARE(servers[2].toObject().value(u"urls").toString(), QStringLiteral("turn:relay.kestrivel.test:3478"));
+        QCOMPARE(servers[3].toObject().value(u"urls").toString(),
+                 QStringLiteral("turn:relay.kestrivel.test:3478?transport=tcp"));
+        for (int i : {2, 3}) {
+            QCOMPARE(servers[i].toObject().value(u"username").toString(), QStringLiteral("user-from-build"));
+            QCOMPARE(servers[i].toObject().value(u"credential").toString(), QStringLiteral("credential-from-build"));
+        }
+        QCOMPARE(map.value(u"sdpSemantics").toString(), QStringLiteral("unified-plan"));
+        QCOMPARE(map.value(u"rtcpMuxPolicy").toString(), QStringLiteral("require"));
+        QVERIFY(IceConfiguration::toPeerConnectionConfig(map).hostAddresses.isEmpty());
+        // A service list with STUN only gets exactly the two built-in TURN entries.
+        const QJsonObject merged = IceConfiguration::withServiceServers(
+            map, QJsonArray{QJsonObject{{QStringLiteral("urls"), QStringLiteral("stun:other.test:3478")}}});
+        QCOMPARE(merged.value(u"iceServers").toArray().size(), 3);
+
+        // In development mode nothing but the loopback servers named for it.
+        settings.serviceUrlOverride = QStringLiteral("http://127.0.0.1:1");
+        EnvironmentConfig::setForTests(settings);
+        QVERIFY(IceConfiguration::builtIn().value(u"iceServers").toArray().isEmpty());
+    }
+
+    void loopbackUrls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("loopback");
+        QTest::newRow("stun v4") << "stun:127.0.0.1:3478" << true;
+        QTest::newRow("turn tcp") << "turn:127.0.0.9:3478?transport=tcp" << true;
+        QTest::newRow("localhost") << "turn:localhost:3478" << true;
+        QTest::newRow("v6") << "stun:[::1]:3478" << true;
+        QTest::newRow("credentials in url") << "turn://u:p@127.0.0.1:3478" << true;
+        QTest::newRow("public") << "stun:stun.example.net:19302" << false;
+        QTest::newRow("lookalike") << "stun:127.0.0.1.example.net:3478" << false;
+        QTest::newRow("user@ trick") << "turn:127.0.0.1@evil.example:3478" << false;
+        QTest::newRow("no scheme") << "127.0.0.1" << false;
+    }
+
+    void loopbackUrls()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, loopback);
+        QCOMPARE(IceConfiguration::isLoopbackUrl(url), loopback);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCallLifecycle)
+#include "tst_call_lifecycle.moc"

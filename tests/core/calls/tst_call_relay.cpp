@@ -1,0 +1,146 @@
+// Two signed-in users call each other through the development service: signals go out by POST to
+// "ws-relay.php" and come in over each user's WebSocket relay, media flows over webrtcbin on loopback.
+#include "config/environment_config.h"
+#include "core/api/api_client.h"
+#include "core/calls/call_controller.h"
+#include "dev_service.h"
+#include "plugin_registry.h"
+#include "realtime_media.h"
+#include "support/tone_analysis.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+#include <QWebSocket>
+
+#include <memory>
+
+extern "C" void KvRealtimeMediaPluginRegister(KvPluginRegistrar *registrar);
+
+namespace {
+
+struct User
+{
+    QString name;
+    int id = 0;
+    std::unique_ptr<ApiClient> api;
+    RealtimeMedia *media = nullptr;
+    std::unique_ptr<CallController> calls;
+    std::unique_ptr<QWebSocket> socket;
+    bool authed = false;
+    QByteArray heard;
+};
+
+} // namespace
+
+class TestCallRelay : public QObject
+{
+    Q_OBJECT
+
+    DevService m_dev;
+    User m_alice;
+    User m_bob;
+
+    void setUp(User &u, const QString &name, int id, int tone)
+    {
+        u.name = name;
+        u.id = id;
+        u.api = std::make_unique<ApiClient>(m_dev.baseUrl().toString() + QStringLiteral("/api"), nullptr);
+        const QString token = m_dev.tokenFor(name);
+        QVERIFY(!token.isEmpty());
+        u.api->setToken(token);
+        KvPluginRegistrar registrar{QStringLiteral("realtime_media_") + name, nullptr};
+        KvRealtimeMediaPluginRegister(&registrar);
+        u.media = qobject_cast<RealtimeMedia *>(PluginRegistry::instance().get(registrar.name));
+        QVERIFY(u.media);
+        u.media->setMicrophoneSource(QStringLiteral("audiotestsrc is-live=true wave=sine freq=%1").arg(tone));
+        u.media->setSpeakerSink(QStringLiteral("appsink"));
+        connect(u.media, &RealtimeMedia::speakerSamples, this, [&u](const QByteArray &pcm) { u.heard += pcm; });
+        u.calls = std::make_unique<CallController>(u.api.get(), u.media, nullptr);
+        CallController::Timings t;
+        t.armDelay = std::chrono::milliseconds(0);
+        u.calls->setTimings(t);
+        u.calls->configure(id, name, name, QUrl());
+
+        // What the application's WebSocket loop does with call events.
+        u.socket = std::make_unique<QWebSocket>();
+        CallController *calls = u.calls.get();
+        QWebSocket *socket = u.socket.get();
+        bool *authed = &u.authed;
+        connect(socket, &QWebSocket::connected, socket, [socket, token] {
+            socket->sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
+                {QStringLiteral("type"), QStringLiteral("auth")}, {QStringLiteral("token"), token}}).toJson(QJsonDocument::Compact)));
+        });
+        connect(socket, &QWebSocket::textMessageReceived, calls, [calls, authed](const QString &text) {
+            const QJsonObject event = QJsonDocument::fromJson(text.toUtf8()).object();
+            const QString type = event.value(u"type").toString();
+            if (type == u"auth_ok")
+                *authed = true;
+            else if (type.startsWith(u"call_") || type.startsWith(u"incoming_call"))
+                calls->handleSignal(event);
+        });
+        socket->open(QUrl(EnvironmentConfig::webSocketUrl()));
+        QTRY_VERIFY(u.authed);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dev.start());
+        EnvironmentConfig::Settings settings;
+        settings.serviceUrlOverride = m_dev.baseUrl().toString();
+        settings.lanBind = QStringLiteral("127.0.0.1");
+        EnvironmentConfig::setForTests(settings);
+        setUp(m_alice, QStringLiteral("alice"), 1, 440);
+        setUp(m_bob, QStringLiteral("bob"), 2, 660);
+    }
+
+    void callOverTheRelay()
+    {
+        const auto refused = QCoro::waitFor(m_alice.calls->start(QUrl(), QStringLiteral("Bob Brown"), m_bob.id, 0));
+        QVERIFY2(!refused, qPrintable(refused.value_or(QString())));
+        QTRY_COMPARE_WITH_TIMEOUT(m_bob.calls->phase(), CallPhase::Ringing, 5000);
+        QCOMPARE(m_bob.calls->peerName(), QStringLiteral("alice"));
+        QCOMPARE(m_bob.calls->targetUserId(), m_alice.id);
+        QTRY_COMPARE_WITH_TIMEOUT(m_alice.calls->phase(), CallPhase::Ringing, 5000);
+        QCoro::waitFor(m_bob.calls->accept());
+        QTRY_COMPARE_WITH_TIMEOUT(m_alice.calls->phase(), CallPhase::Connected, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_bob.calls->phase(), CallPhase::Connected, 15000);
+
+        m_alice.heard.clear();
+        m_bob.heard.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(m_alice.heard.size() > 48000 && m_bob.heard.size() > 48000, 10000);
+        QVERIFY(ToneAnalysis::share(m_bob.heard.right(48000), 48000, 440) > 0.5);
+        QVERIFY(ToneAnalysis::share(m_alice.heard.right(48000), 48000, 660) > 0.5);
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_alice.calls->duration(), 1, 5000);
+        QCoro::waitFor(m_alice.calls->hangup());
+        QTRY_COMPARE_WITH_TIMEOUT(m_bob.calls->phase(), CallPhase::Idle, 5000);
+        QCOMPARE(m_bob.calls->endNotice(), QStringLiteral("Call ended"));
+
+        // Every signal went through the service's relay; only the caller wrote the call log.
+        const QJsonArray relayed = m_dev.received(QStringLiteral("ws-relay.php"));
+        QStringList types;
+        for (const QJsonValue &r : relayed)
+            types << r.toObject().value(u"body").toObject().value(u"type").toString();
+        for (const char *type : {"call_offer", "call_ringing", "call_answer", "call_ice_candidate", "call_end"})
+            QVERIFY2(types.contains(QString::fromLatin1(type)), type);
+        QJsonArray logs;
+        QTRY_COMPARE((logs = m_dev.received(QStringLiteral("calls.php?action=log"))).size(), 1);
+        const QJsonObject log = logs[0].toObject().value(u"body").toObject();
+        QCOMPARE(log.value(u"peer_id").toInt(), m_bob.id);
+        QCOMPARE(log.value(u"status").toString(), QStringLiteral("answered"));
+        QVERIFY(log.value(u"duration").toInt() >= 1);
+    }
+
+    void cleanupTestCase()
+    {
+        m_alice.socket.reset();
+        m_bob.socket.reset();
+        m_dev.stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCallRelay)
+#include "tst_call_relay.moc"

@@ -1,0 +1,177 @@
+// WhatsApp calls against the development service's call bridge, end to end: real webrtcbin, a test tone as the
+// microphone, an appsink as the speaker, the bridge playing its own tone and recording what it receives.
+#include "audio_playback.h"
+#include "audio_recording.h"
+#include "config/environment_config.h"
+#include "core/api/api_client.h"
+#include "core/calls/wa_call_controller.h"
+#include "dev_service.h"
+#include "plugin_registry.h"
+#include "realtime_media.h"
+#include "support/tone_analysis.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QTest>
+
+#include <memory>
+
+extern "C" void KvRealtimeMediaPluginRegister(KvPluginRegistrar *registrar);
+extern "C" void KvAudioPlaybackPluginRegister(KvPluginRegistrar *registrar);
+extern "C" void KvAudioRecordingPluginRegister(KvPluginRegistrar *registrar);
+
+namespace {
+
+template<typename T>
+T *plugin(void (*reg)(KvPluginRegistrar *), const QString &name)
+{
+    KvPluginRegistrar registrar{name, nullptr};
+    reg(&registrar);
+    return qobject_cast<T *>(PluginRegistry::instance().get(name));
+}
+
+} // namespace
+
+class TestWaCallBridge : public QObject
+{
+    Q_OBJECT
+
+    DevService m_dev;
+    std::unique_ptr<ApiClient> m_api;
+    RealtimeMedia *m_media = nullptr;
+    AudioRecording *m_recording = nullptr;
+    AudioPlayback *m_playback = nullptr;
+    std::unique_ptr<WaCallController> m_wa;
+    QByteArray m_played;
+
+    QJsonObject bridgeCall(const QString &id)
+    {
+        for (const QJsonValue &c : m_dev.control(QStringLiteral("bridge/calls")).value(u"calls").toArray())
+            if (c.toObject().value(u"call_id").toString() == id)
+                return c.toObject();
+        return {};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dev.start());
+        EnvironmentConfig::Settings settings;
+        settings.serviceUrlOverride = m_dev.baseUrl().toString();
+        settings.lanBind = QStringLiteral("127.0.0.1");
+        EnvironmentConfig::setForTests(settings);
+        m_api = std::make_unique<ApiClient>(m_dev.baseUrl().toString() + QStringLiteral("/api"), nullptr);
+        m_api->setToken(m_dev.tokenFor(QStringLiteral("alice")));
+
+        m_media = plugin<RealtimeMedia>(&KvRealtimeMediaPluginRegister, QStringLiteral("realtime_media"));
+        m_recording = plugin<AudioRecording>(&KvAudioRecordingPluginRegister, QStringLiteral("audio_recording"));
+        m_playback = plugin<AudioPlayback>(&KvAudioPlaybackPluginRegister, QStringLiteral("audio_playback"));
+        QVERIFY(m_media && m_recording && m_playback);
+        QVERIFY2(!m_media->unavailableReason(), qPrintable(m_media->unavailableReason().value_or(QString())));
+        m_recording->setSource(QStringLiteral("audiotestsrc is-live=true wave=sine freq=440"));
+        m_playback->setSink(QStringLiteral("appsink"));
+        connect(m_playback, &AudioPlayback::sinkSamples, this, [this](const QByteArray &pcm) { m_played += pcm; });
+
+        m_wa = std::make_unique<WaCallController>(m_api.get(), m_media, m_recording, m_playback);
+        m_dev.control(QStringLiteral("bridge/config"), {{QStringLiteral("tone_hz"), 660}, {QStringLiteral("answer_after_ms"), 300}});
+        QVERIFY(QCoro::waitFor(m_wa->refresh()));
+        QTRY_VERIFY(m_wa->streaming());
+    }
+
+    // Dial, hear the bridge's tone, be heard, mute, hang up.
+    void outgoingCall()
+    {
+        m_played.clear();
+        const auto refused = QCoro::waitFor(m_wa->dial(QStringLiteral("+1 555 777 0001"), QUrl(), QStringLiteral("Omar")));
+        QVERIFY2(!refused, qPrintable(refused.value_or(QString())));
+        const QString id = m_wa->callId();
+        QVERIFY(!id.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_wa->phase(), WaCallPhase::Connected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_played.size() > 16000 * 2, 10000);
+        QVERIFY2(ToneAnalysis::share(m_played.right(16000), 16000, 660) > 0.5, "the bridge's tone is not heard");
+        QTRY_VERIFY_WITH_TIMEOUT(m_wa->durationRunning(), 5000);
+
+        QJsonObject heard;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (heard = m_dev.control(QStringLiteral("bridge/received"),
+                                   {{QStringLiteral("call_id"), id}, {QStringLiteral("freq"), 440}}))
+                    .value(u"bytes").toInt() > 32000,
+            10000);
+        QVERIFY(heard.value(u"max_message").toInt() <= 640);
+        QVERIFY2(heard.value(u"share").toDouble() > 0.5, "the bridge does not hear the microphone's tone");
+
+        m_wa->toggleMute();
+        QTest::qWait(300);
+        const int before = m_dev.control(QStringLiteral("bridge/received"), {{QStringLiteral("call_id"), id}}).value(u"bytes").toInt();
+        QTest::qWait(400);
+        QCOMPARE(m_dev.control(QStringLiteral("bridge/received"), {{QStringLiteral("call_id"), id}}).value(u"bytes").toInt(), before);
+        m_wa->toggleMute();
+        QTRY_VERIFY(m_dev.control(QStringLiteral("bridge/received"), {{QStringLiteral("call_id"), id}}).value(u"bytes").toInt() > before);
+
+        QCoro::waitFor(m_wa->hangup());
+        QCOMPARE(m_wa->phase(), WaCallPhase::Idle);
+        QCOMPARE(m_wa->notice(), QStringLiteral("Call ended"));
+        QVERIFY(!m_wa->hasAudio());
+        QTRY_COMPARE(bridgeCall(id).value(u"state").toString(), QStringLiteral("ended"));
+        const qsizetype played = m_played.size();
+        QTest::qWait(300);
+        QVERIFY(m_played.size() - played < 16000); // at most what was buffered
+    }
+
+    // A call rings from the bridge's feed, is accepted, connects, and ends when the peer hangs up.
+    void incomingCall()
+    {
+        m_played.clear();
+        const QString id = m_dev.control(QStringLiteral("bridge/incoming"), {{QStringLiteral("peer"), QStringLiteral("+358 40 1234567")}})
+                               .value(u"call_id").toString();
+        QVERIFY(!id.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_wa->phase(), WaCallPhase::Incoming, 5000);
+        QCOMPARE(m_wa->callId(), id);
+        QCOMPARE(m_wa->peerName(), QStringLiteral("+358401234567"));
+        QCoro::waitFor(m_wa->accept());
+        QCOMPARE(m_wa->phase(), WaCallPhase::Connected);
+        QTRY_VERIFY_WITH_TIMEOUT(m_wa->durationRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_played.size() > 16000, 10000);
+        QVERIFY(ToneAnalysis::share(m_played.right(16000), 16000, 660) > 0.5);
+
+        m_dev.control(QStringLiteral("bridge/end"), {{QStringLiteral("call_id"), id}});
+        QTRY_COMPARE_WITH_TIMEOUT(m_wa->phase(), WaCallPhase::Idle, 5000);
+        QCOMPARE(m_wa->notice(), QStringLiteral("Call ended"));
+        QVERIFY(m_wa->isEnded(id));
+        QVERIFY(!m_wa->hasAudio());
+    }
+
+    // Declined here: the bridge hears "reject" and the call is over on both sides.
+    void declinedCall()
+    {
+        const QString id = m_dev.control(QStringLiteral("bridge/incoming"), {{QStringLiteral("peer"), QStringLiteral("15550000009")}})
+                               .value(u"call_id").toString();
+        QTRY_COMPARE_WITH_TIMEOUT(m_wa->phase(), WaCallPhase::Incoming, 5000);
+        QCoro::waitFor(m_wa->decline());
+        QCOMPARE(m_wa->phase(), WaCallPhase::Idle);
+        QTRY_COMPARE(bridgeCall(id).value(u"state").toString(), QStringLiteral("ended"));
+        const QJsonArray requests = m_dev.received(QStringLiteral("voip-bridge.php?action=reject"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].toObject().value(u"body").toObject().value(u"call_id").toString(), id);
+    }
+
+    // The bridge refuses with a page that is no JSON: the text names the status.
+    void bridgeErrorPage()
+    {
+        m_dev.control(QStringLiteral("fail"), {{QStringLiteral("path"), QStringLiteral("/voip-bridge.php?action=call")},
+                                               {QStringLiteral("status"), 502},
+                                               {QStringLiteral("raw"), QStringLiteral("<html>Bad gateway</html>")}});
+        const auto refused = QCoro::waitFor(m_wa->dial(QStringLiteral("15557770001"), QUrl(), QStringLiteral("Omar")));
+        QCOMPARE(refused, std::optional<QString>(QStringLiteral("Server error (502)")));
+        QCOMPARE(m_wa->notice(), QStringLiteral("Server error (502)"));
+    }
+
+    void cleanupTestCase()
+    {
+        m_wa.reset();
+        m_dev.stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWaCallBridge)
+#include "tst_wa_call_bridge.moc"
