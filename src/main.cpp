@@ -1,4 +1,5 @@
 // The application's entry: one running copy, URL scheme, window set-up, then the root view.
+#include "core/state/app_state.h"
 #include "core/system/single_instance.h"
 #include "core/system/window_service.h"
 #include "kestrivel_app_host.h"
@@ -32,6 +33,10 @@ void startRoot(AppHost *host)
     }
     root->setParentItem(window->contentItem());
     component.completeCreate();
+    // The one AppState lives as long as the root view and is disposed when the view goes.
+    auto *state = new AppState(root);
+    QObject::connect(root, &QObject::destroyed, state, [state] { state->dispose(); });
+    state->init();
     host->rootReady();
 }
 

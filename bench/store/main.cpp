@@ -1,0 +1,178 @@
+// The conversation store under load: 2,000 conversations through the list load, the conversations view and
+// the list model; then opening (select, load from the service, fill the message model) a 10,000-message
+// conversation, each time after another conversation was open: once on its own, then 50 times. Prints the list
+// load, the first open, the median and 99th percentile of the 50, and the peak RSS.
+
+#include "config/environment_config.h"
+#include "core/state/app_state.h"
+#include "scripted_http_server.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+using Reply = ScriptedHttpServer::Reply;
+
+namespace {
+
+constexpr int conversationCount = 2000;
+constexpr int messageCount = 10000;
+constexpr int runs = 50;
+constexpr int bigId = 1;   // the 10,000-message conversation
+constexpr int smallId = 2; // opened in between
+
+const char *const words[] = {"hello", "see", "you", "tomorrow", "at", "the", "station", "ok", "thanks", "caf\xC3\xA9",
+                             "meeting", "moved", "to", "3pm", "can", "we", "talk", "later", "?", "lol"};
+
+QByteArray sentence(QRandomGenerator &rng, int maxWords)
+{
+    QByteArray s;
+    const int n = 1 + int(rng.bounded(maxWords));
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            s += ' ';
+        s += words[rng.bounded(int(std::size(words)))];
+    }
+    return s;
+}
+
+QByteArray stamp(int secondsAgo)
+{
+    return QDateTime::currentDateTimeUtc().addSecs(-secondsAgo).toString(u"yyyy-MM-dd HH:mm:ss"_s).toLatin1();
+}
+
+QByteArray conversationsReply(QRandomGenerator &rng)
+{
+    QByteArray out = R"({"success":true,"conversations":[)";
+    for (int i = 1; i <= conversationCount; ++i) {
+        if (i > 1)
+            out += ',';
+        const bool group = i % 9 == 0;
+        out += "{\"id\":" + QByteArray::number(i) + ",\"type\":\"" + (group ? "group" : "direct") + '"';
+        out += group ? ",\"name\":\"Group " + QByteArray::number(i) + '"' : ",\"name\":null"_ba;
+        out += ",\"last_message_content\":\"" + sentence(rng, 10) + "\",\"last_message_type\":\"text\"";
+        out += ",\"last_message_at\":\"" + stamp(int(rng.bounded(86400 * 30))) + '"';
+        out += ",\"unread_count\":" + QByteArray::number(rng.bounded(4)) + ",\"is_pinned\":" + (i % 50 == 0 ? "1" : "0");
+        out += ",\"is_muted\":0,\"channel\":\"\"";
+        if (!group)
+            out += ",\"other_user\":{\"id\":" + QByteArray::number(1000 + i) + ",\"display_name\":\"" + sentence(rng, 2)
+                   + "\",\"username\":\"user" + QByteArray::number(i) + "\",\"is_online\":" + (i % 3 ? "0" : "1") + '}';
+        out += '}';
+    }
+    return out + "]}";
+}
+
+QByteArray messagesReply(QRandomGenerator &rng, int conversationId, int count)
+{
+    QByteArray out = R"({"success":true,"messages":[)";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += ',';
+        const bool image = rng.bounded(12) == 0;
+        out += "{\"id\":" + QByteArray::number(100000 + i) + ",\"conversation_id\":" + QByteArray::number(conversationId);
+        out += ",\"sender_id\":" + QByteArray::number(1 + rng.bounded(2) * 1000) + ",\"type\":\"" + (image ? "image" : "text") + '"';
+        out += ",\"content\":\"" + sentence(rng, 14) + '"';
+        out += image ? ",\"file_path\":\"uploads/" + QByteArray::number(i) + ".jpg\",\"file_name\":\"photo.jpg\""_ba : ""_ba;
+        out += ",\"created_at\":\"" + stamp(count - i) + "\",\"sender_name\":\"Ann\",\"status\":\"read\",\"wa_id\":\"\"";
+        out += i % 25 == 0 ? R"(,"reactions":{"x":[1,1001]})"_ba : ""_ba;
+        out += ",\"is_edited\":0,\"is_starred\":0}";
+    }
+    return out + "]}";
+}
+
+Reply at(const QByteArray &path, const QByteArray &body)
+{
+    Reply r = Reply::json(200, body);
+    r.path = path;
+    return r;
+}
+
+double percentile(QList<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype i = std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size() - 1) + 0.5));
+    return values.at(i);
+}
+
+long peakRssMb()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir support;
+    QRandomGenerator rng(42);
+
+    ScriptedHttpServer server;
+    if (!server.listen())
+        return 1;
+    EnvironmentConfig::Settings settings;
+    settings.serviceHost = u"service.invalid"_s;
+    settings.serviceUrlOverride = server.origin();
+    settings.supportDirOverride = support.path();
+    EnvironmentConfig::setForTests(settings);
+
+    const QByteArray big = messagesReply(rng, bigId, messageCount);
+    const QByteArray small = messagesReply(rng, smallId, 30);
+    // The prefetch after the list load asks for the top conversations' messages.
+    server.setFallback(at({}, small));
+    server.enqueue(at("/api/conversations.php", conversationsReply(rng)));
+
+    AppState state;
+    state.api()->setToken(u"bench-token"_s);
+
+    QElapsedTimer clock;
+    clock.start();
+    QCoro::waitFor(state.loadConversations());
+    while (state.conversationModel()->rowCount() != conversationCount && clock.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    const double listMs = double(clock.nsecsElapsed()) / 1e6;
+    if (state.conversationModel()->rowCount() != conversationCount)
+        return 2;
+    // The prefetch would take the replies scripted below.
+    while (state.prefetching() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    // The first open also grows the heap and warms every code path; it is shown on its own.
+    QList<double> openMs;
+    for (int run = 0; run <= runs; ++run) {
+        server.enqueue(at("/api/messages.php", small));
+        QCoro::waitFor(state.select(smallId));
+        server.enqueue(at("/api/messages.php", big));
+        clock.restart();
+        QCoro::waitFor(state.select(bigId));
+        // The models follow within the same turn of the event loop.
+        while (state.messageModel()->rowCount() != messageCount && clock.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        openMs.append(double(clock.nsecsElapsed()) / 1e6);
+        if (state.messageModel()->rowCount() != messageCount)
+            return 3;
+    }
+    const double firstMs = openMs.takeFirst();
+
+    std::printf("list_load: %.1f ms\n", listMs);
+    std::printf("first_open: %.1f ms\n", firstMs);
+    std::printf("p50: %.1f ms\n", percentile(openMs, 0.50));
+    std::printf("p99: %.1f ms\n", percentile(openMs, 0.99));
+    std::printf("rss: %ld MB\n", peakRssMb());
+    state.dispose();
+    return 0;
+}

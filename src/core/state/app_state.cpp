@@ -1,0 +1,195 @@
+#include "app_state.h"
+
+#include "core/lan/lan_service.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QTimer>
+
+AppState::AppState(QObject *parent)
+    : AppState(Timings{}, parent)
+{
+}
+
+AppState::AppState(Timings timings, QObject *parent)
+    : QObject(parent)
+    , m_timings(timings)
+    , m_api(new ApiClient(this))
+    , m_lan(new LanService(this))
+    , m_instanceId(QString::number(QDateTime::currentMSecsSinceEpoch(), 36))
+    , m_loginPollTimer(new QTimer(this))
+{
+    m_loginPollTimer->setInterval(m_timings.loginPollInterval);
+    // Ticks do not wait for the previous poll's answer; overlapping polls are sorted out by the generations.
+    connect(m_loginPollTimer, &QTimer::timeout, this, [this] { pollLogin(); });
+    initStore();
+    initRealtime();
+    initCalls();
+}
+
+AppState::~AppState() = default;
+
+void AppState::notify()
+{
+    if (!m_disposed)
+        Q_EMIT changed();
+}
+
+QVariantMap AppState::meMap() const
+{
+    if (!m_me)
+        return {};
+    return {
+        {QStringLiteral("id"), m_me->id},
+        {QStringLiteral("displayName"), m_me->displayName},
+        {QStringLiteral("username"), m_me->username ? QVariant(*m_me->username) : QVariant()},
+        {QStringLiteral("avatar"), m_me->avatar ? QVariant(*m_me->avatar) : QVariant()},
+    };
+}
+
+QCoro::Task<void> AppState::init()
+{
+    QPointer self(this);
+    const quint64 session = m_session;
+    // A store that cannot be read counts as no stored sign-in: the stage must not stay `Starting`.
+    const SessionStore::ReadResult token = co_await m_sessionStore.readToken();
+    if (!self || !isCurrent(session))
+        co_return;
+    SessionStore::ReadResult user;
+    if (!token.error) {
+        const SessionStore::ReadResult read = co_await m_sessionStore.readUser();
+        if (!self || !isCurrent(session))
+            co_return;
+        user = read;
+    }
+    if (token.error || user.error)
+        qDebug().noquote() << "[AUTH] stored sign-in unreadable: " + token.error.value_or(user.error.value_or(QString()));
+
+    QJsonObject userObject;
+    QByteArray userJson;
+    bool restored = false;
+    if (token.value && user.value) {
+        userJson = user.value->toUtf8();
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(userJson, &error);
+        restored = error.error == QJsonParseError::NoError && doc.isObject();
+        userObject = doc.object();
+    }
+    if (!restored) {
+        m_stage = AuthStage::LoggedOut;
+        notify();
+        co_return;
+    }
+    const quint64 signedIn = ++m_session;
+    m_api->setToken(*token.value);
+    m_me = Me::fromJson(userObject, RawJsonObject(userJson));
+    m_stage = AuthStage::LoggedIn;
+    notify();
+    enterApp(signedIn);
+}
+
+QCoro::Task<void> AppState::completeLogin(QString token, QJsonObject user, QByteArray userJson)
+{
+    QPointer self(this);
+    // Raised before the first wait: any other approval still on its way now belongs to an earlier generation.
+    const quint64 session = ++m_session;
+    ++m_browserLogin;
+    m_loginPollTimer->stop();
+    if (userJson.isEmpty())
+        userJson = QJsonDocument(user).toJson(QJsonDocument::Compact);
+    const QString userText = QString::fromUtf8(userJson);
+    const SessionStore::Result saved = co_await m_sessionStore.save(token, userText);
+    if (!self || !isCurrent(session))
+        co_return;
+    // Signed in for this run even when the store refused; only the restart will ask again.
+    if (saved)
+        qDebug().noquote() << "[AUTH] sign-in not stored: " + *saved;
+    m_api->setToken(token);
+    m_me = Me::fromJson(user, RawJsonObject(userJson));
+    m_stage = AuthStage::LoggedIn;
+    notify();
+    enterApp(session);
+}
+
+QCoro::Task<void> AppState::enterApp(quint64 session)
+{
+    QPointer self(this);
+    const Me me = *m_me;
+
+    // Deep links: the router's stream (subscribed once) and the link pending since start-up.
+    subscribeDeepLinks();
+    // The Escape key and the window hooks, installed once.
+    hookEsc();
+    // The call controllers learn who is signed in; their hooks and the update service's gate follow.
+    enterCalls(me);
+
+    // The stored local-network threads, then the cached list, before anything is loaded.
+    loadLan();
+    loadConvCache();
+
+    // Local-network service for this user; peer changes re-notify the screens.
+    const QString name = me.displayName;
+    co_await m_lan->start(me.id, name);
+    if (!self || !isCurrent(session))
+        co_return;
+    if (!m_lanListened) {
+        m_lanListened = true;
+        connect(m_lan, &LanService::peersChanged, this, &AppState::notify);
+    }
+    disconnect(m_lanMessageSub);
+    m_lanMessageSub = connect(m_lan, &LanService::messageReceived, this, &AppState::onLanMessage);
+
+    notify();
+
+    co_await loadConversations();
+    if (!self || !isCurrent(session))
+        co_return;
+    loadStatuses();
+    startRealtime();
+}
+
+QCoro::Task<void> AppState::logout()
+{
+    QPointer self(this);
+    // Whatever of the old sign-in is still waiting stops at its next check.
+    const quint64 session = ++m_session;
+
+    // A pending "lan_chats" write goes out for the user it was scheduled for, before the threads go.
+    flushLanSave();
+    co_await stopRealtime();
+    if (!self || !isCurrent(session))
+        co_return;
+
+    co_await m_lan->stop();
+    if (!self || !isCurrent(session))
+        co_return;
+    disconnect(m_lanMessageSub);
+
+    // The sign-out completes even when the store cannot be cleared.
+    const SessionStore::Result cleared = co_await m_sessionStore.clear();
+    if (!self || !isCurrent(session))
+        co_return;
+    if (cleared)
+        qDebug().noquote() << "[AUTH] stored sign-in not cleared: " + *cleared;
+
+    m_api->setToken(std::nullopt);
+    m_me.reset();
+    clearStore();
+    applyChannel(QStringLiteral("kestrivel"));
+    m_stage = AuthStage::LoggedOut;
+    notify();
+}
+
+void AppState::dispose()
+{
+    if (m_disposed)
+        return;
+    ++m_session;
+    m_loginPollTimer->stop();
+    disposeRealtime();
+    flushLanSave();
+    disconnect(m_lanMessageSub);
+    m_lan->dispose();
+    m_disposed = true;
+}

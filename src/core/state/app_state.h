@@ -1,0 +1,574 @@
+#pragma once
+
+#include "core/api/api_client.h"
+#include "core/api/me.h"
+#include "core/storage/session_store.h"
+// navigation and account families
+#include "core/calls/call_controller.h"
+#include "core/state/app_window.h"
+#include "core/models/call_entry.h"
+#include "core/models/conv.h"
+#include "core/models/person.h"
+// Sending, message actions, statuses and AI
+#include "core/models/conv.h"
+#include "core/models/msg.h"
+#include "core/state/multipart_upload.h"
+#include "core/state/transcript_cache.h"
+#include <QHash>
+#include <QSet>
+#include <QVariantList>
+// Conversation store and realtime
+#include "core/realtime/realtime_event.h"
+#include "core/realtime/realtime_timings.h"
+#include "core/state/conversation_list_model.h"
+#include "core/state/message_list_model.h"
+#include "core/storage/json_store.h"
+#include "core/storage/lan_chats.h"
+#include <QDateTime>
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+// navigation and account families
+#include <QColor>
+#include <QList>
+#include <QVariant>
+#include <utility>
+
+#include <chrono>
+#include <optional>
+
+class LanService;
+class QTimer;
+class RelaySocket;
+class SseStream;
+struct LanMessage;
+// navigation family
+class CallWindowHooks;
+class PageHost;
+class WaCallController;
+
+// Every interval, limit and request time-out of AppState, by family; tests pass shorter values.
+struct AppStateTimings
+{
+    // Lifecycle and sign-in
+    std::chrono::milliseconds deepLinkDelay{900};       // a pending deep link is handled this long after entering
+    std::chrono::milliseconds loginPollInterval{2000};  // browser sign-in poll
+    int loginCountdownStep = 2;                         // seconds taken off the countdown per poll tick
+    int loginDefaultSeconds = 300;                      // countdown when the start reply names none
+    int loginMaxSeconds = 9999;
+    std::chrono::milliseconds otpTimeout{30000};        // send_otp, verify_otp
+    std::chrono::milliseconds loginStartTimeout{20000};
+    std::chrono::milliseconds loginPollTimeout{10000};
+    std::chrono::milliseconds loginCancelTimeout{20000};
+    std::chrono::milliseconds qrGenerateTimeout{20000};
+    std::chrono::milliseconds qrPollTimeout{25000};
+    std::chrono::milliseconds linkCodeTimeout{20000};   // redeem, poll, cancel
+
+    // Calls and updates
+    bool startUpdates = true;                           // entering the app starts the update service
+
+    // Navigation, deep links and call hooks
+    std::chrono::milliseconds ringRecheck{1200};        // a ringing call asks again for the call window
+    std::chrono::milliseconds pageForward{340};         // page push transition
+    std::chrono::milliseconds pageReverse{240};         // page pop transition
+    std::chrono::milliseconds navigationRequestTimeout{20000};
+
+    // Account, people, devices and WhatsApp link
+    std::chrono::milliseconds accountRequestTimeout{20000};
+    std::chrono::milliseconds avatarHeadTimeout{120000}; // for the reply head of an avatar upload
+    std::chrono::milliseconds waStatusTimeout{15000};
+    std::chrono::milliseconds waActionTimeout{35000};
+    int linkCodeDefaultSeconds = 300;                   // link-code lifetime when the reply names none
+
+    // Sending, message actions, statuses and AI
+    std::chrono::milliseconds sendRequestTimeout{20000};        // each JSON request of these families
+    std::chrono::milliseconds fileHeadTimeout{180000};          // file message: until the reply's head
+    std::chrono::milliseconds statusUploadHeadTimeout{600000};  // status media: until the reply's head
+    std::chrono::milliseconds statusUploadBodyTimeout{60000};   // status media: the reply's body after its head
+
+    // Conversation store
+    std::chrono::milliseconds storeRequestTimeout{20000}; // own list, messages, mark_read, delete, mute, pin
+    std::chrono::milliseconds waListTimeout{60000};       // the WhatsApp list
+    std::chrono::seconds waSilentReloadGap{30};           // a silent WhatsApp load this soon after the last is skipped
+    std::chrono::milliseconds lanSaveDelay{600};          // "lan_chats" is written this long after the last change
+    int prefetchCount = 10;                               // top conversations whose messages load after a list load
+    int messagesLimit = 100;                              // messages asked for per conversation
+
+    // Realtime
+    std::chrono::milliseconds refreshDebounce{350};       // one reload this long after the last event of a burst
+    std::chrono::milliseconds refreshInterval{20000};     // the periodic silent reload
+    std::chrono::seconds noticeMaxAge{90};                // older message events are not notified
+    SseTimings sse;
+    RelayTimings relay;
+};
+
+// The client's one change-notifying state object: it owns the API client, the local-network service and the
+// call controllers, holds the lists and selection the screens show and offers every operation they call.
+// Implemented by family: app_state.cpp (construction, lifecycle), app_state_auth.cpp (sign-in), and one
+// app_state_<family>.cpp per further family. Screens read the properties and rebuild on `changed`.
+//
+// Sign-in generation: `session()` is raised by every sign-in and every sign-out (and by dispose). An operation
+// takes it before its first wait and, after every wait, changes nothing unless `isCurrent(session)` still holds,
+// so a late reply, poll or load of an earlier sign-in (a stale approval, a 401 of the previous user, an
+// _enterApp step after sign-out) has no effect.
+class AppState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(AuthStage stage READ stage NOTIFY changed)
+    Q_PROPERTY(QVariantMap me READ meMap NOTIFY changed)
+    Q_PROPERTY(QString authError READ authErrorText NOTIFY changed)
+    Q_PROPERTY(QString verifyUrl READ verifyUrlText NOTIFY changed)
+    Q_PROPERTY(int loginSecondsLeft READ loginSecondsLeft NOTIFY changed)
+    // navigation family
+    Q_PROPERTY(QString channel READ channel NOTIFY changed)
+    Q_PROPERTY(QString tab READ tab NOTIFY changed)
+    Q_PROPERTY(QString filter READ filter NOTIFY changed)
+    Q_PROPERTY(bool infoOpen READ infoOpen NOTIFY changed)
+    // account family
+    Q_PROPERTY(bool contactsLoading READ contactsLoading NOTIFY changed)
+    Q_PROPERTY(bool callsLoading READ callsLoading NOTIFY changed)
+    Q_PROPERTY(QVariant waOnline READ waOnlineValue NOTIFY changed)
+    Q_PROPERTY(QString waServiceError READ waServiceErrorText NOTIFY changed)
+
+public:
+    using Timings = AppStateTimings;
+
+    enum class AuthStage { Starting, LoggedOut, WaitingBrowser, LoggedIn };
+    Q_ENUM(AuthStage)
+
+    // A redeemed link code waiting for approval on the phone.
+    struct LinkCodeRequest
+    {
+        QString id; // request id
+        QString t;  // poll token
+        bool operator==(const LinkCodeRequest &) const = default;
+    };
+
+    explicit AppState(QObject *parent = nullptr);
+    explicit AppState(Timings timings, QObject *parent = nullptr);
+    ~AppState() override;
+
+    // ---- Lifecycle (app_state.cpp) ----
+    // Restores the stored sign-in; the stage leaves `Starting` whatever the store answers.
+    QCoro::Task<void> init();
+    // Signs out without a server request; completes even when the store cannot be cleared.
+    QCoro::Task<void> logout();
+    // Stops every loop and timer; `changed` is not emitted afterwards.
+    void dispose();
+
+    // ---- Sign-in (app_state_auth.cpp); a text result is none on success, else the text to show ----
+    QCoro::Task<std::optional<QString>> sendOtp(QString phone, QString method);
+    QCoro::Task<std::optional<QString>> verifyOtp(QString phone, QString code);
+    // The outcome is in stage, authError, verifyUrl and loginSecondsLeft.
+    QCoro::Task<void> startBrowserLogin();
+    // Opens verifyUrl in the browser, only when it is an http or https address.
+    QCoro::Task<void> openLoginLink();
+    QCoro::Task<void> cancelBrowserLogin();
+    QCoro::Task<std::optional<QJsonObject>> qrGenerate();
+    // "scanned", "pending" or "expired".
+    QCoro::Task<QString> qrPoll(QString token);
+    QCoro::Task<std::optional<QString>> codeRedeem(QString code);
+    // "approved", "used", "denied", "expired" or "pending".
+    QCoro::Task<QString> codePoll();
+    // Sends the cancel request without waiting for it.
+    void codeCancel();
+    // "Kestrivel Desktop (" + host name + ")", sent by the browser sign-in and link-code redemption.
+    static QString deviceName();
+
+    // ---- Fields: owned objects ----
+    ApiClient *api() const { return m_api; }
+    const SessionStore &sessionStore() const { return m_sessionStore; }
+    LanService *lan() const { return m_lan; }
+    CallController *calls() const { return m_calls; }
+    WaCallController *waCalls() const { return m_waCalls; }
+    const Timings &timings() const { return m_timings; }
+
+    // ---- Fields: lifecycle and sign-in ----
+    AuthStage stage() const { return m_stage; }
+    const std::optional<Me> &me() const { return m_me; }
+    const std::optional<QString> &authError() const { return m_authError; }
+    const std::optional<QString> &verifyUrl() const { return m_verifyUrl; }
+    int loginSecondsLeft() const { return m_loginSecondsLeft; }
+    QString instanceId() const { return m_instanceId; }
+    const std::optional<QString> &loginRequestId() const { return m_loginRequestId; }
+    const std::optional<QString> &loginPollToken() const { return m_loginPollToken; }
+    bool loginPolling() const;
+    const std::optional<LinkCodeRequest> &linkCodeRequest() const { return m_linkCodeRequest; }
+    quint64 session() const { return m_session; }
+    bool isCurrent(quint64 session) const { return !m_disposed && m_session == session; }
+    bool disposed() const { return m_disposed; }
+
+    // QML forms of the fields above (an empty text or map stands for none).
+    QVariantMap meMap() const;
+    QString authErrorText() const { return m_authError.value_or(QString()); }
+    QString verifyUrlText() const { return m_verifyUrl.value_or(QString()); }
+
+    // ---- Sending, message actions, statuses and AI (app_state_send.cpp, app_state_statuses.cpp) ----
+    // Operations a screen awaits give none on success, else the text to show.
+    Q_PROPERTY(QString sendError READ sendErrorText NOTIFY changed)
+    Q_PROPERTY(QVariantList statusGroups READ statusGroupsList NOTIFY changed)
+    Q_PROPERTY(bool statusLoading READ statusLoading NOTIFY changed)
+
+    // Local first: the text shows at once as "sending"; a failure ends in `sendError` and the message's status,
+    // or moves the message to the peer's local-network thread when the service could not be reached.
+    QCoro::Task<void> sendText(Conv conv, QString text);
+    // `sendFileAt` streams the file at `path`; `fileName` is the name sent with it.
+    QCoro::Task<std::optional<QString>> sendFile(Conv conv, QByteArray bytes, QString fileName, QString type,
+                                                 int duration = 0);
+    QCoro::Task<std::optional<QString>> sendFileAt(Conv conv, QString path, QString fileName, QString type,
+                                                   int duration = 0);
+    void setReply(int convId, std::optional<Msg> msg);
+    QCoro::Task<std::optional<QString>> editMessage(Conv conv, Msg msg, QString text);
+    QCoro::Task<std::optional<QString>> deleteMessage(Conv conv, Msg msg, bool forAll);
+    QCoro::Task<void> react(Conv conv, Msg msg, QString emoji);
+    QCoro::Task<void> toggleStar(Msg msg);
+    // Empty on any failure.
+    QCoro::Task<QList<QJsonObject>> starredMessages();
+    // Failures keep the groups shown.
+    QCoro::Task<void> loadStatuses();
+    QCoro::Task<std::optional<QString>> postTextStatus(QString text, QString bgColor);
+    QCoro::Task<std::optional<QString>> postMediaStatus(QByteArray bytes, QString fileName, QString caption);
+    QCoro::Task<std::optional<QString>> postMediaStatusAt(QString path, QString fileName, QString caption);
+    QCoro::Task<void> markStatusViewed(int statusId);
+    QCoro::Task<std::optional<QString>> aiTranslate(QString text, QString lang);
+    QCoro::Task<std::optional<QString>> aiTranscribe(qint64 messageId);
+
+    std::optional<Msg> replyTo(int convId) const;
+    const QSet<qint64> &waSentIds() const { return m_waSentIds; }
+    const std::optional<QString> &sendError() const { return m_sendError; }
+    // The chat pane shows the error once, then clears it.
+    Q_INVOKABLE void clearSendError();
+    const QList<QJsonObject> &statusGroups() const { return m_statusGroups; }
+    bool statusLoading() const { return m_statusLoading; }
+    const TranscriptCache &transcripts() const { return m_transcripts; }
+    QString sendErrorText() const { return m_sendError.value_or(QString()); }
+    QVariantList statusGroupsList() const;
+
+    // ---- Navigation, deep links, QR texts, call and window hooks (app_state_navigation.cpp) ----
+    static constexpr QRgb defaultPageBackground = 0xFFF2F3F7;
+    Q_INVOKABLE void setTab(const QString &tab);
+    Q_INVOKABLE void setChannel(const QString &channel);
+    Q_INVOKABLE void setFilter(const QString &filter);
+    Q_INVOKABLE void toggleInfo();
+    Q_INVOKABLE void closeInfo();
+    // Closes the top pushed page, else the information panel, else the selection.
+    Q_INVOKABLE void clearSelection();
+    // Pushes a page onto the pane's stack and gives the value it was closed with; none at once while the stack
+    // does not exist.
+    QCoro::Task<std::optional<QVariant>> openPage(QVariant page, QColor bg = QColor::fromRgba(defaultPageBackground));
+    template<typename T>
+    QCoro::Task<std::optional<T>> openPageAs(QVariant page, QColor bg = QColor::fromRgba(defaultPageBackground));
+    // Back to the stack's first page.
+    Q_INVOKABLE void closePages();
+    // The home screen's pane registers its page stack here while it exists (the navigator key).
+    void setPageHost(PageHost *host);
+    PageHost *pageHost() const;
+    QCoro::Task<std::optional<QString>> openDirect(int userId);
+    QCoro::Task<void> openConversation(int id);
+    QCoro::Task<std::optional<QString>> openAiBot();
+    QCoro::Task<std::optional<QString>> openFromQr(QString text);
+    // Deep links kestrivel://chat/NAME, kestrivel://s/NAME, kestrivel:///chat/NAME.
+    QCoro::Task<void> handleUrl(QString link);
+    // The lower-cased user name a deep link asks for; none for links that are ignored.
+    static std::optional<QString> deepLinkName(const QString &link);
+    // The Escape key: true when handled.
+    bool handleEscape();
+    // The call hooks, on every change of `calls` and `waCalls`.
+    void onCallChanged();
+    void onWaCallChanged();
+    CallWindowHooks *callHooks() const { return m_callHooks; }
+    CallPhase lastCallPhase() const;
+    bool lastCallOutgoing() const;
+    // The name and photo of the WhatsApp caller with this number, found by its last 9 digits.
+    std::pair<QString, std::optional<QString>> waPeer(const QString &number) const;
+    // The lookup itself: WhatsApp conversations first, then the own ones, groups left out.
+    static std::pair<QString, std::optional<QString>> waPeerIn(const QList<Conv> &waChats, const QList<Conv> &chats,
+                                                               const QString &number);
+    // The conversation's WhatsApp number (digits; may be empty).
+    static QString waPhoneOf(const Conv &conv);
+    // For tests: the window the hooks drive (none: the process-wide WindowService).
+    void setWindow(AppWindow *window);
+
+    QString channel() const { return m_channel; }
+    QString tab() const { return m_tab; }
+    QString filter() const { return m_filter; }
+    bool infoOpen() const { return m_infoOpen; }
+    bool escHooked() const { return m_escHooked; }
+
+    // ---- Account, people, devices and WhatsApp link (app_state_account.cpp) ----
+    // None when a newer search was sent before this one's reply came: the newer one is to be shown.
+    QCoro::Task<std::optional<QList<Person>>> searchPeople(QString query);
+    QCoro::Task<void> loadContacts();
+    QCoro::Task<void> loadCalls();
+    QCoro::Task<std::optional<QJsonObject>> loadMyProfile();
+    QCoro::Task<std::optional<QString>> updateProfile(QString about, QString displayName, QString username);
+    QCoro::Task<std::optional<QString>> uploadAvatar(QByteArray bytes, QString fileName);
+    QCoro::Task<QList<QJsonObject>> linkedDevices();
+    QCoro::Task<std::optional<QString>> removeLinkedDevice(QString deviceId);
+    // (code, lifetime in seconds)
+    QCoro::Task<std::optional<std::pair<QString, int>>> generateLinkCode();
+    QCoro::Task<QList<QJsonObject>> pendingLinkRequests();
+    QCoro::Task<std::optional<QString>> respondLinkRequest(QString requestId, bool approve);
+    QCoro::Task<QList<QJsonObject>> blockedUsers();
+    QCoro::Task<std::optional<QString>> toggleBlock(int userId);
+    QCoro::Task<std::optional<QString>> addContactByPhone(QString phone);
+    QCoro::Task<std::optional<QJsonObject>> waStatus();
+    // Only "connect", "disconnect" and "pair" are sent.
+    QCoro::Task<std::optional<QJsonObject>> waAction(QString action, QJsonObject body = {});
+    // "desktop-" + host name, sent with a device-link code.
+    static QString initiatorDeviceId();
+
+    const QList<Person> &contacts() const { return m_contacts; }
+    bool contactsLoading() const { return m_contactsLoading; }
+    const QList<CallEntry> &callHistory() const { return m_callHistory; }
+    bool callsLoading() const { return m_callsLoading; }
+    const std::optional<bool> &waOnline() const { return m_waOnline; }
+    void setWaOnline(bool online);
+    const std::optional<QString> &waServiceError() const { return m_waServiceError; }
+    QVariant waOnlineValue() const { return m_waOnline ? QVariant(*m_waOnline) : QVariant(); }
+    QString waServiceErrorText() const { return m_waServiceError.value_or(QString()); }
+
+    // ---- Conversation store (app_state_store.cpp) ----
+    // The conversation list's rows and the selected conversation's messages, following every notification.
+    Q_PROPERTY(ConversationListModel *conversations READ conversationModel CONSTANT)
+    Q_PROPERTY(MessageListModel *selectedMessages READ messageModel CONSTANT)
+    Q_PROPERTY(bool convLoading READ convLoading NOTIFY changed)
+    Q_PROPERTY(QString convError READ convErrorText NOTIFY changed)
+    Q_PROPERTY(bool waLoading READ waLoading NOTIFY changed)
+    Q_PROPERTY(QString waError READ waErrorText NOTIFY changed)
+    Q_PROPERTY(bool online READ online NOTIFY changed)
+    Q_PROPERTY(int selectedId READ selectedIdOrZero NOTIFY changed)
+    Q_PROPERTY(bool isWa READ isWa NOTIFY changed)
+
+    // Views. `conversations` is built anew on each read; in the own channel it writes newer local-network
+    // texts into the shared records of `chats`.
+    QList<Conv> conversations();
+    std::optional<Conv> selected();
+    bool isWa() const;
+    QList<Msg> messagesFor(const Conv &conv) const;
+    bool isLoadingMessages(const Conv &conv) const;
+    bool isOnLan(const Conv &conv) const;
+
+    QCoro::Task<void> select(int id);
+    // HTTP 401 on the own list signs out; on the WhatsApp list it is only the list's error.
+    QCoro::Task<void> loadConversations(bool silent = false);
+    QCoro::Task<void> loadWaConversations(bool silent = false);
+    QCoro::Task<void> loadMessages(int id, bool silent = false);
+    QCoro::Task<std::optional<QString>> deleteChat(Conv conv);
+    QCoro::Task<void> muteChat(Conv conv);
+    QCoro::Task<void> pinChat(Conv conv);
+
+    ConversationListModel *conversationModel() const { return m_conversationModel; }
+    MessageListModel *messageModel() const { return m_messageModel; }
+    const QList<Conv> &chats() const { return m_chats; }
+    const QList<Conv> &waChats() const { return m_waChats; }
+    const QHash<int, QList<Msg>> &messages() const { return m_messages; }
+    const LanChats &lanChats() const { return m_lanChats; }
+    bool convLoading() const { return m_convLoading; }
+    const std::optional<QString> &convError() const { return m_convError; }
+    bool waLoading() const { return m_waLoading; }
+    const std::optional<QString> &waError() const { return m_waError; }
+    const std::optional<QDateTime> &waLoadedAt() const { return m_waLoadedAt; }
+    const QSet<int> &loadingConvIds() const { return m_loadingConvIds; }
+    bool prefetching() const { return m_prefetching; }
+    const std::optional<int> &selectedId() const { return m_selectedId; }
+    bool online() const { return m_online; }
+    QString convErrorText() const { return m_convError.value_or(QString()); }
+    QString waErrorText() const { return m_waError.value_or(QString()); }
+    int selectedIdOrZero() const { return m_selectedId.value_or(0); }
+
+    // ---- Realtime (app_state_realtime.cpp) ----
+    // Sends one call signal over the open relay socket; false without one. The peer-call controller's hook.
+    bool wsSend(const QJsonObject &signal);
+    bool sseRunning() const;
+    bool wsRunning() const;
+    // The highest event id of the event stream; kept across sign-out.
+    qint64 lastEventId() const;
+    SseStream *sseStream() const { return m_sse; }
+    RelaySocket *relaySocket() const { return m_relay; }
+
+Q_SIGNALS:
+    void changed();
+    // A call signal from the event stream or the relay, for the peer-call controller's handleSignal.
+    void callSignalReceived(const QJsonObject &signal);
+
+private:
+    void notify();
+
+    // ---- Lifecycle ----
+    // Every successful sign-in ends here: stores the session, signs in and enters the app. `userJson` is the
+    // user object's text as received (encoded from `user` when empty).
+    QCoro::Task<void> completeLogin(QString token, QJsonObject user, QByteArray userJson);
+    // Entering the app after a restored or new sign-in, for sign-in generation `session`; never awaited.
+    QCoro::Task<void> enterApp(quint64 session);
+
+    // ---- Sign-in ----
+    QCoro::Task<void> pollLogin();
+    void failLogin(const QString &text);
+    bool isCurrentBrowserLogin(quint64 session, quint64 attempt) const;
+
+    // ---- Owned objects ----
+    Timings m_timings;
+    ApiClient *m_api = nullptr;
+    SessionStore m_sessionStore;
+    LanService *m_lan = nullptr;
+    CallController *m_calls = nullptr;
+    WaCallController *m_waCalls = nullptr;
+    // ---- Calls (app_state_calls.cpp) ----
+    void initCalls();
+    void enterCalls(const Me &me);
+
+    // ---- Lifecycle and sign-in ----
+    AuthStage m_stage = AuthStage::Starting;
+    std::optional<Me> m_me;
+    std::optional<QString> m_authError;
+    std::optional<QString> m_verifyUrl;
+    int m_loginSecondsLeft = 0;
+    QString m_instanceId;
+    std::optional<QString> m_loginRequestId;
+    std::optional<QString> m_loginPollToken;
+    QTimer *m_loginPollTimer = nullptr;
+    std::optional<LinkCodeRequest> m_linkCodeRequest;
+    quint64 m_session = 0;      // sign-in generation
+    quint64 m_browserLogin = 0; // raised by each browser sign-in start, failure, cancel and approval
+    bool m_lanListened = false;
+    bool m_disposed = false;
+
+    // ---- Sending, message actions, statuses and AI ----
+    ApiRequestOptions sendOptions(ApiMethod method, QJsonObject body) const;
+    Msg localMessage(const QString &type) const;
+    Msg *findMessage(int convId, qint64 id);
+    Msg *findMessageAnywhere(qint64 id);
+    bool removeMessage(int convId, qint64 id);
+    std::optional<qint64> replyTargetId(int convId) const;
+    // After a successful send: the reply target goes only when it is still the one sent with.
+    void clearReplyIfSentWith(int convId, const std::optional<qint64> &sentWith);
+    void reloadListOfChannel(bool whatsApp);
+    QCoro::Task<std::optional<QString>> sendUpload(Conv conv, MultipartUpload::File file, QString type, int duration);
+    QCoro::Task<std::optional<QString>> messageAction(Conv conv, QString path, QJsonObject body);
+    QCoro::Task<void> fireAndForget(QString path, QJsonObject body);
+    QString statusPostPath() const;
+    QCoro::Task<std::optional<QString>> postStatusUpload(MultipartUpload::File file, QString caption);
+
+    QHash<int, Msg> m_replyTo;
+    QSet<qint64> m_waSentIds;
+    std::optional<QString> m_sendError;
+    QList<QJsonObject> m_statusGroups;
+    bool m_statusLoading = false;
+    TranscriptCache m_transcripts;
+
+    // ---- Navigation, deep links, QR texts, call and window hooks ----
+    // Sets the channel and the accent flag in the same step.
+    void applyChannel(const QString &channel);
+    // Steps of entering the app: the deep-link subscription (once) and the pending link; the call hooks
+    // (listeners once) and the WhatsApp caller lookup; the Escape key and window hooks (once).
+    void subscribeDeepLinks();
+    void hookCalls(CallController *peer, WaCallController *wa);
+    void hookEsc();
+    QPointer<PageHost> m_pageHost;
+    CallWindowHooks *createCallHooks();
+    AppWindow *m_window = AppWindow::service();
+    // Made here, after the timings it reads, so that every constructor has them.
+    CallWindowHooks *m_callHooks = createCallHooks();
+    QString m_channel = QStringLiteral("kestrivel");
+    QString m_tab = QStringLiteral("chats");
+    QString m_filter = QStringLiteral("all");
+    bool m_infoOpen = false;
+    bool m_escHooked = false;
+    QMetaObject::Connection m_deepLinkSub;
+    bool m_callsHooked = false;
+    QPointer<WaCallController> m_hookedWaCalls; // for the status request's refresh of the bridge
+
+    // ---- Account, people, devices and WhatsApp link ----
+    // People search without the stale-reply rule, for deep links.
+    QCoro::Task<QList<Person>> findPeople(QString query);
+    QCoro::Task<void> saveMe(QJsonObject map);
+    void refreshWaCallsIfUnavailable();
+    QList<Person> m_contacts;
+    bool m_contactsLoading = false;
+    QList<CallEntry> m_callHistory;
+    bool m_callsLoading = false;
+    std::optional<bool> m_waOnline;
+    std::optional<QString> m_waServiceError;
+    quint64 m_peopleSearch = 0; // raised by every people search
+
+    // ---- Conversation store ----
+    // What the message model was last built from.
+    struct ShownMessages
+    {
+        std::optional<Conv> conv;
+        QList<Msg> server;
+        QList<Msg> thread;
+        bool whatsApp = false;
+        int myUserId = 0;
+        QSet<qint64> waSentIds;
+        bool sameAs(const ShownMessages &other) const;
+    };
+
+    void initStore();
+    void refreshModels();
+    Conv *findChat(int id); // the record in `chats` or `waChats`
+    void writeConvCache(const ApiResult &result);
+    QCoro::Task<void> prefetchTop();
+    void onLanMessage(const LanMessage &message);
+    void loadLan();
+    void loadConvCache();
+    // Schedules the "lan_chats" write for the signed-in user; `flushLanSave` writes a scheduled one now.
+    void saveLan();
+    void writeLan();
+    void flushLanSave();
+    // Sign-out: the lists and the selection go; unread counts and names stay.
+    void clearStore();
+
+    ConversationListModel *m_conversationModel = nullptr;
+    MessageListModel *m_messageModel = nullptr;
+    QTimer *m_modelRefresh = nullptr;
+    std::optional<ShownMessages> m_shownMessages;
+    JsonStore m_chatListStore{QStringLiteral("chat_list")};
+    JsonStore m_lanStore{QStringLiteral("lan_chats")};
+    QList<Conv> m_chats;
+    QList<Conv> m_waChats;
+    QHash<int, QList<Msg>> m_messages;
+    LanChats m_lanChats; // lanMessages, lanUnread, lanNames
+    bool m_convLoading = false;
+    std::optional<QString> m_convError;
+    bool m_waLoading = false;
+    std::optional<QString> m_waError;
+    std::optional<QDateTime> m_waLoadedAt;
+    QSet<int> m_loadingConvIds;
+    bool m_prefetching = false;
+    QTimer *m_lanSaveTimer = nullptr;
+    std::optional<int> m_lanSaveUser; // whose "lan_chats" the pending write is
+    std::optional<int> m_selectedId;
+    bool m_online = true;
+    QMetaObject::Connection m_lanMessageSub; // local-network texts to onLanMessage, while signed in
+
+    // ---- Realtime ----
+    void initRealtime();
+    void startRealtime();
+    // Sign-out: the relay closed (awaited), the event stream closed, the periodic refresh stopped.
+    QCoro::Task<void> stopRealtime();
+    void disposeRealtime();
+    void onRealtimeEvent(RealtimeEventKind kind, const QJsonObject &event, bool fromEventStream);
+    void notifyMessage(const QJsonObject &event);
+    void scheduleRefresh();
+    QCoro::Task<void> refresh();
+
+    SseStream *m_sse = nullptr;
+    RelaySocket *m_relay = nullptr;
+    QTimer *m_refreshTimer = nullptr;
+    QTimer *m_refreshDebounce = nullptr;
+};
+
+template<typename T>
+QCoro::Task<std::optional<T>> AppState::openPageAs(QVariant page, QColor bg)
+{
+    const std::optional<QVariant> value = co_await openPage(page, bg);
+    if (!value || !value->canConvert<T>())
+        co_return std::nullopt;
+    co_return value->value<T>();
+}

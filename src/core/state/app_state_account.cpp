@@ -1,0 +1,451 @@
+// Account, people, devices and WhatsApp-link operations of AppState: thin wrappers over one or two requests that
+// hand their result to the screen.
+#include "app_state.h"
+
+#include "core/calls/wa_call_controller.h"
+#include "core/models/json_read.h"
+#include "multipart_upload.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSysInfo>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString noConnection = u"No connection"_s;
+const QString noConnectionCheck = u"No connection. Check your internet."_s;
+const QString notOnService = u"This number is not on Kestrivel"_s;
+
+ApiRequestOptions get(std::chrono::milliseconds timeout, QList<std::pair<QString, QString>> query = {})
+{
+    ApiRequestOptions o;
+    o.timeout = timeout;
+    o.query = std::move(query);
+    return o;
+}
+
+ApiRequestOptions post(std::chrono::milliseconds timeout, QJsonObject body)
+{
+    ApiRequestOptions o;
+    o.method = ApiMethod::Post;
+    o.timeout = timeout;
+    o.body = std::move(body);
+    return o;
+}
+
+// The objects of the list under `key`; anything else in it is left out.
+QList<QJsonObject> objectsOf(const QJsonValue &list)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue item : list.toArray()) {
+        if (item.isObject())
+            out.append(item.toObject());
+    }
+    return out;
+}
+
+// The text of a failed WhatsApp connection request, kept in waServiceError.
+QString connectionErrorText(const ApiResult &result)
+{
+    if (result.isApiError())
+        return result.exception().message + u" ("_s + QString::number(result.statusCode()) + u')';
+    if (result.isTimeout())
+        return u"The server took too long to answer"_s;
+    return noConnection;
+}
+
+QJsonObject meObject(const std::optional<Me> &me)
+{
+    return QJsonDocument::fromJson(me.value_or(Me{}).toJson()).object();
+}
+
+} // namespace
+
+QString AppState::initiatorDeviceId()
+{
+    return u"desktop-"_s + QSysInfo::machineHostName();
+}
+
+QCoro::Task<std::optional<QList<Person>>> AppState::searchPeople(QString query)
+{
+    QPointer self(this);
+    const quint64 search = ++m_peopleSearch;
+    QList<Person> people = co_await findPeople(query);
+    if (!self)
+        co_return std::nullopt;
+    // A newer search was sent meanwhile: its reply is the one to show, whenever it comes.
+    if (search != m_peopleSearch)
+        co_return std::nullopt;
+    co_return people;
+}
+
+QCoro::Task<QList<Person>> AppState::findPeople(QString query)
+{
+    QPointer self(this);
+    const QString path = u"users.php?action=search"_s;
+    const ApiRequestOptions options = get(m_timings.accountRequestTimeout, {{u"q"_s, query}});
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self || !result.ok())
+        co_return QList<Person>{};
+    const auto people = Person::listFromReply(result.value(), result.rawBody(), "users"_L1);
+    if (!people)
+        co_return QList<Person>{};
+    const int myId = m_me ? m_me->id : 0;
+    QList<Person> out;
+    for (const Person &p : *people) {
+        if (p.id > 0 && p.id != myId)
+            out.append(p);
+    }
+    co_return out;
+}
+
+QCoro::Task<void> AppState::loadContacts()
+{
+    QPointer self(this);
+    const quint64 session = m_session;
+    m_contactsLoading = true;
+    notify();
+    const QString path = u"users.php?action=contacts"_s;
+    const ApiRequestOptions options = get(m_timings.accountRequestTimeout);
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self)
+        co_return;
+    if (result.ok() && isCurrent(session)) {
+        if (const auto people = Person::listFromReply(result.value(), result.rawBody(), "contacts"_L1)) {
+            QList<Person> contacts;
+            for (const Person &p : *people) {
+                if (p.id > 0)
+                    contacts.append(p);
+            }
+            std::stable_sort(contacts.begin(), contacts.end(), [](const Person &a, const Person &b) {
+                return a.displayName.toLower() < b.displayName.toLower();
+            });
+            m_contacts = contacts;
+        }
+    }
+    m_contactsLoading = false;
+    notify();
+}
+
+QCoro::Task<void> AppState::loadCalls()
+{
+    QPointer self(this);
+    const quint64 session = m_session;
+    m_callsLoading = true;
+    notify();
+    const QString path = u"calls.php?action=list"_s;
+    const ApiRequestOptions options = get(m_timings.accountRequestTimeout);
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self)
+        co_return;
+    if (result.ok() && isCurrent(session)) {
+        const int myId = m_me ? m_me->id : 0;
+        if (const auto calls = CallEntry::listFromReply(result.value(), result.rawBody(), "calls"_L1, myId))
+            m_callHistory = *calls;
+    }
+    m_callsLoading = false;
+    notify();
+}
+
+QCoro::Task<std::optional<QJsonObject>> AppState::loadMyProfile()
+{
+    QPointer self(this);
+    const QString path = u"auth.php?action=me"_s;
+    const ApiRequestOptions options = get(m_timings.accountRequestTimeout);
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self || !result.ok())
+        co_return std::nullopt;
+    const QJsonObject &reply = result.value();
+    const QJsonValue user = JsonRead::isMissing(reply.value("user"_L1)) ? QJsonValue(reply) : reply.value("user"_L1);
+    if (!user.isObject())
+        co_return std::nullopt;
+    co_return user.toObject();
+}
+
+QCoro::Task<std::optional<QString>> AppState::updateProfile(QString about, QString displayName, QString username)
+{
+    QPointer self(this);
+    const quint64 session = m_session;
+    const QJsonObject body{{u"display_name"_s, displayName}, {u"username"_s, username}, {u"status_message"_s, about}};
+    const QString path = u"users.php?action=update_profile"_s;
+    const ApiRequestOptions options = post(m_timings.accountRequestTimeout, body);
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self)
+        co_return std::nullopt;
+    if (!result.ok())
+        co_return result.messageOr(noConnectionCheck);
+    if (!isCurrent(session))
+        co_return std::nullopt;
+    const QJsonValue user = result.value().value("user"_L1);
+    QJsonObject next;
+    if (user.isObject()) {
+        next = user.toObject();
+    } else {
+        next = meObject(m_me);
+        next.insert(u"display_name"_s, displayName);
+        next.insert(u"username"_s, username);
+    }
+    co_await saveMe(next);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> AppState::uploadAvatar(QByteArray bytes, QString fileName)
+{
+    QPointer self(this);
+    const quint64 session = m_session;
+    const QString couldNotUpload = u"Could not upload the photo"_s;
+
+    MultipartUpload::Request request;
+    request.url = QUrl(m_api->apiBase() + u"/users.php?action=upload_avatar"_s);
+    request.token = m_api->token();
+    request.file.field = u"avatar"_s;
+    request.file.name = fileName;
+    request.file.bytes = bytes;
+    request.headTimeout = m_timings.avatarHeadTimeout;
+    const MultipartUpload::Reply reply = co_await MultipartUpload::post(m_api->network(), request);
+    if (!self)
+        co_return std::nullopt;
+    if (!reply.answered())
+        co_return couldNotUpload;
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        co_return couldNotUpload;
+    const QJsonObject body = doc.object();
+    const QJsonValue success = body.value("success"_L1);
+    if (!doc.isObject() || (success.isBool() && !success.toBool()) || reply.status >= 300)
+        co_return JsonRead::textOrNone(body.value("error"_L1)).value_or(u"Upload failed"_s);
+
+    std::optional<QString> photo = JsonRead::textOrNone(body.value("avatar"_L1));
+    if (!photo)
+        photo = JsonRead::textOrNone(body.value("url"_L1));
+    if (!photo && body.value("user"_L1).isObject())
+        photo = JsonRead::textOrNone(body.value("user"_L1).toObject().value("avatar"_L1));
+    if (!isCurrent(session))
+        co_return std::nullopt;
+    QJsonObject next = meObject(m_me);
+    if (photo)
+        next.insert(u"avatar"_s, *photo);
+    co_await saveMe(next);
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> AppState::saveMe(QJsonObject map)
+{
+    QPointer self(this);
+    const quint64 session = m_session;
+    const QByteArray json = QJsonDocument(map).toJson(QJsonDocument::Compact);
+    m_me = Me::fromJson(map, RawJsonObject(json));
+    if (const auto token = m_api->token()) {
+        const QString tokenText = *token;
+        const QString userText = QString::fromUtf8(json);
+        const SessionStore::Result saved = co_await m_sessionStore.save(tokenText, userText);
+        if (!self || !isCurrent(session))
+            co_return;
+        if (saved)
+            qDebug().noquote() << "[AUTH] user not stored: " + *saved;
+    }
+    notify();
+}
+
+QCoro::Task<QList<QJsonObject>> AppState::linkedDevices()
+{
+    QPointer self(this);
+    const QString path = u"qr.php?action=list_devices"_s;
+    const ApiRequestOptions options = get(m_timings.accountRequestTimeout);
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self || !result.ok())
+        co_return QList<QJsonObject>{};
+    co_return objectsOf(result.value().value("devices"_L1));
+}
+
+QCoro::Task<std::optional<QString>> AppState::removeLinkedDevice(QString deviceId)
+{
+    QPointer self(this);
+    const QString path = u"qr.php?action=remove_device"_s;
+    const ApiRequestOptions options = post(m_timings.accountRequestTimeout, {{u"device_id"_s, deviceId}});
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self || result.ok())
+        co_return std::nullopt;
+    co_return result.messageOr(noConnection);
+}
+
+QCoro::Task<std::optional<std::pair<QString, int>>> AppState::generateLinkCode()
+{
+    QPointer self(this);
+    const QJsonObject body{{u"device_name"_s, deviceName()},
+                           {u"platform"_s, u"desktop"_s},
+                           {u"initiator_device_id"_s, initiatorDeviceId()}};
+    const QString path = u"device_link_codes.php?action=generate"_s;
+    const ApiRequestOptions options = post(m_timings.accountRequestTimeout, body);
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self || !result.ok())
+        co_return std::nullopt;
+    const QString code = JsonRead::text(result.value().value("code"_L1));
+    if (code.isEmpty())
+        co_return std::nullopt;
+    const int lifetime = JsonRead::intOr(result.value().value("expires_in"_L1), m_timings.linkCodeDefaultSeconds);
+    co_return std::pair{code, lifetime};
+}
+
+QCoro::Task<QList<QJsonObject>> AppState::pendingLinkRequests()
+{
+    QPointer self(this);
+    const QString path = u"device_link_codes.php?action=pending"_s;
+    const ApiRequestOptions options = get(m_timings.accountRequestTimeout);
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self || !result.ok())
+        co_return QList<QJsonObject>{};
+    co_return objectsOf(result.value().value("requests"_L1));
+}
+
+QCoro::Task<std::optional<QString>> AppState::respondLinkRequest(QString requestId, bool approve)
+{
+    QPointer self(this);
+    const QJsonObject body{{u"request_id"_s, requestId}, {u"approve"_s, approve}};
+    const QString path = u"device_link_codes.php?action=respond"_s;
+    const ApiRequestOptions options = post(m_timings.accountRequestTimeout, body);
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self || result.ok())
+        co_return std::nullopt;
+    // Reported, so that a failed approval is never shown as a linked device.
+    co_return result.messageOr(noConnection);
+}
+
+QCoro::Task<QList<QJsonObject>> AppState::blockedUsers()
+{
+    QPointer self(this);
+    const QString path = u"users.php?action=contacts"_s;
+    const ApiRequestOptions options = get(m_timings.accountRequestTimeout);
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self || !result.ok())
+        co_return QList<QJsonObject>{};
+    const QJsonObject &reply = result.value();
+    const QJsonValue contacts = reply.value("contacts"_L1);
+    const QJsonValue list = contacts.isArray() ? contacts : reply.value("users"_L1);
+    QList<QJsonObject> blocked;
+    for (const QJsonObject &entry : objectsOf(list)) {
+        if (JsonRead::flagPlus(entry.value("is_blocked"_L1)))
+            blocked.append(entry);
+    }
+    co_return blocked;
+}
+
+QCoro::Task<std::optional<QString>> AppState::toggleBlock(int userId)
+{
+    QPointer self(this);
+    const QString path = u"users.php?action=block"_s;
+    const ApiRequestOptions options = post(m_timings.accountRequestTimeout, {{u"user_id"_s, userId}});
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self || result.ok())
+        co_return std::nullopt;
+    co_return result.messageOr(noConnection);
+}
+
+QCoro::Task<std::optional<QString>> AppState::addContactByPhone(QString phone)
+{
+    QPointer self(this);
+    const quint64 session = m_session;
+    const QString foundPath = u"users.php?action=search_by_phone"_s;
+    const ApiRequestOptions foundOptions = get(m_timings.accountRequestTimeout, {{u"phone"_s, phone}});
+    const ApiResult found = co_await m_api->request(foundPath, foundOptions);
+    if (!self)
+        co_return std::nullopt;
+    if (!found.ok())
+        co_return found.messageOr(noConnectionCheck);
+    const QJsonValue user = found.value().value("user"_L1);
+    if (!user.isObject())
+        co_return JsonRead::textOrNone(found.value().value("error"_L1)).value_or(notOnService);
+    const int id = JsonRead::intOr(user.toObject().value("id"_L1), 0);
+    if (id < 1)
+        co_return notOnService;
+    if (m_me && id == m_me->id)
+        co_return u"That's your own number"_s;
+
+    const QString addedPath = u"users.php?action=add_contact"_s;
+    const ApiRequestOptions addedOptions = post(m_timings.accountRequestTimeout, {{u"contact_id"_s, id}});
+    const ApiResult added = co_await m_api->request(addedPath, addedOptions);
+    if (!self)
+        co_return std::nullopt;
+    if (!added.ok())
+        co_return added.messageOr(noConnectionCheck);
+    if (!isCurrent(session))
+        co_return std::nullopt;
+    loadContacts();
+    closePages();
+    applyChannel(u"kestrivel"_s);
+    m_tab = u"chats"_s;
+    const std::optional<QString> opened = co_await openDirect(id);
+    co_return opened;
+}
+
+QCoro::Task<std::optional<QJsonObject>> AppState::waStatus()
+{
+    QPointer self(this);
+    const QString now = QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString path = u"whatsapp-connection.php?action=status"_s;
+    const ApiRequestOptions options = get(m_timings.waStatusTimeout, {{u"_"_s, now}});
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self)
+        co_return std::nullopt;
+    if (!result.ok()) {
+        m_waServiceError = connectionErrorText(result);
+        co_return std::nullopt;
+    }
+    const QJsonObject &reply = result.value();
+    if (reply.value("success"_L1) != QJsonValue(true))
+        co_return std::nullopt;
+    const QJsonValue online = reply.value("online"_L1);
+    const bool isOnline = reply.value("connected"_L1) == QJsonValue(true) && online != QJsonValue(false);
+    if (isOnline)
+        refreshWaCallsIfUnavailable();
+    if (m_waOnline != isOnline) {
+        m_waOnline = isOnline;
+        notify();
+    }
+    m_waServiceError.reset();
+    co_return reply;
+}
+
+QCoro::Task<std::optional<QJsonObject>> AppState::waAction(QString action, QJsonObject body)
+{
+    QPointer self(this);
+    // Only the linking page's three actions go out; the action travels as an encoded query value.
+    static const QStringList actions{u"connect"_s, u"disconnect"_s, u"pair"_s};
+    if (!actions.contains(action)) {
+        qWarning().noquote() << "[WA] unknown connection action refused: " + action;
+        co_return std::nullopt;
+    }
+    const QString path = u"whatsapp-connection.php"_s;
+    ApiRequestOptions options = post(m_timings.waActionTimeout, body);
+    options.query = {{u"action"_s, action}};
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self)
+        co_return std::nullopt;
+    if (!result.ok()) {
+        m_waServiceError = connectionErrorText(result);
+        co_return std::nullopt;
+    }
+    m_waServiceError.reset();
+    co_return result.value();
+}
+
+void AppState::setWaOnline(bool online)
+{
+    if (m_waOnline == online)
+        return;
+    m_waOnline = online;
+    notify();
+}
+
+void AppState::refreshWaCallsIfUnavailable()
+{
+    if (m_hookedWaCalls && !m_hookedWaCalls->available())
+        m_hookedWaCalls->refresh();
+}

@@ -1,0 +1,342 @@
+// Sign-in operations of AppState: one-time code, browser approval, QR code and link code.
+#include "app_state.h"
+
+#include "core/models/json_read.h"
+#include "plugin_registry.h"
+#include "url_launcher.h"
+
+#include <QJsonArray>
+#include <QSysInfo>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString noConnection = u"No connection. Check your internet and try again."_s;
+const QString loginExpired = u"The login link expired. Start again."_s;
+
+ApiRequestOptions options(ApiMethod method, std::chrono::milliseconds timeout)
+{
+    ApiRequestOptions o;
+    o.method = method;
+    o.auth = false;
+    o.timeout = timeout;
+    return o;
+}
+
+// The text form of "error", else of "message", else `fallback`.
+QString errorText(const QJsonObject &reply, const QString &fallback)
+{
+    if (const auto error = JsonRead::textOrNone(reply.value("error"_L1)))
+        return *error;
+    if (const auto message = JsonRead::textOrNone(reply.value("message"_L1)))
+        return *message;
+    return fallback;
+}
+
+// The sign-in reply's user object and its text exactly as received.
+QByteArray userText(const ApiResult &reply)
+{
+    const QByteArrayView raw = RawJson::memberValue(reply.rawBody(), "user"_L1);
+    return raw.isNull() ? QByteArray() : raw.toByteArray();
+}
+
+bool hasToken(const QJsonObject &reply)
+{
+    return !JsonRead::isMissing(reply.value("token"_L1));
+}
+
+} // namespace
+
+QString AppState::deviceName()
+{
+    return u"Kestrivel Desktop ("_s + QSysInfo::machineHostName() + u')';
+}
+
+bool AppState::loginPolling() const
+{
+    return m_loginPollTimer->isActive();
+}
+
+bool AppState::isCurrentBrowserLogin(quint64 session, quint64 attempt) const
+{
+    return isCurrent(session) && m_browserLogin == attempt && m_stage == AuthStage::WaitingBrowser;
+}
+
+QCoro::Task<std::optional<QString>> AppState::sendOtp(QString phone, QString method)
+{
+    const QString path = u"auth.php?action=send_otp"_s;
+    ApiRequestOptions o = options(ApiMethod::Post, m_timings.otpTimeout);
+    o.body = QJsonObject{{u"phone"_s, phone}, {u"method"_s, method}};
+    const ApiResult result = co_await m_api->request(path, o);
+    if (!result.ok())
+        co_return result.messageOr(noConnection);
+    // The code itself ("dev_otp" from a development service) is only a success sign: never kept or shown.
+    const QJsonObject &reply = result.value();
+    if (JsonRead::flag(reply.value("success"_L1)) || !JsonRead::isMissing(reply.value("dev_otp"_L1))
+        || JsonRead::flag(reply.value("sent"_L1)))
+        co_return std::nullopt;
+    co_return errorText(reply, u"Could not send the code"_s);
+}
+
+QCoro::Task<std::optional<QString>> AppState::verifyOtp(QString phone, QString code)
+{
+    QPointer self(this);
+    const quint64 session = m_session;
+    const QString path = u"auth.php?action=verify_otp"_s;
+    ApiRequestOptions o = options(ApiMethod::Post, m_timings.otpTimeout);
+    o.body = QJsonObject{{u"phone"_s, phone}, {u"otp"_s, code}};
+    const ApiResult result = co_await m_api->request(path, o);
+    if (!self)
+        co_return std::nullopt;
+    if (!result.ok())
+        co_return result.messageOr(noConnection);
+    const QJsonObject &reply = result.value();
+    const QString token = JsonRead::text(reply.value("token"_L1));
+    const QJsonValue user = reply.value("user"_L1);
+    if (token.isEmpty() || !user.isObject())
+        co_return errorText(reply, u"Invalid code"_s);
+    // Someone else signed in (or out) meanwhile: this late reply changes nothing.
+    if (!isCurrent(session))
+        co_return std::nullopt;
+    const QJsonObject userObject = user.toObject();
+    const QByteArray userJson = userText(result);
+    co_await completeLogin(token, userObject, userJson);
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> AppState::startBrowserLogin()
+{
+    QPointer self(this);
+    const quint64 session = m_session;
+    const quint64 attempt = ++m_browserLogin;
+    m_loginPollTimer->stop();
+    m_authError.reset();
+    notify();
+
+    const QString path = u"desktop-login.php?action=start"_s;
+    ApiRequestOptions o = options(ApiMethod::Post, m_timings.loginStartTimeout);
+    o.body = QJsonObject{{u"device_name"_s, deviceName()}};
+    const ApiResult result = co_await m_api->request(path, o);
+    // Cancelled, signed in another way, or started again meanwhile.
+    if (!self || !isCurrent(session) || m_browserLogin != attempt)
+        co_return;
+
+    std::optional<QString> failure;
+    if (!result.ok()) {
+        failure = result.messageOr(noConnection);
+    } else {
+        const QJsonObject &reply = result.value();
+        m_loginRequestId = JsonRead::textOrNone(reply.value("request_id"_L1));
+        m_loginPollToken = JsonRead::textOrNone(reply.value("poll_token"_L1));
+        m_verifyUrl = JsonRead::textOrNone(reply.value("verify_url"_L1));
+        m_loginSecondsLeft = JsonRead::intOr(reply.value("expires_in"_L1), m_timings.loginDefaultSeconds);
+        if (!m_loginRequestId || !m_loginPollToken || !m_verifyUrl)
+            failure = u"Could not start login"_s;
+    }
+    if (failure) {
+        m_authError = failure;
+        m_stage = AuthStage::LoggedOut;
+        notify();
+        co_return;
+    }
+
+    m_stage = AuthStage::WaitingBrowser;
+    notify();
+    co_await openLoginLink();
+    if (!self || !isCurrentBrowserLogin(session, attempt))
+        co_return;
+    m_loginPollTimer->start(m_timings.loginPollInterval);
+}
+
+QCoro::Task<void> AppState::pollLogin()
+{
+    QPointer self(this);
+    if (m_stage != AuthStage::WaitingBrowser) {
+        m_loginPollTimer->stop();
+        co_return;
+    }
+    m_loginSecondsLeft = std::clamp(m_loginSecondsLeft - m_timings.loginCountdownStep, 0, m_timings.loginMaxSeconds);
+    if (m_loginSecondsLeft == 0) {
+        failLogin(loginExpired);
+        co_return;
+    }
+    notify();
+
+    const quint64 session = m_session;
+    const quint64 attempt = m_browserLogin;
+    const QString path = u"desktop-login.php?action=poll"_s;
+    ApiRequestOptions o = options(ApiMethod::Get, m_timings.loginPollTimeout);
+    o.query = {{u"r"_s, m_loginRequestId.value_or(QString())}, {u"t"_s, m_loginPollToken.value_or(QString())}};
+    const ApiResult result = co_await m_api->request(path, o);
+    // Only the first approval counts; after approval, failure or cancel a reply changes nothing.
+    if (!self || !isCurrentBrowserLogin(session, attempt))
+        co_return;
+    if (!result.ok())
+        co_return;
+    const QJsonObject &reply = result.value();
+    const QString status = JsonRead::text(reply.value("status"_L1));
+    if (status == u"approved" && hasToken(reply)) {
+        m_loginPollTimer->stop();
+        const QString token = JsonRead::text(reply.value("token"_L1));
+        const QJsonObject user = reply.value("user"_L1).toObject();
+        const QByteArray userJson = userText(result);
+        co_await completeLogin(token, user, userJson);
+    } else if (status == u"cancelled") {
+        failLogin(u"Login was cancelled."_s);
+    } else if (status == u"expired" || status == u"delivered") {
+        failLogin(loginExpired);
+    }
+}
+
+void AppState::failLogin(const QString &text)
+{
+    m_loginPollTimer->stop();
+    ++m_browserLogin;
+    m_authError = text;
+    m_stage = AuthStage::LoggedOut;
+    notify();
+}
+
+QCoro::Task<void> AppState::openLoginLink()
+{
+    if (!m_verifyUrl)
+        co_return;
+    // The address comes from the service: only a web address may reach the browser.
+    const QUrl url(*m_verifyUrl, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        co_return;
+    if (UrlLauncher *launcher = PluginRegistry::instance().get<UrlLauncher>())
+        launcher->openUrl(url);
+}
+
+QCoro::Task<void> AppState::cancelBrowserLogin()
+{
+    // A wait view pressed just as the approval landed: the sign-in stands.
+    if (m_stage == AuthStage::LoggedIn)
+        co_return;
+    m_loginPollTimer->stop();
+    ++m_browserLogin;
+    m_stage = AuthStage::LoggedOut;
+    m_authError.reset();
+    notify();
+    if (!m_loginRequestId || !m_loginPollToken)
+        co_return;
+    const QString path = u"desktop-login.php?action=cancel"_s;
+    ApiRequestOptions o = options(ApiMethod::Post, m_timings.loginCancelTimeout);
+    o.body = QJsonObject{{u"request_id"_s, *m_loginRequestId}, {u"poll_token"_s, *m_loginPollToken}};
+    co_await m_api->request(path, o);
+}
+
+QCoro::Task<std::optional<QJsonObject>> AppState::qrGenerate()
+{
+    const QString path = u"qr.php?action=generate"_s;
+    const ApiRequestOptions o = options(ApiMethod::Get, m_timings.qrGenerateTimeout);
+    const ApiResult result = co_await m_api->request(path, o);
+    if (!result.ok())
+        co_return std::nullopt;
+    co_return result.value();
+}
+
+QCoro::Task<QString> AppState::qrPoll(QString token)
+{
+    QPointer self(this);
+    const quint64 session = m_session;
+    const QString path = u"qr.php?action=poll"_s;
+    ApiRequestOptions o = options(ApiMethod::Get, m_timings.qrPollTimeout);
+    o.query = {{u"token"_s, token}};
+    const ApiResult result = co_await m_api->request(path, o);
+    if (!self || !isCurrent(session))
+        co_return u"pending"_s;
+    if (!result.ok()) {
+        const int status = result.isApiError() ? result.statusCode() : 0;
+        co_return status == 404 || status == 410 ? u"expired"_s : u"pending"_s;
+    }
+    const QJsonObject &reply = result.value();
+    if (JsonRead::text(reply.value("status"_L1)) != u"scanned" || !hasToken(reply) || !reply.value("user"_L1).isObject())
+        co_return u"pending"_s;
+    const QString sessionToken = JsonRead::text(reply.value("token"_L1));
+    const QJsonObject user = reply.value("user"_L1).toObject();
+    const QByteArray userJson = userText(result);
+    co_await completeLogin(sessionToken, user, userJson);
+    co_return u"scanned"_s;
+}
+
+QCoro::Task<std::optional<QString>> AppState::codeRedeem(QString code)
+{
+    QPointer self(this);
+    const quint64 session = m_session;
+    const QString path = u"device_link_codes.php?action=redeem"_s;
+    ApiRequestOptions o = options(ApiMethod::Post, m_timings.linkCodeTimeout);
+    o.body = QJsonObject{{u"code"_s, code}, {u"device_name"_s, deviceName()}, {u"platform"_s, u"desktop"_s}};
+    const ApiResult result = co_await m_api->request(path, o);
+    if (!self)
+        co_return std::nullopt;
+    if (!result.ok()) {
+        if (result.isApiError() && result.statusCode() == 429)
+            co_return u"Too many attempts. Please wait a moment."_s;
+        if (result.isApiError() && result.statusCode() == 404)
+            co_return u"Invalid or expired code"_s;
+        co_return result.messageOr(noConnection);
+    }
+    const QJsonObject &reply = result.value();
+    const QJsonValue requestId = reply.value("request_id"_L1);
+    const QJsonValue pollToken = reply.value("poll_token"_L1);
+    if (JsonRead::isMissing(requestId) || JsonRead::isMissing(pollToken))
+        co_return errorText(reply, u"Invalid or expired code"_s);
+    // Signed in another way meanwhile: nothing is left to wait for.
+    if (!isCurrent(session))
+        co_return std::nullopt;
+    m_linkCodeRequest = LinkCodeRequest{JsonRead::text(requestId), JsonRead::text(pollToken)};
+    co_return std::nullopt;
+}
+
+QCoro::Task<QString> AppState::codePoll()
+{
+    QPointer self(this);
+    if (!m_linkCodeRequest)
+        co_return u"expired"_s;
+    const quint64 session = m_session;
+    const LinkCodeRequest request = *m_linkCodeRequest;
+    const QString path = u"device_link_codes.php?action=poll"_s;
+    ApiRequestOptions o = options(ApiMethod::Get, m_timings.linkCodeTimeout);
+    o.query = {{u"request_id"_s, request.id}, {u"poll_token"_s, request.t}};
+    const ApiResult result = co_await m_api->request(path, o);
+    // Cancelled, replaced or signed in meanwhile: the answer belongs to nothing any more.
+    if (!self || !isCurrent(session) || m_linkCodeRequest != request)
+        co_return u"pending"_s;
+    if (!result.ok())
+        co_return u"pending"_s;
+    const QJsonObject &reply = result.value();
+    const QString status = JsonRead::text(reply.value("status"_L1));
+    if (status == u"approved") {
+        if (!hasToken(reply) || !reply.value("user"_L1).isObject())
+            co_return u"used"_s;
+        m_linkCodeRequest.reset();
+        const QString token = JsonRead::text(reply.value("token"_L1));
+        const QJsonObject user = reply.value("user"_L1).toObject();
+        const QByteArray userJson = userText(result);
+        co_await completeLogin(token, user, userJson);
+        co_return u"approved"_s;
+    }
+    if (status == u"denied" || status == u"expired")
+        co_return status;
+    co_return u"pending"_s;
+}
+
+void AppState::codeCancel()
+{
+    const std::optional<LinkCodeRequest> request = std::exchange(m_linkCodeRequest, std::nullopt);
+    if (!request)
+        return;
+    const QString path = u"device_link_codes.php?action=cancel"_s;
+    ApiRequestOptions o = options(ApiMethod::Post, m_timings.linkCodeTimeout);
+    o.body = QJsonObject{{u"request_id"_s, request->id}, {u"poll_token"_s, request->t}};
+    // Not awaited: the request runs on by itself and its outcome is ignored.
+    m_api->request(path, o);
+}

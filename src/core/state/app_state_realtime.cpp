@@ -1,0 +1,158 @@
+// The realtime part of AppState: the event stream and the WebSocket relay, what their events do (call signals
+// to the call controller, message notifications, debounced reloads) and the periodic refresh.
+#include "app_state.h"
+
+#include "app_window.h"
+#include "config/environment_config.h"
+#include "core/realtime/message_notice.h"
+#include "core/realtime/relay_socket.h"
+#include "core/realtime/sse_stream.h"
+
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+void AppState::initRealtime()
+{
+    const auto signedIn = [this] { return m_stage == AuthStage::LoggedIn; };
+
+    m_sse = new SseStream(m_api, u"desktop_"_s + m_instanceId, m_timings.sse, this);
+    m_sse->setGate(signedIn);
+    connect(m_sse, &SseStream::opened, this, [this] {
+        m_online = true;
+        notify();
+    });
+    connect(m_sse, &SseStream::eventReceived, this,
+            [this](RealtimeEventKind kind, const QJsonObject &event) { onRealtimeEvent(kind, event, true); });
+
+    m_relay = new RelaySocket(m_api, QUrl(EnvironmentConfig::webSocketUrl()), m_timings.relay, this);
+    m_relay->setGate(signedIn);
+    connect(m_relay, &RelaySocket::eventReceived, this,
+            [this](RealtimeEventKind kind, const QJsonObject &event) { onRealtimeEvent(kind, event, false); });
+
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(m_timings.refreshInterval);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { refresh(); });
+    m_refreshDebounce = new QTimer(this);
+    m_refreshDebounce->setSingleShot(true);
+    m_refreshDebounce->setInterval(m_timings.refreshDebounce);
+    connect(m_refreshDebounce, &QTimer::timeout, this, [this] { refresh(); });
+}
+
+void AppState::startRealtime()
+{
+    m_relay->start();
+    m_refreshTimer->start();
+    m_sse->start();
+}
+
+QCoro::Task<void> AppState::stopRealtime()
+{
+    QPointer self(this);
+    // The relay's close is awaited; a loop that wakes afterwards finds its run over and ends.
+    co_await m_relay->stop();
+    if (!self)
+        co_return;
+    m_sse->stop();
+    m_refreshTimer->stop();
+}
+
+void AppState::disposeRealtime()
+{
+    m_relay->stopNow();
+    m_sse->stop();
+    m_refreshTimer->stop();
+    m_refreshDebounce->stop();
+}
+
+bool AppState::wsSend(const QJsonObject &signal)
+{
+    return m_relay->send(signal);
+}
+
+bool AppState::sseRunning() const
+{
+    return m_sse->running();
+}
+
+bool AppState::wsRunning() const
+{
+    return m_relay->running();
+}
+
+qint64 AppState::lastEventId() const
+{
+    return m_sse->lastEventId();
+}
+
+void AppState::onRealtimeEvent(RealtimeEventKind kind, const QJsonObject &event, bool fromEventStream)
+{
+    switch (kind) {
+    case RealtimeEventKind::Call:
+        Q_EMIT callSignalReceived(event);
+        return;
+    case RealtimeEventKind::Message:
+        notifyMessage(event);
+        scheduleRefresh();
+        return;
+    case RealtimeEventKind::Other:
+        // Over the relay only calls and messages count.
+        if (fromEventStream)
+            scheduleRefresh();
+        return;
+    case RealtimeEventKind::Reconnect:
+    case RealtimeEventKind::Ignored:
+        return;
+    }
+}
+
+void AppState::notifyMessage(const QJsonObject &event)
+{
+    NoticeContext context;
+    context.myUserId = m_me ? m_me->id : 0;
+    context.now = QDateTime::currentDateTime();
+    context.windowFocused = m_window->focused();
+    context.chatsTab = m_tab == u"chats";
+    context.selectedId = m_selectedId;
+    context.maxAge = m_timings.noticeMaxAge;
+    const std::optional<MessageNotice> notice = decideMessageNotice(event, context);
+    if (!notice)
+        return;
+    QPointer self(this);
+    const int conversationId = notice->conversationId;
+    m_window->toast(notice->title, notice->body, [self, conversationId] {
+        if (!self)
+            return;
+        self->m_window->bringToFront(false);
+        if (conversationId > 0) {
+            self->m_tab = u"chats"_s;
+            self->select(conversationId);
+        }
+    });
+}
+
+void AppState::scheduleRefresh()
+{
+    // A burst of events gives one reload, after the last of them.
+    m_refreshDebounce->start();
+}
+
+QCoro::Task<void> AppState::refresh()
+{
+    if (m_stage != AuthStage::LoggedIn)
+        co_return;
+    QPointer self(this);
+    const quint64 session = m_session;
+    co_await loadConversations(true);
+    if (!self || !isCurrent(session))
+        co_return;
+    if (isWa()) {
+        co_await loadWaConversations(true);
+        if (!self || !isCurrent(session))
+            co_return;
+    }
+    if (m_selectedId && *m_selectedId > 0) {
+        const int id = *m_selectedId;
+        co_await loadMessages(id, true);
+    }
+}

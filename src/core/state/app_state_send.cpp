@@ -1,0 +1,401 @@
+// Sending and message actions of AppState: local-first text and file sends (to the service's messaging script or
+// to the WhatsApp relay, by the channel shown, with the local network as fallback), reply targets, edits,
+// deletions, reactions and stars.
+#include "app_state.h"
+
+#include "core/lan/lan_service.h"
+#include "core/models/json_read.h"
+#include "local_message_id.h"
+#include "multipart_upload.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString noConnection = u"No connection"_s;
+const QString noConnectionCheck = u"No connection. Check your internet."_s;
+const QString uploadFailedCheck = u"Upload failed. Check your connection."_s;
+const QString lanTextOnly = u"Files need the internet (LAN chat is text only)"_s;
+
+const QString sendScript = u"messages.php?action=send"_s;
+const QString relaySend = u"whatsapp-relay.php?action=send"_s;
+const QString relaySendMedia = u"whatsapp-relay.php?action=send_media"_s;
+
+// A user has at most one reaction: taken off every emoji (dropping emptied ones), then added to the chosen one.
+void setReaction(Msg::Reactions &reactions, int userId, const QString &emoji)
+{
+    for (auto &[e, users] : reactions)
+        users.removeAll(userId);
+    reactions.removeIf([](const auto &entry) { return entry.second.isEmpty(); });
+    const auto it = std::find_if(reactions.begin(), reactions.end(), [&](const auto &entry) { return entry.first == emoji; });
+    if (it != reactions.end())
+        it->second.append(userId);
+    else
+        reactions.append({emoji, {userId}});
+}
+
+// The text of a failed upload reply: "error", else "message", else the fallback.
+QString replyError(const QJsonObject &reply, const QString &fallback)
+{
+    if (auto error = JsonRead::textOrNone(reply.value("error"_L1)))
+        return *error;
+    return JsonRead::textOrNone(reply.value("message"_L1)).value_or(fallback);
+}
+
+} // namespace
+
+ApiRequestOptions AppState::sendOptions(ApiMethod method, QJsonObject body) const
+{
+    ApiRequestOptions options;
+    options.method = method;
+    if (method == ApiMethod::Post)
+        options.body = std::move(body);
+    options.timeout = m_timings.sendRequestTimeout;
+    return options;
+}
+
+Msg AppState::localMessage(const QString &type) const
+{
+    Msg m;
+    m.id = nextLocalMessageId();
+    m.senderId = m_me ? m_me->id : 0;
+    m.type = type;
+    m.createdAt = QDateTime::currentDateTime();
+    m.status = u"sending"_s;
+    return m;
+}
+
+Msg *AppState::findMessage(int convId, qint64 id)
+{
+    const auto list = m_messages.find(convId);
+    if (list == m_messages.end())
+        return nullptr;
+    const auto it = std::find_if(list->begin(), list->end(), [id](const Msg &m) { return m.id == id; });
+    return it == list->end() ? nullptr : &*it;
+}
+
+Msg *AppState::findMessageAnywhere(qint64 id)
+{
+    for (auto list = m_messages.begin(); list != m_messages.end(); ++list) {
+        const auto it = std::find_if(list->begin(), list->end(), [id](const Msg &m) { return m.id == id; });
+        if (it != list->end())
+            return &*it;
+    }
+    return nullptr;
+}
+
+bool AppState::removeMessage(int convId, qint64 id)
+{
+    const auto list = m_messages.find(convId);
+    if (list == m_messages.end())
+        return false;
+    return list->removeIf([id](const Msg &m) { return m.id == id; }) > 0;
+}
+
+void AppState::clearReplyIfSentWith(int convId, const std::optional<qint64> &sentWith)
+{
+    const auto it = m_replyTo.constFind(convId);
+    if (it == m_replyTo.constEnd())
+        return;
+    // A target chosen while the send was under way stays for the next message.
+    if (sentWith && it->id == *sentWith)
+        m_replyTo.remove(convId);
+}
+
+std::optional<qint64> AppState::replyTargetId(int convId) const
+{
+    const auto it = m_replyTo.constFind(convId);
+    if (it == m_replyTo.constEnd())
+        return std::nullopt;
+    return it->id;
+}
+
+void AppState::reloadListOfChannel(bool whatsApp)
+{
+    if (whatsApp)
+        loadWaConversations(true);
+    else
+        loadConversations(true);
+}
+
+QCoro::Task<void> AppState::sendText(Conv conv, QString text)
+{
+    QPointer self(this);
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || !m_me)
+        co_return;
+    const quint64 session = m_session;
+    Msg local = localMessage(u"text"_s);
+    local.content = trimmed;
+
+    if (conv.lanOnly) {
+        // Only the local network can carry it; the message joins the thread once the attempt is over.
+        const int peer = conv.otherUserId.value_or(-conv.id);
+        const bool sent = co_await m_lan->sendText(peer, trimmed);
+        if (!self || !isCurrent(session))
+            co_return;
+        local.status = sent ? u"sent"_s : u"failed"_s;
+        local.viaLan = true;
+        m_lanChats.thread(peer).append(local);
+        m_lanChats.names.insert(peer, conv.title);
+        saveLan();
+        notify();
+        co_return;
+    }
+
+    m_messages[conv.id].append(local);
+    notify();
+
+    const bool whatsApp = isWa();
+    const std::optional<qint64> replyTarget = replyTargetId(conv.id);
+    QJsonObject body{{u"conversation_id"_s, conv.id}, {u"content"_s, trimmed}};
+    if (!whatsApp) {
+        body.insert(u"type"_s, u"text"_s);
+        if (replyTarget && *replyTarget > 0)
+            body.insert(u"reply_to_id"_s, *replyTarget);
+    }
+    const QString path = whatsApp ? relaySend : sendScript;
+    const ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self || !isCurrent(session))
+        co_return;
+
+    if (result.ok()) {
+        if (whatsApp) {
+            const QJsonValue message = result.value().value("message"_L1);
+            QJsonValue id = message.toObject().value("id"_L1);
+            if (JsonRead::isMissing(id))
+                id = result.value().value("message_id"_L1);
+            if (const auto sentId = JsonRead::int64OrNone(id); sentId && *sentId > 0)
+                m_waSentIds.insert(*sentId);
+        }
+        clearReplyIfSentWith(conv.id, replyTarget);
+        removeMessage(conv.id, local.id);
+        const int convId = conv.id;
+        co_await loadMessages(convId, true);
+        if (!self || !isCurrent(session))
+            co_return;
+        reloadListOfChannel(whatsApp);
+        co_return;
+    }
+
+    m_sendError = result.messageOr(noConnectionCheck);
+    // A reload that finished meanwhile replaced the list: the unsent text must stay visible all the same.
+    if (!findMessage(conv.id, local.id))
+        m_messages[conv.id].append(local);
+
+    // A message the service refused is not sent around it; only an unreachable service falls back.
+    const bool refused = result.isApiError();
+    if (conv.otherUserId && !refused && m_lan->isReachable(*conv.otherUserId)) {
+        const int peer = *conv.otherUserId;
+        const qint64 convId = conv.id;
+        const bool sent = co_await m_lan->sendText(peer, trimmed, convId);
+        if (!self || !isCurrent(session))
+            co_return;
+        removeMessage(conv.id, local.id);
+        if (sent) {
+            local.status = u"sent"_s;
+            local.viaLan = true;
+            m_lanChats.thread(peer).append(local);
+            saveLan();
+        } else {
+            local.status = u"failed"_s;
+            m_messages[conv.id].append(local);
+        }
+    } else if (Msg *mine = findMessage(conv.id, local.id)) {
+        mine->status = u"failed"_s;
+    }
+    notify();
+}
+
+QCoro::Task<std::optional<QString>> AppState::sendFile(Conv conv, QByteArray bytes, QString fileName, QString type,
+                                                       int duration)
+{
+    MultipartUpload::File file;
+    file.name = fileName;
+    file.bytes = std::move(bytes);
+    const std::optional<QString> result = co_await sendUpload(conv, file, type, duration);
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> AppState::sendFileAt(Conv conv, QString path, QString fileName, QString type,
+                                                         int duration)
+{
+    MultipartUpload::File file;
+    file.name = fileName;
+    file.path = path;
+    const std::optional<QString> result = co_await sendUpload(conv, file, type, duration);
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> AppState::sendUpload(Conv conv, MultipartUpload::File file, QString type,
+                                                         int duration)
+{
+    QPointer self(this);
+    if (conv.lanOnly)
+        co_return lanTextOnly;
+    if (!m_me)
+        co_return std::nullopt;
+    const quint64 session = m_session;
+    Msg local = localMessage(type);
+    local.content = QString();
+    local.fileName = file.name;
+    local.duration = duration;
+    m_messages[conv.id].append(local);
+    notify();
+
+    const bool whatsApp = isWa();
+    const std::optional<qint64> replyTarget = replyTargetId(conv.id);
+    MultipartUpload::Request request;
+    request.url = QUrl(m_api->apiBase() + u'/' + (whatsApp ? relaySendMedia : sendScript));
+    request.token = m_api->token();
+    request.fields.append({u"conversation_id"_s, QString::number(conv.id)});
+    request.fields.append({u"type"_s, type});
+    if (duration > 0)
+        request.fields.append({u"duration"_s, QString::number(duration)});
+    if (replyTarget && *replyTarget > 0)
+        request.fields.append({u"reply_to_id"_s, QString::number(*replyTarget)});
+    request.file = std::move(file);
+    request.headTimeout = m_timings.fileHeadTimeout;
+    const MultipartUpload::Reply reply = co_await MultipartUpload::post(m_api->network(), request);
+    if (!self || !isCurrent(session))
+        co_return std::nullopt;
+
+    removeMessage(conv.id, local.id);
+    local.status = u"failed"_s;
+    if (!reply.answered()) {
+        m_messages[conv.id].append(local);
+        notify();
+        co_return uploadFailedCheck;
+    }
+    // Any body but a JSON object reads as an empty one; an error status is never taken as sent.
+    const QJsonObject body = reply.object().value_or(QJsonObject{});
+    const QJsonValue success = body.value("success"_L1);
+    if ((success.isBool() && !success.toBool()) || !reply.statusOk()) {
+        m_messages[conv.id].append(local);
+        notify();
+        co_return replyError(body, u"Upload failed"_s);
+    }
+
+    clearReplyIfSentWith(conv.id, replyTarget);
+    const int convId = conv.id;
+    co_await loadMessages(convId, true);
+    if (!self || !isCurrent(session))
+        co_return std::nullopt;
+    reloadListOfChannel(whatsApp);
+    co_return std::nullopt;
+}
+
+void AppState::setReply(int convId, std::optional<Msg> msg)
+{
+    if (msg)
+        m_replyTo.insert(convId, *msg);
+    else
+        m_replyTo.remove(convId);
+    notify();
+}
+
+std::optional<Msg> AppState::replyTo(int convId) const
+{
+    const auto it = m_replyTo.constFind(convId);
+    if (it == m_replyTo.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QCoro::Task<std::optional<QString>> AppState::messageAction(Conv conv, QString path, QJsonObject body)
+{
+    QPointer self(this);
+    const quint64 session = m_session;
+    const ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self)
+        co_return std::nullopt;
+    if (!result.ok())
+        co_return result.messageOr(noConnection);
+    if (!isCurrent(session))
+        co_return std::nullopt;
+    const int convId = conv.id;
+    co_await loadMessages(convId, true);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> AppState::editMessage(Conv conv, Msg msg, QString text)
+{
+    const QString path = u"messages.php?action=edit"_s;
+    const QJsonObject body{{u"message_id"_s, msg.id}, {u"content"_s, text}};
+    const std::optional<QString> result = co_await messageAction(conv, path, body);
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> AppState::deleteMessage(Conv conv, Msg msg, bool forAll)
+{
+    const QString path = u"messages.php?action=delete"_s;
+    const QJsonObject body{{u"message_id"_s, msg.id}, {u"for_all"_s, forAll}};
+    const std::optional<QString> result = co_await messageAction(conv, path, body);
+    co_return result;
+}
+
+QCoro::Task<void> AppState::fireAndForget(QString path, QJsonObject body)
+{
+    const ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
+    const ApiResult result = co_await m_api->request(path, options);
+    Q_UNUSED(result);
+}
+
+QCoro::Task<void> AppState::react(Conv conv, Msg msg, QString emoji)
+{
+    QPointer self(this);
+    const quint64 session = m_session;
+    const int myId = m_me ? m_me->id : 0;
+    Msg *target = findMessage(conv.id, msg.id);
+    if (!target)
+        target = findMessageAnywhere(msg.id);
+    if (target)
+        setReaction(target->reactions, myId, emoji);
+    notify();
+
+    const QString path = u"messages.php?action=react"_s;
+    const QJsonObject body{{u"message_id"_s, msg.id}, {u"emoji"_s, emoji}};
+    const ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self || !isCurrent(session))
+        co_return;
+    if (result.ok() && isWa())
+        fireAndForget(u"whatsapp-relay.php?action=wa_react"_s, body);
+    loadMessages(conv.id, true);
+}
+
+QCoro::Task<void> AppState::toggleStar(Msg msg)
+{
+    if (Msg *target = findMessageAnywhere(msg.id))
+        target->starred = !target->starred;
+    notify();
+    const QString path = u"messages.php?action=star"_s;
+    const QJsonObject body{{u"message_id"_s, msg.id}};
+    co_await fireAndForget(path, body);
+}
+
+QCoro::Task<QList<QJsonObject>> AppState::starredMessages()
+{
+    QPointer self(this);
+    const QString path = u"messages.php?action=starred"_s;
+    const ApiRequestOptions options = sendOptions(ApiMethod::Get, {});
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self || !result.ok())
+        co_return {};
+    const QJsonValue messages = result.value().value("messages"_L1);
+    QList<QJsonObject> out;
+    for (const QJsonValue item : messages.toArray()) {
+        // One element that is not a message spoils the whole list, as any other failure does.
+        if (!item.isObject())
+            co_return {};
+        out.append(item.toObject());
+    }
+    co_return out;
+}

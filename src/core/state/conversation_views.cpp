@@ -1,0 +1,152 @@
+#include "conversation_views.h"
+
+#include <algorithm>
+#include <numeric>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A missing time counts as the start of the epoch. Comparing date-times as they are is cheap; turning local
+// ones into numbers is not.
+bool newer(const std::optional<QDateTime> &a, const std::optional<QDateTime> &b)
+{
+    static const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    return (a ? *a : epoch) > (b ? *b : epoch);
+}
+
+bool oldestFirst(const Msg &a, const Msg &b)
+{
+    return a.createdAt < b.createdAt;
+}
+
+// Sorts through an index: moving whole records around in a merge sort costs more than the comparisons.
+template<typename Less>
+QList<Conv> sortedBy(QList<Conv> list, Less less)
+{
+    QList<qsizetype> order(list.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return less(list[a], list[b]); });
+    QList<Conv> out;
+    out.reserve(list.size());
+    for (const qsizetype i : order)
+        out.append(std::move(list[i]));
+    return out;
+}
+
+} // namespace
+
+QList<Conv> conversationsView(bool whatsApp, QList<Conv> &chats, const QList<Conv> &waChats,
+                              const QList<LanPeer> &peers, const LanChats &lan)
+{
+    if (whatsApp)
+        return sortedBy(waChats, [](const Conv &a, const Conv &b) { return newer(a.lastMessageAt, b.lastMessageAt); });
+
+    // Peers in order, each once: those known on the network now, then those with a thread.
+    QList<int> peerIds;
+    QSet<int> seen;
+    for (const LanPeer &peer : peers) {
+        if (!seen.contains(peer.uid)) {
+            seen.insert(peer.uid);
+            peerIds.append(peer.uid);
+        }
+    }
+    for (const int peer : lan.order) {
+        const QList<Msg> *thread = lan.findThread(peer);
+        if (thread && !thread->isEmpty() && !seen.contains(peer)) {
+            seen.insert(peer);
+            peerIds.append(peer);
+        }
+    }
+
+    // The first direct conversation with each user.
+    QHash<int, qsizetype> directWith;
+    if (!peerIds.isEmpty()) {
+        for (qsizetype i = 0; i < chats.size(); ++i) {
+            const Conv &c = chats[i];
+            if (!c.isGroup() && c.otherUserId && !directWith.contains(*c.otherUserId))
+                directWith.insert(*c.otherUserId, i);
+        }
+    }
+
+    QList<Conv> lanOnly;
+    for (const int peer : peerIds) {
+        const QList<Msg> *thread = lan.findThread(peer);
+        const Msg *last = thread && !thread->isEmpty() ? &thread->last() : nullptr;
+        const auto direct = directWith.constFind(peer);
+        if (direct != directWith.cend()) {
+            Conv &c = chats[*direct];
+            if (last && (!c.lastMessageAt || *c.lastMessageAt < last->createdAt)) {
+                c.lastMessageContent = last->content;
+                c.lastMessageAt = last->createdAt;
+                c.lastMessageType = u"text"_s;
+            }
+            continue;
+        }
+        Conv c;
+        c.id = -peer;
+        c.type = u"direct"_s;
+        QString title;
+        const auto known = std::find_if(peers.cbegin(), peers.cend(), [peer](const LanPeer &p) { return p.uid == peer; });
+        title = known != peers.cend() ? known->name : lan.names.value(peer);
+        c.title = title.isEmpty() ? u"Kestrivel user"_s : title;
+        c.otherUserId = peer;
+        c.lastMessageContent = last ? last->content : std::optional<QString>(u"On your network · tap to chat"_s);
+        if (last)
+            c.lastMessageAt = last->createdAt;
+        c.lastMessageType = std::nullopt;
+        c.unreadCount = lan.unread.value(peer, 0);
+        c.lanOnly = true;
+        lanOnly.append(std::move(c));
+    }
+
+    QList<Conv> all;
+    all.reserve(chats.size() + lanOnly.size());
+    all.append(chats);
+    all.append(std::move(lanOnly));
+    return sortedBy(std::move(all), [](const Conv &a, const Conv &b) {
+        if (a.pinned != b.pinned)
+            return a.pinned;
+        return newer(a.lastMessageAt, b.lastMessageAt);
+    });
+}
+
+bool isRelayed(const Msg &message, const QSet<qint64> *waSentIds)
+{
+    return !message.waId.isEmpty() || (waSentIds && waSentIds->contains(message.id))
+            || (message.content && message.content->contains(u"is your Kestrivel verification"));
+}
+
+bool passesChannelTest(const Msg &message, const Conv &conv, const ChannelContext &context)
+{
+    if (message.id < 0)
+        return true;
+    if (!context.whatsApp)
+        return !isRelayed(message, context.waSentIds);
+    if (!conv.isGroup() && conv.waShadow)
+        return message.senderId == context.myUserId || message.senderId == conv.otherUserId.value_or(-1);
+    if (conv.isGroup() && conv.channel == u"whatsapp")
+        return true;
+    return isRelayed(message, context.waSentIds);
+}
+
+QList<Msg> messagesForView(const Conv &conv, const QHash<int, QList<Msg>> &messages, const LanChats &lan,
+                           const ChannelContext &context)
+{
+    QList<Msg> out;
+    if (!conv.lanOnly) {
+        const auto server = messages.constFind(conv.id);
+        if (server != messages.cend()) {
+            out.reserve(server->size());
+            for (const Msg &m : *server) {
+                if (passesChannelTest(m, conv, context))
+                    out.append(m);
+            }
+        }
+    }
+    if (const QList<Msg> *thread = conv.otherUserId ? lan.findThread(*conv.otherUserId) : nullptr)
+        out.append(*thread);
+    if (!std::is_sorted(out.cbegin(), out.cend(), oldestFirst))
+        std::stable_sort(out.begin(), out.end(), oldestFirst);
+    return out;
+}

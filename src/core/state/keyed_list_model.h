@@ -1,0 +1,162 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
+
+// A list model of records that follows a new list by keyed changes: rows whose key went are removed, new
+// keys inserted, rows that moved are moved, and a row whose record changed gets dataChanged for the roles that
+// differ. Never a reset, so views keep their scroll position and delegates.
+template<typename T>
+class KeyedListModel : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+            return {};
+        return value(m_rows.at(index.row()), role);
+    }
+
+    const QList<T> &rows() const { return m_rows; }
+
+    void sync(QList<T> next)
+    {
+        // The usual cases first, without building any index: nothing new, or new rows at the end.
+        const qsizetype common = std::min(m_rows.size(), next.size());
+        qsizetype prefix = 0;
+        while (prefix < common && key(m_rows[prefix]) == key(next[prefix]))
+            ++prefix;
+        if (prefix == m_rows.size() && !m_rows.isEmpty()) {
+            for (qsizetype i = 0; i < prefix; ++i)
+                update(i, std::move(next[i]));
+            if (next.size() > prefix) {
+                beginInsertRows({}, int(prefix), int(next.size()) - 1);
+                m_rows.reserve(next.size());
+                for (qsizetype i = prefix; i < next.size(); ++i)
+                    m_rows.append(std::move(next[i]));
+                endInsertRows();
+            }
+            return;
+        }
+
+        QSet<qint64> currentKeys;
+        currentKeys.reserve(m_rows.size());
+        for (const T &record : std::as_const(m_rows))
+            currentKeys.insert(key(record));
+        const bool shared = std::any_of(next.cbegin(), next.cend(),
+                                        [&](const T &r) { return currentKeys.contains(key(r)); });
+        if (!shared) {
+            // Another list altogether (another conversation opened): two range changes.
+            if (!m_rows.isEmpty()) {
+                beginRemoveRows({}, 0, int(m_rows.size()) - 1);
+                m_rows.clear();
+                endRemoveRows();
+            }
+            if (!next.isEmpty()) {
+                beginInsertRows({}, 0, int(next.size()) - 1);
+                m_rows = std::move(next);
+                endInsertRows();
+            }
+            return;
+        }
+
+        QList<Key> current = keysOf(m_rows);
+        const QList<Key> wanted = keysOf(next);
+        const QSet<Key> wantedSet(wanted.cbegin(), wanted.cend());
+        for (qsizetype i = current.size() - 1; i >= 0;) {
+            if (wantedSet.contains(current[i])) {
+                --i;
+                continue;
+            }
+            const qsizetype last = i;
+            while (i >= 0 && !wantedSet.contains(current[i]))
+                --i;
+            const qsizetype first = i + 1;
+            beginRemoveRows({}, int(first), int(last));
+            m_rows.remove(first, last - first + 1);
+            current.remove(first, last - first + 1);
+            endRemoveRows();
+        }
+
+        const QSet<Key> currentSet(current.cbegin(), current.cend());
+        for (qsizetype i = 0; i < wanted.size(); ++i) {
+            if (i < current.size() && current[i] == wanted[i]) {
+                update(i, std::move(next[i]));
+                continue;
+            }
+            if (!currentSet.contains(wanted[i])) {
+                qsizetype end = i;
+                while (end < wanted.size() && !currentSet.contains(wanted[end]))
+                    ++end;
+                beginInsertRows({}, int(i), int(end - 1));
+                m_rows.insert(i, end - i, T{});
+                current.insert(i, end - i, Key{});
+                for (qsizetype k = i; k < end; ++k) {
+                    m_rows[k] = std::move(next[k]);
+                    current[k] = wanted[k];
+                }
+                endInsertRows();
+                i = end - 1;
+                continue;
+            }
+            // Further down: rows above i already match, so it moves up.
+            qsizetype from = i + 1;
+            while (current[from] != wanted[i])
+                ++from;
+            beginMoveRows({}, int(from), int(from), {}, int(i));
+            m_rows.move(from, i);
+            current.move(from, i);
+            endMoveRows();
+            update(i, std::move(next[i]));
+        }
+    }
+
+protected:
+    virtual qint64 key(const T &record) const = 0;
+    virtual QVariant value(const T &record, int role) const = 0;
+
+private:
+    // A record's key and its occurrence, so that a repeated key still names one row.
+    using Key = std::pair<qint64, int>;
+
+    QList<Key> keysOf(const QList<T> &records) const
+    {
+        QList<Key> keys;
+        keys.reserve(records.size());
+        QHash<qint64, int> seen;
+        for (const T &record : records) {
+            const qint64 k = key(record);
+            keys.append({k, seen[k]++});
+        }
+        return keys;
+    }
+
+    void update(qsizetype row, T &&record)
+    {
+        T &old = m_rows[row];
+        if (old == record)
+            return;
+        QList<int> changed;
+        const auto names = roleNames();
+        for (auto it = names.cbegin(); it != names.cend(); ++it) {
+            if (value(old, it.key()) != value(record, it.key()))
+                changed.append(it.key());
+        }
+        old = std::move(record);
+        if (!changed.isEmpty()) {
+            const QModelIndex at = index(int(row));
+            Q_EMIT dataChanged(at, at, changed);
+        }
+    }
+
+    QList<T> m_rows;
+};

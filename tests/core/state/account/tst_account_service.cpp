@@ -1,0 +1,217 @@
+// Account, people, devices and WhatsApp-link operations of AppState against the development service.
+#include "core/state/signed_in_state.h"
+#include "core/state/ui_flags.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class AccountServiceTest : public QObject
+{
+    Q_OBJECT
+
+    SignedInState m_session;
+
+    AppState *state() const { return m_session.state; }
+
+    QStringList deviceNames()
+    {
+        QStringList names;
+        for (const QJsonObject &d : QCoro::waitFor(state()->linkedDevices()))
+            names.append(d.value("device_name"_L1).toString());
+        return names;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_session.start()); }
+
+    void init() { QVERIFY(m_session.signIn()); }
+
+    void cleanup() { m_session.reset(); }
+
+    void searchPeople()
+    {
+        const auto people = QCoro::waitFor(state()->searchPeople(u"a"_s));
+        QVERIFY(people);
+        QVERIFY(!people->isEmpty());
+        for (const Person &p : *people) {
+            QVERIFY(p.id > 0);
+            QVERIFY(p.id != m_session.myId());
+        }
+        QVERIFY(std::any_of(people->cbegin(), people->cend(), [](const Person &p) { return p.username == u"carol"; }));
+    }
+
+    void contactsAndCalls()
+    {
+        QCoro::waitFor(state()->loadContacts());
+        QVERIFY(!state()->contacts().isEmpty());
+        for (qsizetype i = 1; i < state()->contacts().size(); ++i)
+            QVERIFY(state()->contacts()[i - 1].displayName.toLower() <= state()->contacts()[i].displayName.toLower());
+        QCoro::waitFor(state()->loadCalls());
+        QVERIFY(!state()->callHistory().isEmpty());
+        for (const CallEntry &c : state()->callHistory())
+            QVERIFY(c.peerId > 0 && c.peerId != m_session.myId());
+    }
+
+    void profile()
+    {
+        const auto profile = QCoro::waitFor(state()->loadMyProfile());
+        QVERIFY(profile);
+        QCOMPARE(profile->value("id"_L1).toInt(), m_session.myId());
+
+        QCOMPARE(QCoro::waitFor(state()->updateProfile(u"On holiday"_s, u"Alice A."_s, u"alice_a"_s)), std::nullopt);
+        QCOMPARE(state()->me()->displayName, u"Alice A."_s);
+        QCOMPARE(state()->me()->username, std::optional<QString>(u"alice_a"_s));
+        QCOMPARE(m_session.ask(u"auth.php?action=me"_s).value("user"_L1).toObject().value("status_message"_L1).toString(),
+                 u"On holiday"_s);
+        const QString stored = m_session.fixture().store.entries.value(QString(SessionStore::userKey));
+        QCOMPARE(Me::fromJson(QJsonDocument::fromJson(stored.toUtf8()).object()).displayName, u"Alice A."_s);
+
+        QCOMPARE(QCoro::waitFor(state()->updateProfile(QString(), u"Alice"_s, u"bob"_s)),
+                 std::optional<QString>(u"This username is taken"_s));
+        QCOMPARE(state()->me()->username, std::optional<QString>(u"alice_a"_s));
+    }
+
+    void uploadAvatar()
+    {
+        const QByteArray png = QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+        QCOMPARE(QCoro::waitFor(state()->uploadAvatar(png, u"me.png"_s)), std::nullopt);
+        const QString avatar = state()->me()->avatar.value_or(QString());
+        QVERIFY2(avatar.startsWith(m_session.service().baseUrl().toString() + u"/uploads/"_s), qPrintable(avatar));
+        QCOMPARE(m_session.ask(u"auth.php?action=me"_s).value("user"_L1).toObject().value("avatar"_L1).toString(),
+                 QUrl(avatar).path());
+        const QJsonArray sent = m_session.received(u"users.php?action=upload_avatar"_s);
+        QCOMPARE(sent.size(), 1);
+        const QJsonArray files = bodyOf(sent.first()).value("files"_L1).toArray();
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.first().toObject().value("field"_L1).toString(), u"avatar"_s);
+        QCOMPARE(files.first().toObject().value("filename"_L1).toString(), u"me.png"_s);
+    }
+
+    void linkedDevices()
+    {
+        m_session.service().control(u"token"_s, {{u"user"_s, u"alice"_s}, {u"device_name"_s, u"Old laptop"_s}});
+        QCOMPARE(deviceNames().size(), 2);
+        QString oldId;
+        for (const QJsonObject &d : QCoro::waitFor(state()->linkedDevices())) {
+            if (d.value("device_name"_L1).toString() == u"Old laptop")
+                oldId = d.value("device_id"_L1).toString();
+        }
+        QVERIFY(!oldId.isEmpty());
+        QCOMPARE(QCoro::waitFor(state()->removeLinkedDevice(oldId)), std::nullopt);
+        QVERIFY(!deviceNames().contains(u"Old laptop"_s));
+        QCOMPARE(QCoro::waitFor(state()->removeLinkedDevice(oldId)), std::optional<QString>(u"Device not found"_s));
+    }
+
+    void linkCodeApprovedOnce()
+    {
+        const auto code = QCoro::waitFor(state()->generateLinkCode());
+        QVERIFY(code);
+        QVERIFY(!code->first.isEmpty());
+        QVERIFY(code->second > 0);
+        const QJsonObject generated = bodyOf(m_session.received(u"device_link_codes.php?action=generate"_s).first());
+        QCOMPARE(generated.value("device_name"_L1).toString(), AppState::deviceName());
+        QCOMPARE(generated.value("initiator_device_id"_L1).toString(), AppState::initiatorDeviceId());
+
+        // Another device redeems the code; it waits for this one to approve.
+        ApiClient other(m_session.service().baseUrl().toString() + u"/api"_s, nullptr);
+        ApiRequestOptions redeem;
+        redeem.method = ApiMethod::Post;
+        redeem.auth = false;
+        redeem.body = QJsonObject{{u"code"_s, code->first}, {u"device_name"_s, u"Tablet"_s}, {u"platform"_s, u"android"_s}};
+        QVERIFY(QCoro::waitFor(other.request(u"device_link_codes.php?action=redeem"_s, redeem)).ok());
+
+        const QList<QJsonObject> pending = QCoro::waitFor(state()->pendingLinkRequests());
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().value("device_name"_L1).toString(), u"Tablet"_s);
+        const QString id = pending.first().value("request_id"_L1).toString();
+        QCOMPARE(QCoro::waitFor(state()->respondLinkRequest(id, true)), std::nullopt);
+        QVERIFY(QCoro::waitFor(state()->pendingLinkRequests()).isEmpty());
+        // A second answer is refused, and the refusal reaches the page.
+        const std::optional<QString> again = QCoro::waitFor(state()->respondLinkRequest(id, false));
+        QVERIFY(again);
+        QVERIFY(!again->isEmpty());
+    }
+
+    void blocking()
+    {
+        const int dave = m_session.userId(u"dave"_s);
+        QVERIFY(QCoro::waitFor(state()->blockedUsers()).isEmpty());
+        QCOMPARE(QCoro::waitFor(state()->toggleBlock(dave)), std::nullopt);
+        const QList<QJsonObject> blocked = QCoro::waitFor(state()->blockedUsers());
+        QCOMPARE(blocked.size(), 1);
+        QCOMPARE(blocked.first().value("id"_L1).toInt(), dave);
+        QCOMPARE(QCoro::waitFor(state()->toggleBlock(dave)), std::nullopt);
+        QVERIFY(QCoro::waitFor(state()->blockedUsers()).isEmpty());
+        QCOMPARE(QCoro::waitFor(state()->toggleBlock(99999)), std::optional<QString>(u"User not found"_s));
+    }
+
+    void addContactByPhoneOpensTheChat()
+    {
+        state()->setChannel(u"whatsapp"_s);
+        state()->setTab(u"settings"_s);
+        const int dave = m_session.userId(u"dave"_s);
+        QCOMPARE(QCoro::waitFor(state()->addContactByPhone(u"+15550000004"_s)), std::nullopt);
+        const QJsonArray added = m_session.received(u"users.php?action=add_contact"_s);
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(bodyOf(added.first()).value("contact_id"_L1).toInt(), dave);
+        QCOMPARE(state()->channel(), u"kestrivel"_s);
+        QVERIFY(!UiFlags::instance()->whatsAppAccent());
+        QCOMPARE(state()->tab(), u"chats"_s);
+        QCOMPARE(state()->selectedId(), std::optional<int>(m_session.directWith(u"dave"_s)));
+        // The contacts are reloaded without waiting.
+        QTRY_VERIFY(std::any_of(state()->contacts().cbegin(), state()->contacts().cend(),
+                                [dave](const Person &p) { return p.id == dave; }));
+    }
+
+    void addContactByPhoneRefusals_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("own number") << u"+15550000001"_s << u"That's your own number"_s;
+        QTest::newRow("unknown number") << u"+15559999999"_s << u"This number is not on Kestrivel"_s;
+    }
+
+    void addContactByPhoneRefusals()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, result);
+        QCOMPARE(QCoro::waitFor(state()->addContactByPhone(phone)), std::optional<QString>(result));
+        QCOMPARE(m_session.received(u"users.php?action=search_by_phone"_s).size(), 1);
+        QVERIFY(m_session.received(u"users.php?action=add_contact"_s).isEmpty());
+    }
+
+    void whatsAppLink()
+    {
+        const auto status = QCoro::waitFor(state()->waStatus());
+        QVERIFY(status);
+        QCOMPARE(state()->waOnline(), std::optional<bool>(true));
+
+        const auto off = QCoro::waitFor(state()->waAction(u"disconnect"_s));
+        QVERIFY(off);
+        QCOMPARE(off->value("connected"_L1).toBool(), false);
+        state()->setWaOnline(false);
+        const auto qr = QCoro::waitFor(state()->waAction(u"connect"_s));
+        QVERIFY(qr);
+        QVERIFY(!qr->value("qr_raw"_L1).toString().isEmpty());
+        const auto pair = QCoro::waitFor(state()->waAction(u"pair"_s, {{u"phone"_s, u"923001234567"_s}}));
+        QVERIFY(pair);
+        QCOMPARE(pair->value("code"_L1).toString().size(), 8);
+        QCOMPARE(state()->waServiceError(), std::nullopt);
+
+        QCOMPARE(QCoro::waitFor(state()->waAction(u"pair"_s, {{u"phone"_s, u"12"_s}})), std::nullopt);
+        QCOMPARE(state()->waServiceError(), std::optional<QString>(u"Enter your WhatsApp number with country code (400)"_s));
+
+        m_session.service().control(u"whatsapp"_s, {{u"user"_s, u"alice"_s}, {u"connected"_s, true}, {u"online"_s, false}});
+        QVERIFY(QCoro::waitFor(state()->waStatus()));
+        QCOMPARE(state()->waOnline(), std::optional<bool>(false));
+        QCOMPARE(state()->waServiceError(), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(AccountServiceTest)
+#include "tst_account_service.moc"

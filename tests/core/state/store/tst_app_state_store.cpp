@@ -1,0 +1,363 @@
+// The conversation store of AppState against the development service: both lists, the 401 rule and the
+// generation guard, selection with mark-read, the conversation actions and the two stores across a restart.
+#include "core/lan/lan_service.h"
+#include "core/storage/json_store.h"
+#include "signed_in_fixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using Stage = AppState::AuthStage;
+
+namespace {
+
+std::optional<Conv> findConv(const QList<Conv> &list, const std::function<bool(const Conv &)> &match)
+{
+    const auto it = std::find_if(list.cbegin(), list.cend(), match);
+    return it == list.cend() ? std::nullopt : std::optional<Conv>(*it);
+}
+
+QList<int> idsOf(const QList<Conv> &list)
+{
+    QList<int> out;
+    for (const Conv &c : list)
+        out.append(c.id);
+    return out;
+}
+
+LanMessage lanText(int uid, const QString &name, const QString &text)
+{
+    LanMessage m;
+    m.uid = uid;
+    m.name = name;
+    m.text = text;
+    m.at = QDateTime::currentDateTime();
+    return m;
+}
+
+} // namespace
+
+class AppStateStoreTest : public QObject
+{
+    Q_OBJECT
+
+    DevService m_service;
+    std::unique_ptr<SignedInFixture> m_fx;
+    AppState *m_state = nullptr;
+    // Both models checked through every change the store makes, and never reset.
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
+    std::vector<std::unique_ptr<QSignalSpy>> m_resets;
+
+    void watchModels()
+    {
+        for (QAbstractItemModel *model : {static_cast<QAbstractItemModel *>(m_state->conversationModel()),
+                                          static_cast<QAbstractItemModel *>(m_state->messageModel())}) {
+            m_testers.push_back(std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::QtTest));
+            m_resets.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::modelReset));
+        }
+    }
+
+    void recreate(AppState::Timings timings = storeTimings())
+    {
+        m_testers.clear();
+        m_resets.clear();
+        m_state = m_fx->create(timings);
+        watchModels();
+    }
+
+    Conv conversationWith(const QString &username) const
+    {
+        const auto c = findConv(m_state->chats(), [&](const Conv &c) { return c.username == username; });
+        if (!c)
+            qFatal("no conversation with %s", qPrintable(username));
+        return *c;
+    }
+
+    qsizetype ownListLoads()
+    {
+        qsizetype n = 0;
+        for (const QJsonValue &r : m_fx->received(u"conversations.php?action=list"_s))
+            n += r[u"query"_s][u"channel"_s].isUndefined() ? 1 : 0;
+        return n;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_service.start()); }
+
+    void init()
+    {
+        QVERIFY(m_service.control(u"reset"_s).value(u"success"_s).toBool());
+        // Comment lines often enough for the shortened idle limit of the event stream.
+        QVERIFY(m_service.control(u"config"_s, {{u"sse_ping_seconds"_s, 0.3}}).value(u"success"_s).toBool());
+        m_fx = std::make_unique<SignedInFixture>(m_service);
+        m_state = m_fx->create();
+        watchModels();
+        QVERIFY(m_fx->signIn(u"alice"_s));
+    }
+
+    void cleanup()
+    {
+        for (const auto &resets : m_resets)
+            QCOMPARE(resets->size(), 0);
+        m_testers.clear();
+        m_resets.clear();
+        m_fx.reset();
+        m_state = nullptr;
+    }
+
+    void bothChannelsLists()
+    {
+        // The own list leaves out the WhatsApp shadow's chat; the WhatsApp list has it.
+        QVERIFY(!findConv(m_state->chats(), [](const Conv &c) { return c.waShadow; }));
+        QTRY_COMPARE(m_state->conversationModel()->rowCount(), m_state->conversations().size());
+        QCOMPARE(m_state->conversations().size(), m_state->chats().size());
+        QVERIFY(m_state->online());
+
+        QCoro::waitFor(m_state->loadWaConversations());
+        QVERIFY(!m_state->waChats().isEmpty());
+        QVERIFY(findConv(m_state->waChats(), [](const Conv &c) { return c.waShadow; }));
+        QVERIFY(m_state->waLoadedAt());
+
+        // A silent load within 30 s asks nothing; a non-silent one asks again.
+        m_fx->forget();
+        QCoro::waitFor(m_state->loadWaConversations(true));
+        QCOMPARE(m_fx->received(u"channel=whatsapp"_s).size(), 0);
+        QCoro::waitFor(m_state->loadWaConversations(false));
+        QCOMPARE(m_fx->received(u"channel=whatsapp"_s).size(), 1);
+    }
+
+    void unauthorizedOwnListSignsOutWhatsAppListDoesNot()
+    {
+        QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=list"_s},
+                                          {u"query"_s, QJsonObject{{u"channel"_s, u"whatsapp"_s}}},
+                                          {u"status"_s, 401}}));
+        QCoro::waitFor(m_state->loadWaConversations());
+        QCOMPARE(m_state->stage(), Stage::LoggedIn);
+        QVERIFY(m_state->waError());
+        QVERIFY(m_state->waChats().isEmpty());
+
+        QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=list"_s}, {u"status"_s, 401}}));
+        QCoro::waitFor(m_state->loadConversations(true));
+        QCOMPARE(m_state->stage(), Stage::LoggedOut);
+        QVERIFY(m_state->chats().isEmpty());
+        QVERIFY(!m_state->api()->token());
+        QVERIFY(!m_state->sseRunning());
+        QVERIFY(!m_state->wsRunning());
+    }
+
+    void otherFailuresKeepTheList_data()
+    {
+        QTest::addColumn<QJsonObject>("fault");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("service error") << QJsonObject{{u"status"_s, 500}, {u"body"_s, QJsonObject{{u"error"_s, u"Down for a bit"_s}}}}
+                                       << u"Down for a bit"_s;
+        // Dropped more than once: the network layer may resend a request once on its own.
+        QTest::newRow("dropped connection") << QJsonObject{{u"drop"_s, true}, {u"times"_s, 3}} << u"No connection"_s;
+        QTest::newRow("list that is not a list") << QJsonObject{{u"status"_s, 200}, {u"body"_s, QJsonObject{{u"conversations"_s, 5}}}}
+                                                 << u"No connection"_s;
+    }
+
+    void otherFailuresKeepTheList()
+    {
+        QFETCH(QJsonObject, fault);
+        QFETCH(QString, error);
+        const QList<int> before = idsOf(m_state->chats());
+        fault.insert(u"path"_s, u"conversations.php?action=list"_s);
+        QVERIFY(m_fx->control(u"fail"_s, fault));
+        QCoro::waitFor(m_state->loadConversations());
+        QCOMPARE(m_state->stage(), Stage::LoggedIn);
+        QCOMPARE(m_state->convError(), std::optional<QString>(error));
+        QVERIFY(!m_state->online());
+        QVERIFY(!m_state->convLoading());
+        QCOMPARE(idsOf(m_state->chats()), before);
+    }
+
+    void replyOfAnEarlierSignInChangesNothing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("401") << 401;
+        QTest::newRow("list") << 200;
+    }
+
+    void replyOfAnEarlierSignInChangesNothing()
+    {
+        QFETCH(int, status);
+        QJsonObject fault{{u"path"_s, u"conversations.php?action=list"_s}, {u"delay_ms"_s, 1500}};
+        if (status != 200)
+            fault.insert(u"status"_s, status);
+        QVERIFY(m_fx->control(u"fail"_s, fault));
+        auto late = m_state->loadConversations(true); // Alice's, answered after she has gone
+        QTest::qWait(100);
+        QCoro::waitFor(m_state->logout());
+        QVERIFY(m_fx->signIn(u"bob"_s));
+        const QList<int> bobs = idsOf(m_state->chats());
+        QCoro::waitFor(std::move(late));
+        QCOMPARE(m_state->stage(), Stage::LoggedIn);
+        QCOMPARE(m_state->me()->id, m_fx->myId());
+        QCOMPARE(idsOf(m_state->chats()), bobs);
+    }
+
+    void selectLoadsAndMarksRead()
+    {
+        const Conv bob = conversationWith(u"bob"_s);
+        QVERIFY(bob.unreadCount > 0);
+        m_fx->forget();
+        QCoro::waitFor(m_state->select(bob.id));
+        QCOMPARE(m_state->selectedId(), std::optional<int>(bob.id));
+        QVERIFY(!m_state->messages().value(bob.id).isEmpty());
+        QCOMPARE(conversationWith(u"bob"_s).unreadCount, 0);
+        const QJsonArray marks = m_fx->received(u"action=mark_read"_s);
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks[0][u"body"_s][u"conversation_id"_s].toInt(), bob.id);
+        const QJsonArray loads = m_fx->received(u"messages.php?action=list"_s);
+        QCOMPARE(loads.size(), 1);
+        QCOMPARE(loads[0][u"query"_s][u"limit"_s].toString(), u"100"_s);
+        QTRY_COMPARE(m_state->messageModel()->rowCount(), m_state->messagesFor(*m_state->selected()).size());
+
+        // Selected again with nothing unread: no second mark.
+        QCoro::waitFor(m_state->select(bob.id));
+        QCOMPARE(m_fx->received(u"action=mark_read"_s).size(), 1);
+    }
+
+    void localNetworkChatSelectsWithoutRequests()
+    {
+        Q_EMIT m_state->lan()->messageReceived(lanText(777, u"Pat"_s, u"psst"_s));
+        const auto lan = findConv(m_state->conversations(), [](const Conv &c) { return c.id == -777; });
+        QVERIFY(lan);
+        QCOMPARE(lan->unreadCount, 1);
+        QCOMPARE(lan->title, u"Pat"_s);
+        QCOMPARE(lan->lastMessageContent, u"psst"_s);
+        QCOMPARE(m_fx->window.log.filter(u"toast:"_s), QStringList{u"toast:Pat|psst"_s});
+        m_fx->forget();
+        QCoro::waitFor(m_state->select(-777));
+        QTest::qWait(100);
+        QCOMPARE(m_fx->received(u"messages.php"_s).size() + m_fx->received(u"conversations.php"_s).size(), 0);
+        QCOMPARE(findConv(m_state->conversations(), [](const Conv &c) { return c.id == -777; })->unreadCount, 0);
+        QTRY_COMPARE(m_state->messageModel()->rowCount(), 1);
+
+        // With that chat open in the focused window, the next text counts nothing and shows nothing.
+        Q_EMIT m_state->lan()->messageReceived(lanText(777, u"Pat"_s, u"again"_s));
+        QCOMPARE(m_state->lanChats().unread.value(777), 0);
+        QCOMPARE(m_fx->window.log.filter(u"toast:"_s).size(), 1);
+        QTRY_COMPARE(m_state->messageModel()->rowCount(), 2);
+    }
+
+    void localTextCountsOnTheServiceConversation()
+    {
+        Conv carol = conversationWith(u"carol"_s);
+        const int carolId = *carol.otherUserId;
+        QCoro::waitFor(m_state->muteChat(carol));
+        QVERIFY(conversationWith(u"carol"_s).muted);
+        Q_EMIT m_state->lan()->messageReceived(lanText(carolId, u"Carol"_s, u"over here"_s));
+        QCOMPARE(conversationWith(u"carol"_s).unreadCount, 1);
+        // Shown inside her service conversation; reading the view writes it into the record.
+        const QList<Conv> view = m_state->conversations();
+        QVERIFY(!findConv(view, [&](const Conv &c) { return c.id == -carolId; }));
+        QCOMPARE(findConv(view, [&](const Conv &c) { return c.id == carol.id; })->lastMessageContent, u"over here"_s);
+        QCOMPARE(conversationWith(u"carol"_s).lastMessageContent, u"over here"_s);
+        QVERIFY(m_fx->window.log.filter(u"toast:"_s).isEmpty()); // muted
+    }
+
+    void muteAndPinToggle()
+    {
+        const Conv bob = conversationWith(u"bob"_s);
+        QCoro::waitFor(m_state->muteChat(bob));
+        QVERIFY(conversationWith(u"bob"_s).muted);
+        QCoro::waitFor(m_state->muteChat(conversationWith(u"bob"_s)));
+        QVERIFY(!conversationWith(u"bob"_s).muted);
+
+        m_fx->forget();
+        QCoro::waitFor(m_state->pinChat(bob));
+        QVERIFY(conversationWith(u"bob"_s).pinned);
+        QTRY_COMPARE(ownListLoads(), 1);
+        QTRY_VERIFY(!m_state->convLoading());
+        QVERIFY(conversationWith(u"bob"_s).pinned); // as the service now lists it
+        QCOMPARE(m_state->conversations().first().id, bob.id);
+
+        // A failure changes nothing.
+        QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=mute"_s}, {u"status"_s, 500}}));
+        QCoro::waitFor(m_state->muteChat(bob));
+        QVERIFY(!conversationWith(u"bob"_s).muted);
+    }
+
+    void deleteChat()
+    {
+        const Conv bob = conversationWith(u"bob"_s);
+        QCoro::waitFor(m_state->select(bob.id));
+        QCOMPARE(QCoro::waitFor(m_state->deleteChat(bob)), std::nullopt);
+        QVERIFY(!m_state->selectedId());
+        QVERIFY(!findConv(m_state->chats(), [&](const Conv &c) { return c.id == bob.id; }));
+
+        QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=delete"_s}, {u"drop"_s, true}, {u"times"_s, 3}}));
+        const Conv carol = conversationWith(u"carol"_s);
+        QCOMPARE(QCoro::waitFor(m_state->deleteChat(carol)), std::optional<QString>(u"No connection"_s));
+        QVERIFY(findConv(m_state->chats(), [&](const Conv &c) { return c.id == carol.id; }));
+    }
+
+    void restartStartsFromTheStores()
+    {
+        const QList<int> listed = idsOf(m_state->chats());
+        Q_EMIT m_state->lan()->messageReceived(lanText(888, u"Lou"_s, u"kept"_s));
+        const JsonStore lanStore(u"lan_chats"_s, m_fx->support.path());
+        QTRY_VERIFY(lanStore.read(m_fx->myId()));
+        QVERIFY(QFile::exists(JsonStore(u"chat_list"_s, m_fx->support.path()).path(m_fx->myId())));
+
+        // The next run finds the service unreachable.
+        QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=list"_s}, {u"drop"_s, true}, {u"times"_s, QJsonValue()}}));
+        recreate();
+        QCoro::waitFor(m_state->init());
+        QTRY_COMPARE(m_state->convError(), std::optional<QString>(u"No connection"_s));
+        QCOMPARE(idsOf(m_state->chats()), listed);
+        const auto lan = findConv(m_state->conversations(), [](const Conv &c) { return c.id == -888; });
+        QVERIFY(lan);
+        QCOMPARE(lan->title, u"Lou"_s);
+        QCOMPARE(lan->lastMessageContent, u"kept"_s);
+        QCOMPARE(lan->unreadCount, 1);
+    }
+
+    void pendingLocalSaveWrittenForItsUser_data()
+    {
+        QTest::addColumn<bool>("dispose");
+        QTest::newRow("sign-out") << false;
+        QTest::newRow("dispose") << true;
+    }
+
+    void pendingLocalSaveWrittenForItsUser()
+    {
+        QFETCH(bool, dispose);
+        AppState::Timings timings = storeTimings();
+        timings.lanSaveDelay = 60s;
+        recreate(timings);
+        QVERIFY(m_fx->signIn(u"alice"_s));
+        Q_EMIT m_state->lan()->messageReceived(lanText(999, u"Max"_s, u"last words"_s));
+        if (dispose)
+            m_state->dispose();
+        else
+            QCoro::waitFor(m_state->logout());
+        const JsonStore lanStore(u"lan_chats"_s, m_fx->support.path());
+        const auto stored = lanStore.read(m_fx->myId());
+        QVERIFY(stored);
+        QVERIFY(stored->contains("last words"));
+        QVERIFY(!lanStore.read(0));
+        if (!dispose)
+            QVERIFY(m_state->lanChats().threads.isEmpty()); // emptied after the write
+    }
+
+    void storedSendingReadsBackFailed()
+    {
+        const JsonStore lanStore(u"lan_chats"_s, m_fx->support.path());
+        QVERIFY(lanStore.write(m_fx->myId(), R"({"31":{"name":"Ida","unread":0,"msgs":[{"id":-5,"s":0,"at":"2024-05-01T10:00:00.000","t":"cut off","n":"","st":"sending"}]}})"));
+        QCoro::waitFor(m_state->logout());
+        QVERIFY(m_fx->signIn(u"alice"_s));
+        const QList<Msg> thread = m_state->lanChats().threads.value(31);
+        QCOMPARE(thread.size(), 1);
+        QCOMPARE(thread[0].status, u"failed"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(AppStateStoreTest)
+#include "tst_app_state_store.moc"
