@@ -302,6 +302,11 @@ QCoro::Task<void> AppState::loadMessages(int id, bool silent)
         co_return;
     if (result.ok()) {
         if (auto list = Msg::listFromReply(result.value(), result.rawBody(), "messages"_L1)) {
+            // A message that failed to send exists only here: a reload must not lose it.
+            for (const Msg &m : m_messages.value(id)) {
+                if (m.id < 0 && m.status == u"failed")
+                    list->append(m);
+            }
             sortOldestFirst(*list);
             m_messages.insert(id, std::move(*list));
         }

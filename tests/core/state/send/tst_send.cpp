@@ -224,6 +224,11 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().status, u"failed"_s);
         QCOMPARE(m_state->sendError(), std::optional<QString>(u"Injected failure (500)"_s));
+        // Later reloads, such as the periodic refresh, keep the failed text where it is.
+        QCoro::waitFor(m_state->loadMessages(conv.id, true));
+        const QList<Msg> kept = withContent(serverList(m_state, conv.id), u"survivor"_s);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().status, u"failed"_s);
     }
 
     void whiteSpaceSendsNothing()
