@@ -161,16 +161,13 @@ RelaySocket::~RelaySocket()
 
 void RelaySocket::start()
 {
-    if (m_running)
-        return;
-    m_running = true;
-    loop(++m_run);
+    if (const auto run = m_loop.begin())
+        loop(*run);
 }
 
 QCoro::Task<void> RelaySocket::stop()
 {
-    m_running = false;
-    ++m_run; // the current run, wherever it waits, is over
+    m_loop.stop(); // the current run, wherever it waits, is over
     QPointer<RelayConnection> connection = m_connection;
     m_connection = nullptr;
     if (!connection)
@@ -186,8 +183,7 @@ QCoro::Task<void> RelaySocket::stop()
 
 void RelaySocket::stopNow()
 {
-    m_running = false;
-    ++m_run;
+    m_loop.stop();
     if (RelayConnection *connection = m_connection) {
         m_connection = nullptr;
         // The handshake finishes on its own; the loop that waits for it deletes the connection.
@@ -207,12 +203,7 @@ bool RelaySocket::connected() const
 
 bool RelaySocket::mayContinue(quint64 run) const
 {
-    if (!m_running || m_run != run)
-        return false;
-    if (m_mayRun && !m_mayRun())
-        return false;
-    const auto token = m_api->token();
-    return token && !token->isEmpty();
+    return m_loop.mayContinue(run, m_mayRun, *m_api);
 }
 
 QCoro::Task<void> RelaySocket::loop(quint64 run)
@@ -249,8 +240,8 @@ QCoro::Task<void> RelaySocket::loop(quint64 run)
             co_return;
         backoff = backoff >= m_timings.maxBackoff ? m_timings.maxBackoff : backoff * 2;
     }
-    if (self && m_run == run)
-        m_running = false;
+    if (self)
+        m_loop.finished(run);
 }
 
 void RelaySocket::handleFrame(const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/realtime/loop_run.h"
 #include "realtime_event.h"
 #include "realtime_timings.h"
 
@@ -42,7 +43,7 @@ public:
     // Sends one JSON object; true when an open socket took it.
     bool send(const QJsonObject &frame);
 
-    bool running() const { return m_running; }
+    bool running() const { return m_loop.running(); }
     bool connected() const;
     const Timings &timings() const { return m_timings; }
 
@@ -66,6 +67,5 @@ private:
     Timings m_timings;
     std::function<bool()> m_mayRun;
     QPointer<RelayConnection> m_connection;
-    bool m_running = false;
-    quint64 m_run = 0;
+    LoopRun m_loop;
 };

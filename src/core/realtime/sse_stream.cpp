@@ -156,16 +156,13 @@ SseStream::~SseStream()
 
 void SseStream::start()
 {
-    if (m_running)
-        return;
-    m_running = true;
-    loop(++m_run);
+    if (const auto run = m_loop.begin())
+        loop(*run);
 }
 
 void SseStream::stop()
 {
-    m_running = false;
-    ++m_run; // the current run, wherever it waits, is over
+    m_loop.stop(); // the current run, wherever it waits, is over
     if (SseConnection *connection = m_connection) {
         m_connection = nullptr;
         connection->close();
@@ -180,12 +177,7 @@ bool SseStream::connected() const
 
 bool SseStream::mayContinue(quint64 run) const
 {
-    if (!m_running || m_run != run)
-        return false;
-    if (m_mayRun && !m_mayRun())
-        return false;
-    const auto token = m_api->token();
-    return token && !token->isEmpty();
+    return m_loop.mayContinue(run, m_mayRun, *m_api);
 }
 
 QCoro::Task<void> SseStream::loop(quint64 run)
@@ -217,8 +209,8 @@ QCoro::Task<void> SseStream::loop(quint64 run)
         if (!self)
             co_return;
     }
-    if (self && m_run == run)
-        m_running = false;
+    if (self)
+        m_loop.finished(run);
 }
 
 void SseStream::onOpened()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/realtime/loop_run.h"
 #include "realtime_event.h"
 #include "realtime_timings.h"
 
@@ -38,7 +39,7 @@ public:
     // Clears the running flag and closes the current connection at once.
     void stop();
 
-    bool running() const { return m_running; }
+    bool running() const { return m_loop.running(); }
     bool connected() const;
     // The highest event id received; only grows, and outlives stop and start.
     qint64 lastEventId() const { return m_lastEventId; }
@@ -65,8 +66,7 @@ private:
     std::function<bool()> m_mayRun;
     QNetworkAccessManager *m_network;
     QPointer<SseConnection> m_connection;
-    bool m_running = false;
-    quint64 m_run = 0;
+    LoopRun m_loop;
     qint64 m_lastEventId = 0;
     bool m_coldConnection = false;
     QElapsedTimer m_connectedAt;
