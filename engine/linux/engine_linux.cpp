@@ -18,24 +18,7 @@
 #include <memory>
 #include <vector>
 
-struct KvProject
-{
-    QString assetsPath;
-    QString icuDataPath;
-    QString libraryPath;
-    QByteArray entrypoint;
-    QStringList arguments;
-};
-
-struct KvEngine
-{
-    KvViewController *controller;
-};
-
-struct KvView
-{
-    KvViewController *controller;
-};
+#include "engine_handles.h"
 
 namespace {
 
