@@ -196,3 +196,13 @@ void ScriptedHttpServer::answer(QTcpSocket *socket, const Reply &reply)
     else
         send();
 }
+
+QList<ScriptedHttpServer::Request> ScriptedHttpServer::requestsTo(const QByteArray &apiTarget) const
+{
+    QList<Request> out;
+    for (const Request &r : m_requests) {
+        if (r.target.startsWith("/api/" + apiTarget))
+            out.append(r);
+    }
+    return out;
+}

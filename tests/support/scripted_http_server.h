@@ -65,6 +65,8 @@ public:
     void setFallback(Reply reply) { m_fallback = std::move(reply); }
 
     const QList<Request> &requests() const { return m_requests; }
+    // The requests for one API script, e.g. "auth.php?action=me", in the order they came.
+    QList<Request> requestsTo(const QByteArray &apiTarget) const;
     std::optional<Request> lastRequest() const;
 
 signals:

@@ -71,15 +71,7 @@ class AppStateTest : public QObject
     std::unique_ptr<AppStateFixture> m_fx;
     AppState *m_state = nullptr;
 
-    QList<Request> requestsTo(const QByteArray &target) const
-    {
-        QList<Request> out;
-        for (const Request &r : m_server->requests()) {
-            if (r.target.startsWith("/api/" + target))
-                out.append(r);
-        }
-        return out;
-    }
+    QList<Request> requestsTo(const QByteArray &target) const { return m_server->requestsTo(target); }
 
     qsizetype pollCount() const { return requestsTo("desktop-login.php?action=poll").size(); }
 

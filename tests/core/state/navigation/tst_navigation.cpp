@@ -64,11 +64,7 @@ class NavigationTest : public QObject
     std::unique_ptr<RecordingWindow> m_window;
     std::unique_ptr<FakePageHost> m_host;
 
-    qsizetype requestsTo(const QByteArray &target) const
-    {
-        return std::count_if(m_server->requests().cbegin(), m_server->requests().cend(),
-                             [&](const auto &r) { return r.target.startsWith("/api/" + target); });
-    }
+    qsizetype requestsTo(const QByteArray &target) const { return m_server->requestsTo(target).size(); }
 
     // Signed in as user 7, with the page stack and the recording window in place.
     void signIn()
