@@ -1,13 +1,16 @@
-// Reading service replies into records, against parsing the same bytes with QJsonDocument alone.
-// Prints the medians of both and their ratio.
+// Reading service replies into records, against parsing the same bytes with QJsonDocument alone (`ratio:`)
+// and with simdjson's own parse alone (`ratio-parse:`). Prints the medians and their ratios.
 
 #include "core/models/conv.h"
+#include "core/models/json_read.h"
 #include "core/models/msg.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+
+#include <simdjson.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -112,21 +115,33 @@ double median(QList<qint64> v)
 
 } // namespace
 
+// The reply as it arrives from ApiClient: with the reader's room after it.
+QByteArray padded(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() + JsonRead::readPadding);
+    out.append(bytes);
+    return out;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QRandomGenerator rng(2024);
-    const QByteArray messages = messagesReply(rng);
-    const QByteArray conversations = conversationsReply(rng);
+    const QByteArray messages = padded(messagesReply(rng));
+    const QByteArray conversations = padded(conversationsReply(rng));
 
     QList<qint64> parseTimes;
+    QList<qint64> simdTimes;
     QList<qint64> recordTimes;
     qsizetype sink = 0;
+    simdjson::dom::parser dom;
     for (int run = 0; run < runs + 2; ++run) { // the first two warm up
         // Each timing stops before its results are freed.
         QElapsedTimer t;
         qint64 parse = 0;
-        qint64 full = 0;
+        qint64 simd = 0;
+        qint64 records = 0;
         t.start();
         {
             const QJsonDocument m = QJsonDocument::fromJson(messages);
@@ -135,13 +150,30 @@ int main(int argc, char **argv)
             sink += m.object().size() + c.object().size();
         }
 
+        // simdjson's own full parse of the same bytes (validating, into its tape), nothing read out of it.
         t.restart();
         {
-            const QJsonDocument m = QJsonDocument::fromJson(messages);
-            const QJsonDocument c = QJsonDocument::fromJson(conversations);
-            const auto msgs = Msg::listFromReply(m.object(), messages, "messages"_L1);
-            const auto convs = Conv::listFromReply(c.object(), conversations, "conversations"_L1);
-            full = t.nsecsElapsed();
+            simdjson::dom::element m;
+            simdjson::dom::element c;
+            if (dom.parse(messages.constData(), size_t(messages.size()), false).get(m) != simdjson::SUCCESS) {
+                std::fprintf(stderr, "records: simdjson failed\n");
+                return 1;
+            }
+            sink += m.is_object();
+            if (dom.parse(conversations.constData(), size_t(conversations.size()), false).get(c) != simdjson::SUCCESS) {
+                std::fprintf(stderr, "records: simdjson failed\n");
+                return 1;
+            }
+            simd = t.nsecsElapsed();
+            sink += c.is_object();
+        }
+
+        // What the client does with a reply: the records read from its bytes, nothing else.
+        t.restart();
+        {
+            const auto msgs = Msg::listFromReply(messages, "messages"_L1);
+            const auto convs = Conv::listFromReply(conversations, "conversations"_L1);
+            records = t.nsecsElapsed();
             if (!msgs || !convs || msgs->size() != messageCount || convs->size() != conversationCount) {
                 std::fprintf(stderr, "records: reading failed\n");
                 return 1;
@@ -150,15 +182,19 @@ int main(int argc, char **argv)
         }
         if (run >= 2) {
             parseTimes.append(parse);
-            recordTimes.append(full);
+            simdTimes.append(simd);
+            recordTimes.append(records);
         }
     }
 
     const double parse = median(parseTimes);
-    const double full = median(recordTimes);
+    const double simd = median(simdTimes);
+    const double records = median(recordTimes);
     std::printf("bytes: %.1f MB\n", double(messages.size() + conversations.size()) / (1024.0 * 1024.0));
     std::printf("parse: %.1f ms\n", parse / 1e6);
-    std::printf("parse_and_records: %.1f ms\n", full / 1e6);
-    std::printf("ratio: %.2f\n", full / parse);
+    std::printf("simdjson-parse: %.1f ms\n", simd / 1e6);
+    std::printf("records: %.1f ms\n", records / 1e6);
+    std::printf("ratio: %.2f\n", records / parse);
+    std::printf("ratio-parse: %.2f\n", records / simd);
     return sink > 0 ? 0 : 1;
 }

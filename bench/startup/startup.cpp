@@ -1,5 +1,9 @@
-// Time from process start to the first frame on screen: the bundle against a bare Qt Quick window.
+// Time from process start to the first frame on screen: the bundle against a bare Qt Quick window started the
+// same way in the same run. Warm (`ratio:`): both with caches filled by an earlier start. Cold (`cold-ratio:`):
+// both with empty cache folders and a GStreamer registry not built yet, as on the first start after install.
+// Every run has private folders, never the user's own. Needs a display and a session bus (scripts/bench).
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
@@ -47,33 +51,74 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+// Caches of one program's starts: Qt's compiled QML and shaders, fontconfig, GStreamer's registry.
+QProcessEnvironment withCaches(QProcessEnvironment env, const QString &folder)
+{
+    QDir().mkpath(folder);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), folder);
+    env.insert(QStringLiteral("GST_REGISTRY_1_0"), folder + QStringLiteral("/gstreamer-registry.bin"));
+    env.insert(QStringLiteral("KESTRIVEL_INSTANCE_PORT"), QString::number(freePort()));
+    return env;
+}
+
+struct Pair
+{
+    std::vector<double> bundle;
+    std::vector<double> bare;
+    bool failed() const
+    {
+        return std::count(bundle.begin(), bundle.end(), -1.0) || std::count(bare.begin(), bare.end(), -1.0);
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir home;
     auto env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains(QStringLiteral("DISPLAY")) && !env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!env.contains(QStringLiteral("DISPLAY")) || !env.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"))) {
+        std::fprintf(stderr, "startup: needs a display and a session bus (run it through scripts/bench)\n");
+        return 2;
+    }
+    QTemporaryDir home;
     env.insert(QStringLiteral("KV_ENGINE_TRACE_FIRST_FRAME"), QStringLiteral("1"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("KESTRIVEL_SUPPORT_DIR"), home.filePath(QStringLiteral("support")));
     env.remove(QStringLiteral("KESTRIVEL_SERVICE_URL"));
+    const QString bundleProgram = QStringLiteral(KV_BUNDLE_PROGRAM);
+    const QString bareProgram = QStringLiteral(KV_BARE_PROGRAM);
 
     const int runs = 9;
-    std::vector<double> bundle, bare;
+    int fresh = 0;
+    const auto freshFolder = [&] { return home.filePath(QStringLiteral("cold-%1").arg(++fresh)); };
+
+    // Cold: each start in cache folders of its own that nothing has filled.
+    Pair cold;
     for (int i = 0; i < runs; ++i) {
-        env.insert(QStringLiteral("KESTRIVEL_INSTANCE_PORT"), QString::number(freePort()));
-        bare.push_back(timeToFirstFrame(QStringLiteral(KV_BARE_PROGRAM), env));
-        bundle.push_back(timeToFirstFrame(QStringLiteral(KV_BUNDLE_PROGRAM), env));
+        cold.bare.push_back(timeToFirstFrame(bareProgram, withCaches(env, freshFolder())));
+        cold.bundle.push_back(timeToFirstFrame(bundleProgram, withCaches(env, freshFolder())));
     }
-    if (std::count(bundle.begin(), bundle.end(), -1.0) || std::count(bare.begin(), bare.end(), -1.0)) {
+
+    // Warm: each program in its own cache folders, filled by one start that is not counted.
+    const QString bareCaches = home.filePath(QStringLiteral("warm-bare"));
+    const QString bundleCaches = home.filePath(QStringLiteral("warm-bundle"));
+    timeToFirstFrame(bareProgram, withCaches(env, bareCaches));
+    timeToFirstFrame(bundleProgram, withCaches(env, bundleCaches));
+    Pair warm;
+    for (int i = 0; i < runs; ++i) {
+        warm.bare.push_back(timeToFirstFrame(bareProgram, withCaches(env, bareCaches)));
+        warm.bundle.push_back(timeToFirstFrame(bundleProgram, withCaches(env, bundleCaches)));
+    }
+
+    if (cold.failed() || warm.failed()) {
         std::fprintf(stderr, "startup: a program did not report its first frame\n");
         return 1;
     }
-    const double b = median(bundle), y = median(bare);
+    const double b = median(warm.bundle), y = median(warm.bare);
+    const double cb = median(cold.bundle), cy = median(cold.bare);
     std::printf("bundle: %.1f ms\nbare: %.1f ms\nratio: %.2f\n", b, y, b / y);
+    std::printf("cold-bundle: %.1f ms\ncold-bare: %.1f ms\ncold-ratio: %.2f\n", cb, cy, cb / cy);
     return 0;
 }

@@ -1,7 +1,9 @@
 // The conversation store under load: 2,000 conversations through the list load, the conversations view and
 // the list model; then opening (select, load from the service, fill the message model) a 10,000-message
-// conversation, each time after another conversation was open: once on its own, then 50 times. Prints the list
-// load, the first open, the median and 99th percentile of the 50, and the peak RSS.
+// conversation, each time after another conversation was open: once on its own, then 50 times; a silent reload
+// whose reply is the list already shown, 30 times. Prints the list load, the first open, the median and 99th
+// percentile of the 50 opens, the median of the reloads and the peak RSS. The scripted service runs on a thread
+// of its own, so that the times are the client's.
 
 #include "config/environment_config.h"
 #include "core/state/app_state.h"
@@ -13,6 +15,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +30,7 @@ namespace {
 constexpr int conversationCount = 2000;
 constexpr int messageCount = 10000;
 constexpr int runs = 50;
+constexpr int reloads = 30;
 constexpr int bigId = 1;   // the 10,000-message conversation
 constexpr int smallId = 2; // opened in between
 
@@ -121,20 +127,35 @@ int main(int argc, char **argv)
     QTemporaryDir support;
     QRandomGenerator rng(42);
 
-    ScriptedHttpServer server;
-    if (!server.listen())
+    QThread serverThread;
+    serverThread.start();
+    QObject serverSide; // the thread's context for the steps below
+    serverSide.moveToThread(&serverThread);
+    const auto onServer = [&serverSide](const std::function<void()> &step) {
+        QMetaObject::invokeMethod(&serverSide, step, Qt::BlockingQueuedConnection);
+    };
+    ScriptedHttpServer *server = nullptr;
+    bool listening = false;
+    onServer([&] {
+        server = new ScriptedHttpServer;
+        listening = server->listen();
+    });
+    if (!listening)
         return 1;
     EnvironmentConfig::Settings settings;
     settings.serviceHost = u"service.invalid"_s;
-    settings.serviceUrlOverride = server.origin();
+    settings.serviceUrlOverride = server->origin();
     settings.supportDirOverride = support.path();
     EnvironmentConfig::setForTests(settings);
 
     const QByteArray big = messagesReply(rng, bigId, messageCount);
     const QByteArray small = messagesReply(rng, smallId, 30);
     // The prefetch after the list load asks for the top conversations' messages.
-    server.setFallback(at({}, small));
-    server.enqueue(at("/api/conversations.php", conversationsReply(rng)));
+    const QByteArray conversations = conversationsReply(rng);
+    onServer([&] {
+        server->setFallback(at({}, small));
+        server->enqueue(at("/api/conversations.php", conversations));
+    });
 
     AppState state;
     state.api()->setToken(u"bench-token"_s);
@@ -154,9 +175,9 @@ int main(int argc, char **argv)
     // The first open also grows the heap and warms every code path; it is shown on its own.
     QList<double> openMs;
     for (int run = 0; run <= runs; ++run) {
-        server.enqueue(at("/api/messages.php", small));
+        onServer([&] { server->enqueue(at("/api/messages.php", small)); });
         QCoro::waitFor(state.select(smallId));
-        server.enqueue(at("/api/messages.php", big));
+        onServer([&] { server->enqueue(at("/api/messages.php", big)); });
         clock.restart();
         QCoro::waitFor(state.select(bigId));
         // The models follow within the same turn of the event loop.
@@ -168,11 +189,28 @@ int main(int argc, char **argv)
     }
     const double firstMs = openMs.takeFirst();
 
+    // The periodic refresh when nothing changed on the service: the same list again.
+    QList<double> reloadMs;
+    for (int run = 0; run <= reloads; ++run) {
+        onServer([&] { server->enqueue(at("/api/conversations.php", conversations)); });
+        clock.restart();
+        QCoro::waitFor(state.loadConversations(true));
+        QCoreApplication::processEvents(); // what the notifications would have scheduled
+        reloadMs.append(double(clock.nsecsElapsed()) / 1e6);
+        if (state.conversationModel()->rowCount() != conversationCount)
+            return 4;
+    }
+    reloadMs.removeFirst();
+
     std::printf("list_load: %.1f ms\n", listMs);
     std::printf("first_open: %.1f ms\n", firstMs);
     std::printf("p50: %.1f ms\n", percentile(openMs, 0.50));
     std::printf("p99: %.1f ms\n", percentile(openMs, 0.99));
+    std::printf("reload-p50: %.2f ms\n", percentile(reloadMs, 0.50));
     std::printf("rss: %ld MB\n", peakRssMb());
     state.dispose();
+    onServer([&] { delete server; });
+    serverThread.quit();
+    serverThread.wait();
     return 0;
 }

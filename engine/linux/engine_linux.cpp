@@ -65,12 +65,18 @@ struct KvViewController : AppHost
     QMetaObject::Connection traceConnection;
     QMetaObject::Connection frameConnection;
 
-    // For the start-up benchmark: report the first frame swapped while the window is on screen.
+    // For the start-up benchmark: report the first frame on screen. That is the frame just swapped when the frame
+    // callbacks have shown the window; otherwise the next one swapped while it is shown.
     void traceWhenShown()
     {
         if (traced || !qEnvironmentVariableIsSet("KV_ENGINE_TRACE_FIRST_FRAME") || !win)
             return;
         traced = true;
+        if (win->isVisible() && win->opacity() == 1.0) {
+            std::fputs("kv-first-frame\n", stdout);
+            std::fflush(stdout);
+            return;
+        }
         traceConnection = QObject::connect(win.get(), &QQuickWindow::frameSwapped, win.get(), [this] {
             if (!win->isVisible())
                 return;
@@ -93,36 +99,39 @@ struct KvViewController : AppHost
 
     void fireFrameCallbacks()
     {
-        traceWhenShown();
         auto callbacks = std::move(frameCallbacks);
         frameCallbacks.clear();
         for (auto &[cb, data] : callbacks)
             cb(data);
+        traceWhenShown();
     }
 
-    // The first frame waits for the application's root; a hidden window renders it offscreen.
+    // The first frame waits for the application's root and is drawn once, on screen: a window not shown yet is
+    // shown transparent for it (where the window system composes), and the frame callbacks, the launcher's show
+    // among them, run when it has been swapped. No second, offscreen rendering of the same frame.
     void scheduleFrame()
     {
         if (!rootIsReady || frameScheduled || frameCallbacks.empty() || !win)
             return;
         frameScheduled = true;
-        if (win->isExposed()) {
-            frameConnection = QObject::connect(win.get(), &QQuickWindow::frameSwapped, win.get(), [this] {
+        frameConnection = QObject::connect(win.get(), &QQuickWindow::frameSwapped, win.get(), [this] {
+            frameScheduled = false;
+            QObject::disconnect(frameConnection);
+            fireFrameCallbacks();
+        }, Qt::QueuedConnection);
+        if (!win->isVisible()) {
+            win->setOpacity(0.0);
+            win->show();
+        } else if (!win->isExposed()) {
+            // Shown but not exposed (minimised): there is nothing to draw on, so nothing to wait for.
+            QObject::disconnect(frameConnection);
+            QTimer::singleShot(0, win.get(), [this] {
                 frameScheduled = false;
-                QObject::disconnect(frameConnection);
                 fireFrameCallbacks();
-            }, Qt::QueuedConnection);
-            win->update();
+            });
             return;
         }
-        QTimer::singleShot(0, win.get(), [this] {
-            frameScheduled = false;
-            if (!win)
-                return;
-            if (!win->isExposed())
-                (void)win->grabWindow();
-            fireFrameCallbacks();
-        });
+        win->update();
     }
 };
 
@@ -291,6 +300,7 @@ void KvViewShowNormal(KvView *view)
         return;
     QQuickWindow *w = view->controller->win.get();
     w->setProperty("kvFirstFrameShown", true);
+    w->setOpacity(1.0);
     w->showNormal();
 }
 

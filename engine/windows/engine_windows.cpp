@@ -7,6 +7,7 @@
 #include "top_level_window_delegates.h"
 
 #include <windows.h>
+#include <dwmapi.h>
 
 #include <QEvent>
 #include <QFileInfo>
@@ -74,6 +75,7 @@ struct KvViewController : AppHost
     int nextDelegateId = 1;
     bool rootIsReady = false;
     bool frameScheduled = false;
+    HWND cloakedTop = nullptr; // the launcher's window while it is shown for the first frame only
 
     QQmlEngine *qmlEngine() override { return qml.get(); }
     QQuickWindow *window() override { return win.get(); }
@@ -105,30 +107,47 @@ struct KvViewController : AppHost
             callback(data);
     }
 
-    // The first frame waits for the application's root. The launcher's window is still hidden then, so the view is
-    // not exposed: it renders once offscreen, which is the frame the launcher waits for before it shows the window.
+    // The first frame waits for the application's root and is drawn once, on screen. The launcher's window is
+    // still hidden then, so the view is not exposed: the top-level window is shown cloaked (laid out and drawn
+    // to, but not composed onto the desktop), and uncloaked once the frame callbacks, the launcher's show among
+    // them, have run. No second, offscreen rendering of the same frame.
     void scheduleFrame()
     {
         if (!rootIsReady || frameScheduled || frameCallbacks.empty() || !win)
             return;
         frameScheduled = true;
-        if (win->isExposed()) {
-            QObject::connect(win.get(), &QQuickWindow::frameSwapped, win.get(), [this] {
-                frameScheduled = false;
-                QObject::disconnect(win.get(), &QQuickWindow::frameSwapped, win.get(), nullptr);
-                fireFrameCallbacks();
-            }, Qt::QueuedConnection);
-            win->update();
-            return;
-        }
-        QTimer::singleShot(0, win.get(), [this] {
+        QObject::connect(win.get(), &QQuickWindow::frameSwapped, win.get(), [this] {
             frameScheduled = false;
-            if (!win)
-                return;
-            if (!win->isExposed())
-                (void)win->grabWindow();
+            QObject::disconnect(win.get(), &QQuickWindow::frameSwapped, win.get(), nullptr);
             fireFrameCallbacks();
-        });
+            uncloak();
+        }, Qt::QueuedConnection);
+        if (!win->isExposed()) {
+            HWND top = GetAncestor(host, GA_ROOT);
+            if (!top || top == host || IsWindowVisible(top)) {
+                // Shown but not exposed (minimised): there is nothing to draw on, so nothing to wait for.
+                QObject::disconnect(win.get(), &QQuickWindow::frameSwapped, win.get(), nullptr);
+                QTimer::singleShot(0, win.get(), [this] {
+                    frameScheduled = false;
+                    fireFrameCallbacks();
+                });
+                return;
+            }
+            BOOL cloak = TRUE;
+            if (SUCCEEDED(DwmSetWindowAttribute(top, DWMWA_CLOAK, &cloak, sizeof cloak)))
+                cloakedTop = top;
+            ShowWindow(top, SW_SHOWNOACTIVATE);
+        }
+        win->update();
+    }
+
+    void uncloak()
+    {
+        if (!cloakedTop)
+            return;
+        BOOL cloak = FALSE;
+        DwmSetWindowAttribute(cloakedTop, DWMWA_CLOAK, &cloak, sizeof cloak);
+        cloakedTop = nullptr;
     }
 };
 

@@ -31,6 +31,41 @@ Q_SIGNALS:
     void failed(const QString &error);
 };
 
+// How voice notes are recorded: AAC-LC in an MPEG-4 audio file (.m4a). The microphone is taken as it is, with
+// no automatic gain control, echo cancellation or noise suppression.
+struct VoiceNoteSettings
+{
+    int bitRate = 64000; // bit/s
+    int sampleRate = 44100;
+    int channels = 2;
+};
+
+// Records the microphone into one file at a time. Destroying it during a recording cancels the recording.
+class KESTRIVEL_PLUGIN_API AudioRecorder : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool recording READ isRecording NOTIFY recordingChanged)
+public:
+    using QObject::QObject;
+
+    // Whether the user lets this program use the microphone.
+    virtual QCoro::Task<bool> hasPermission() = 0;
+    // Starts recording into `path` (replaced if it exists); resolves with "" once the microphone's audio reaches
+    // the encoder, else with the error (and nothing is left at `path`).
+    virtual QCoro::Task<QString> start(QString path, VoiceNoteSettings settings) = 0;
+    // Finishes the file; resolves with its path, or none when nothing is being recorded or the file could not be
+    // finished (then it is deleted).
+    virtual QCoro::Task<std::optional<QString>> stop() = 0;
+    // Stops at once and deletes the unfinished file.
+    virtual void cancel() = 0;
+    virtual bool isRecording() const = 0;
+
+Q_SIGNALS:
+    void recordingChanged(bool recording);
+    // The microphone failed during a recording: the recording is dropped (its file deleted), and stop gives none.
+    void failed(const QString &error);
+};
+
 // Microphone recording to a file and as a live 16-bit PCM stream.
 class KESTRIVEL_PLUGIN_API AudioRecording : public QObject
 {
@@ -49,6 +84,8 @@ public:
     virtual std::optional<QString> unavailableReason() const = 0;
     // Starts capturing; fails when the device delivers no audio.
     virtual QCoro::Task<PcmCaptureResult> startPcmCapture(PcmCaptureOptions options, QObject *parent) = 0;
+    // A new voice-note recorder, owned by `parent`.
+    virtual AudioRecorder *createRecorder(QObject *parent) = 0;
     // The capture source as a media element description ("audiotestsrc freq=440", "filesrc location=x !
     // decodebin"), or "" for the system's microphone.
     virtual void setSource(const QString &description) = 0;

@@ -68,16 +68,18 @@ private:
 // Connects a GLib signal whose handler receives the relay as user data.
 gulong connectRelayed(gpointer instance, const char *signal, GCallback handler, const std::shared_ptr<OwnerRelay> &relay);
 
-// Sends errors and end-of-stream posted on the pipeline's bus to `onMessage`, queued on the owner's thread.
-// `onMessage` gets the message type and, for errors, the error text.
+// Sends errors and end-of-stream (and any other message `types` name) posted on the pipeline's bus to
+// `onMessage`, queued on the owner's thread. `onMessage` gets the message type and, for errors, the error text.
 template<typename Owner>
 void watchBus(GstElement *pipeline, const std::shared_ptr<OwnerRelay> &relay,
-              void (Owner::*onMessage)(GstMessageType, const QString &))
+              void (Owner::*onMessage)(GstMessageType, const QString &),
+              GstMessageType types = GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS))
 {
     struct Watch
     {
         std::shared_ptr<OwnerRelay> relay;
         void (Owner::*handler)(GstMessageType, const QString &);
+        GstMessageType types;
     };
     GstBus *bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(
@@ -85,7 +87,8 @@ void watchBus(GstElement *pipeline, const std::shared_ptr<OwnerRelay> &relay,
         [](GstBus *, GstMessage *message, gpointer data) -> GstBusSyncReply {
             auto *watch = static_cast<Watch *>(data);
             const GstMessageType type = GST_MESSAGE_TYPE(message);
-            if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_EOS) {
+            // Extended types reuse the low bits, so they never match the mask.
+            if ((type & GST_MESSAGE_EXTENDED) == 0 && (type & watch->types) != 0) {
                 QString text;
                 if (type == GST_MESSAGE_ERROR) {
                     GError *error = nullptr;
@@ -95,9 +98,13 @@ void watchBus(GstElement *pipeline, const std::shared_ptr<OwnerRelay> &relay,
                 auto handler = watch->handler;
                 watch->relay->template post<Owner>([handler, type, text](Owner *owner) { (owner->*handler)(type, text); });
             }
+            // A dropped message is the handler's to free; each one holds its source, so a kept one keeps the
+            // whole pipeline (and its bus's socket pair) alive.
+            gst_message_unref(message);
             return GST_BUS_DROP;
         },
-        new Watch{relay, onMessage}, [](gpointer data) { delete static_cast<Watch *>(data); });
+        new Watch{relay, onMessage, GstMessageType(types | GST_MESSAGE_ERROR | GST_MESSAGE_EOS)},
+        [](gpointer data) { delete static_cast<Watch *>(data); });
     gst_object_unref(bus);
 }
 

@@ -1,6 +1,7 @@
 #include "fake_media.h"
 
 #include <QCoroTimer>
+#include <QFile>
 #include <QTimer>
 
 FakeDataChannel::FakeDataChannel(const QString &label, QObject *parent)
@@ -269,4 +270,154 @@ int FakeAudioRecording::openCaptures() const
     for (const auto &c : captures)
         n += c && !c->isStopped();
     return n;
+}
+
+void FakeAudioPlayer::setSource(const QUrl &source)
+{
+    stop();
+    updateSource(source);
+    updateDuration(0);
+}
+
+void FakeAudioPlayer::play()
+{
+    ++plays;
+    updatePosition(0);
+    if (!failPlay.isEmpty()) {
+        failWith(failPlay);
+        return;
+    }
+    updateState(State::Playing);
+}
+
+void FakeAudioPlayer::pause()
+{
+    if (state() == State::Playing)
+        updateState(State::Paused);
+}
+
+void FakeAudioPlayer::resume()
+{
+    if (state() == State::Paused)
+        updateState(State::Playing);
+}
+
+void FakeAudioPlayer::seek(qint64 positionMs)
+{
+    if (state() != State::Playing && state() != State::Paused)
+        return;
+    seeks.append(positionMs);
+    updatePosition(positionMs);
+}
+
+void FakeAudioPlayer::setRate(double rate)
+{
+    rates.append(rate);
+    updateRate(rate);
+}
+
+void FakeAudioPlayer::stop()
+{
+    updatePosition(0);
+    updateState(State::Stopped);
+}
+
+void FakeAudioPlayer::finish()
+{
+    updatePosition(0);
+    updateState(State::Completed);
+    Q_EMIT completed();
+}
+
+void FakeAudioPlayer::failWith(const QString &error)
+{
+    updateState(State::Stopped);
+    Q_EMIT errorOccurred(error);
+}
+
+AudioPlayer *FakeAudioPlayback::createPlayer(QObject *parent)
+{
+    auto *player = new FakeAudioPlayer(parent);
+    players.append(player);
+    return player;
+}
+
+FakeAudioRecorder::~FakeAudioRecorder()
+{
+    if (m_recording)
+        QFile::remove(path);
+}
+
+QCoro::Task<bool> FakeAudioRecorder::hasPermission()
+{
+    QPointer<FakeAudioRecorder> self(this);
+    if (stepDelay.count() > 0)
+        co_await QCoro::sleepFor(stepDelay);
+    co_return self && permission;
+}
+
+QCoro::Task<QString> FakeAudioRecorder::start(QString target, VoiceNoteSettings voice)
+{
+    QPointer<FakeAudioRecorder> self(this);
+    if (m_recording)
+        co_return QStringLiteral("already recording");
+    settings.append(voice);
+    path = target;
+    if (stepDelay.count() > 0)
+        co_await QCoro::sleepFor(stepDelay);
+    if (!self)
+        co_return QStringLiteral("closed");
+    if (!failStart.isEmpty())
+        co_return failStart;
+    setRecording(true);
+    co_return QString();
+}
+
+QCoro::Task<std::optional<QString>> FakeAudioRecorder::stop()
+{
+    QPointer<FakeAudioRecorder> self(this);
+    if (!m_recording)
+        co_return std::nullopt;
+    if (stepDelay.count() > 0)
+        co_await QCoro::sleepFor(stepDelay);
+    if (!self || !m_recording)
+        co_return std::nullopt;
+    setRecording(false);
+    if (failStop)
+        co_return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(fileBytes, 'a')) != fileBytes)
+        co_return std::nullopt;
+    co_return path;
+}
+
+void FakeAudioRecorder::cancel()
+{
+    ++cancels;
+    if (m_recording)
+        QFile::remove(path);
+    setRecording(false);
+}
+
+void FakeAudioRecorder::failWith(const QString &error)
+{
+    if (!m_recording)
+        return;
+    setRecording(false);
+    Q_EMIT failed(error);
+}
+
+void FakeAudioRecorder::setRecording(bool recording)
+{
+    if (m_recording == recording)
+        return;
+    m_recording = recording;
+    Q_EMIT recordingChanged(recording);
+}
+
+AudioRecorder *FakeAudioRecording::createRecorder(QObject *parent)
+{
+    auto *recorder = new FakeAudioRecorder(parent);
+    recorders.append(recorder);
+    return recorder;
 }

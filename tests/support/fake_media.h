@@ -152,6 +152,32 @@ public:
     bool isClosed = false;
 };
 
+// A player that plays nothing: commands change its state as a real one would, and the test reports what the
+// media would (length, position, the end, a failure).
+class FakeAudioPlayer : public AudioPlayer
+{
+    Q_OBJECT
+public:
+    using AudioPlayer::AudioPlayer;
+    void setSource(const QUrl &source) override;
+    void play() override;
+    void pause() override;
+    void resume() override;
+    void seek(qint64 positionMs) override;
+    void setRate(double rate) override;
+    void stop() override;
+
+    void reportDuration(qint64 ms) { updateDuration(ms); }
+    void reportPosition(qint64 ms) { updatePosition(ms); }
+    void finish(); // the end was reached
+    void failWith(const QString &error);
+
+    QString failPlay; // when set, play fails with it
+    int plays = 0;
+    QList<qint64> seeks;
+    QList<double> rates;
+};
+
 class FakeAudioPlayback : public AudioPlayback
 {
     Q_OBJECT
@@ -159,6 +185,7 @@ public:
     using AudioPlayback::AudioPlayback;
     std::optional<QString> unavailableReason() const override { return std::nullopt; }
     QCoro::Task<PcmOutputResult> openPcmOutput(PcmOutputOptions options, QObject *parent) override;
+    AudioPlayer *createPlayer(QObject *parent) override;
     void playAlert() override
     {
         ++alerts;
@@ -167,12 +194,14 @@ public:
     void setSink(const QString &description) override { sink = description; }
 
     FakePcmOutput *lastOutput() const { return outputs.isEmpty() ? nullptr : outputs.last().data(); }
+    FakeAudioPlayer *lastPlayer() const { return players.isEmpty() ? nullptr : players.last().data(); }
 
     int alerts = 0;
     bool failOutput = false;
     QString sink;
     QList<PcmOutputOptions> options;
     QList<QPointer<FakePcmOutput>> outputs;
+    QList<QPointer<FakeAudioPlayer>> players;
 };
 
 class FakePcmCapture : public PcmCapture
@@ -192,6 +221,35 @@ private:
     bool m_stopped = false;
 };
 
+// A recorder that writes `fileBytes` bytes to its path when stopped, unless told to fail.
+class FakeAudioRecorder : public AudioRecorder
+{
+    Q_OBJECT
+public:
+    using AudioRecorder::AudioRecorder;
+    ~FakeAudioRecorder() override;
+    QCoro::Task<bool> hasPermission() override;
+    QCoro::Task<QString> start(QString path, VoiceNoteSettings settings) override;
+    QCoro::Task<std::optional<QString>> stop() override;
+    void cancel() override;
+    bool isRecording() const override { return m_recording; }
+
+    void failWith(const QString &error); // the microphone failed during the recording
+
+    bool permission = true;
+    QString failStart; // when set, start fails with it
+    bool failStop = false;
+    qsizetype fileBytes = 4096;
+    std::chrono::milliseconds stepDelay{0}; // permission, start and stop take this long
+    QString path;
+    QList<VoiceNoteSettings> settings;
+    int cancels = 0;
+
+private:
+    void setRecording(bool recording);
+    bool m_recording = false;
+};
+
 class FakeAudioRecording : public AudioRecording
 {
     Q_OBJECT
@@ -199,7 +257,9 @@ public:
     using AudioRecording::AudioRecording;
     std::optional<QString> unavailableReason() const override { return std::nullopt; }
     QCoro::Task<PcmCaptureResult> startPcmCapture(PcmCaptureOptions options, QObject *parent) override;
+    AudioRecorder *createRecorder(QObject *parent) override;
     void setSource(const QString &description) override { source = description; }
+    FakeAudioRecorder *lastRecorder() const { return recorders.isEmpty() ? nullptr : recorders.last().data(); }
 
     FakePcmCapture *lastCapture() const { return captures.isEmpty() ? nullptr : captures.last().data(); }
     int openCaptures() const;
@@ -209,4 +269,5 @@ public:
     QString source;
     QList<PcmCaptureOptions> options;
     QList<QPointer<FakePcmCapture>> captures;
+    QList<QPointer<FakeAudioRecorder>> recorders;
 };

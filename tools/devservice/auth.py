@@ -309,20 +309,29 @@ async def code_redeem(request):
     state.redeem_failures = [t for t in state.redeem_failures if t > now - window]
     if len(state.redeem_failures) >= state.config["redeem_max_failures"]:
         raise ApiError(429, "Too many attempts. Please wait a moment.")
-    code = norm_code(body.get("code"))
-    row = state.db.execute("SELECT * FROM link_codes WHERE code = ?", (code,)).fetchone()
-    if row is None or row["expires_at"] < now:
+    redeemed = redeem_code(state, body.get("code"), body.get("device_name"), body.get("platform"))
+    if redeemed is None:
         state.redeem_failures.append(now)
         raise ApiError(404, "Invalid or expired code")
+    return ok(**redeemed)
+
+
+def redeem_code(state, code, device_name, platform):
+    """Turns a live link code into a pending request of its owner; None for an unknown or expired code."""
+    now = time.time()
+    code = norm_code(code)
+    row = state.db.execute("SELECT * FROM link_codes WHERE code = ?", (code,)).fetchone()
+    if row is None or row["expires_at"] < now:
+        return None
     state.db.execute("DELETE FROM link_codes WHERE code = ?", (code,))
     request_id = secrets.token_hex(8)
     poll_token = new_secret()
     state.db.execute(
         "INSERT INTO link_requests (request_id, poll_hash, code, owner_id, device_name, platform, status, created,"
         " expires_at) VALUES (?, ?, ?, ?, ?, ?, 'pending', ?, ?)",
-        (request_id, token_hash(poll_token), code, row["user_id"], str(body.get("device_name") or "New device"),
-         str(body.get("platform") or ""), now, row["expires_at"]))
-    return ok(request_id=request_id, poll_token=poll_token, expires_in=int(row["expires_at"] - now))
+        (request_id, token_hash(poll_token), code, row["user_id"], str(device_name or "New device"),
+         str(platform or ""), now, row["expires_at"]))
+    return {"request_id": request_id, "poll_token": poll_token, "expires_in": int(row["expires_at"] - now)}
 
 
 def link_request_row(state, request_id, poll_token):

@@ -5,9 +5,12 @@ import base64
 import hashlib
 import ipaddress
 import re
+from datetime import datetime, timedelta, timezone
 from urllib.parse import parse_qsl, urlsplit
 
 import auth
+import db as dbmod
+import statuses
 import whatsapp
 from conversations import create_direct_conversation, member_row
 from messages import create_message, message_json
@@ -173,7 +176,10 @@ async def send(state, body, request):
         conversation_id = as_int(body.get("conversation_id"))
         member_row(state, conversation_id, sender["id"])
     row = create_message(state, conversation_id, sender["id"], str(body.get("type") or "text"),
-                         str(body.get("content") or ""), wa_id=str(body.get("wa_id") or ""))
+                         str(body.get("content") or ""), file_path=body.get("file_path"),
+                         file_name=body.get("file_name"), duration=as_int(body.get("duration") or 0),
+                         reply_to_id=as_int(body.get("reply_to_id") or 0) or None,
+                         wa_id=str(body.get("wa_id") or ""))
     return ok(message=message_json(state, row, sender["id"]), conversation_id=conversation_id)
 
 
@@ -276,6 +282,15 @@ async def link_generate(state, body, request):
     return ok(code=code, expires_in=lifetime)
 
 
+@route(ROUTES, "/__test/link/redeem")
+async def link_redeem(state, body, request):
+    """A new device types a code: its owner gets a pending request. Body: code, device_name, platform."""
+    redeemed = auth.redeem_code(state, body.get("code"), body.get("device_name"), body.get("platform"))
+    if redeemed is None:
+        raise ApiError(404, "Invalid or expired code")
+    return ok(**redeemed)
+
+
 @route(ROUTES, "/__test/link/respond")
 async def link_respond(state, body, request):
     request_id, status = auth.respond_link(state, body.get("request_id"), as_bool(body.get("approve", True)))
@@ -354,7 +369,53 @@ async def wa(state, body, request):
     user = user_of(state, body.get("user"))
     whatsapp.set_connection(state, user["id"], connected=body.get("connected"), online=body.get("online"),
                             qr_raw=body.get("qr_raw"), phone=body.get("phone"))
-    return ok(connection=dict(whatsapp.connection(state, user["id"])))
+    test = whatsapp.settings(state, user["id"])
+    for key in ("qr", "qr_age", "connect_qr"):
+        if key in body:
+            test[key] = body[key]
+    return ok(connection=dict(whatsapp.connection(state, user["id"])), **test)
+
+
+@route(ROUTES, "/__test/status")
+async def status_seed(state, body, request):
+    """A status as if the user posted it, optionally some minutes in the past."""
+    user = user_of(state, body.get("user"))
+    type_ = str(body.get("type") or "text")
+    if type_ not in statuses.STATUS_TYPES:
+        raise ApiError(400, "Unknown status type")
+    created = datetime.now(timezone.utc) - timedelta(minutes=float(body.get("minutes_ago") or 0))
+    cur = state.db.execute(
+        "INSERT INTO statuses (user_id, type, content, bg_color, media_url, channel, created_at)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?)",
+        (user["id"], type_, str(body.get("content") or ""), str(body.get("bg_color") or "#000000"),
+         body.get("media_url") or None, str(body.get("channel") or ""), dbmod.utc_text(created)))
+    row = state.db.execute("SELECT * FROM statuses WHERE id = ?", (cur.lastrowid,)).fetchone()
+    return ok(status=statuses.status_json(row))
+
+
+@route(ROUTES, "/__test/status/view")
+async def status_view(state, body, request):
+    user = user_of(state, body.get("user"))
+    status_id = as_int(body.get("status_id"))
+    if state.db.execute("SELECT 1 FROM statuses WHERE id = ?", (status_id,)).fetchone() is None:
+        raise ApiError(404, "Status not found")
+    state.db.execute("INSERT OR IGNORE INTO status_views (status_id, user_id) VALUES (?, ?)", (status_id, user["id"]))
+    return ok()
+
+
+@route(ROUTES, "/__test/status/views", ("GET", "POST"))
+async def status_views(state, body, request):
+    """Who viewed the statuses of a poster (`user`), or of one status (`status_id`)."""
+    ref = body.get("user", request.query.get("user"))
+    status_id = as_int(body.get("status_id", request.query.get("status_id")) or 0)
+    query = ("SELECT v.status_id, u.username FROM status_views v JOIN statuses s ON s.id = v.status_id"
+             " JOIN users u ON u.id = v.user_id WHERE ")
+    if status_id:
+        rows = state.db.execute(query + "v.status_id = ? ORDER BY v.status_id, u.username", (status_id,))
+    else:
+        poster = user_of(state, ref)
+        rows = state.db.execute(query + "s.user_id = ? ORDER BY v.status_id, u.username", (poster["id"],))
+    return ok(views=[{"status_id": r[0], "user": r[1]} for r in rows])
 
 
 def register(app, router, state):

@@ -219,6 +219,13 @@ class SignInTests(ServiceCase):
                                    query={"request_id": red["request_id"], "poll_token": red["poll_token"]})
         self.assertEqual(reply["status"], "denied")
 
+        # The control's redeem stands for a new device typing the code.
+        code = (await self.control("link/generate", {"user": "alice"}))["code"]
+        red = await self.control("link/redeem", {"code": code, "device_name": "Pixel 8"})
+        _, pending = await self.call("GET", "device_link_codes.php?action=pending", token=alice)
+        self.assertEqual([(r["request_id"], r["device_name"]) for r in pending["requests"]],
+                         [(red["request_id"], "Pixel 8")])
+
         statuses = [(await self.call("POST", "device_link_codes.php?action=redeem", {"code": "ZZZZ-ZZZZ"}))[0]
                     for _ in range(6)]
         self.assertEqual(statuses, [404] * 5 + [429])
@@ -381,6 +388,27 @@ class MessagingTests(ServiceCase):
         self.assertTrue(own["groups"][0]["is_me"])
 
 
+    async def test_seeded_statuses_views_and_who_viewed(self):
+        seeded = await self.control("status", {"user": "dave", "content": "Old news", "bg_color": "#16A34A",
+                                               "minutes_ago": 90})
+        fresh = await self.control("status", {"user": "dave", "type": "image", "media_url": "/uploads/x.png"})
+        alice = await self.token("alice")
+        _, listed = await self.call("GET", "statuses.php?action=list", token=alice)
+        daves = next(g for g in listed["groups"] if g["user"]["username"] == "dave")
+        self.assertEqual([s["id"] for s in daves["statuses"]], [seeded["status"]["id"], fresh["status"]["id"]])
+        self.assertEqual(daves["statuses"][0]["bg_color"], "#16A34A")
+        self.assertFalse(daves["all_viewed"])
+        await self.control("status/view", {"user": "alice", "status_id": seeded["status"]["id"]})
+        await self.call("POST", "statuses.php?action=view", {"status_id": fresh["status"]["id"]}, token=alice)
+        _, listed = await self.call("GET", "statuses.php?action=list", token=alice)
+        self.assertTrue(next(g for g in listed["groups"] if g["user"]["username"] == "dave")["all_viewed"])
+        views = await self.control("status/views", {"user": "dave"})
+        self.assertEqual(views["views"], [{"status_id": seeded["status"]["id"], "user": "alice"},
+                                          {"status_id": fresh["status"]["id"], "user": "alice"}])
+        async with self.http.post(f"{BASE}/__test/status", json={"user": "dave", "type": "poll"}) as r:
+            self.assertEqual(r.status, 400)
+
+
 class RestartTests(unittest.IsolatedAsyncioTestCase):
     async def test_a_restart_on_the_same_database_keeps_tokens_and_messages(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -468,6 +496,28 @@ class ControlTests(ServiceCase):
         await self.control("link-preview", {"url": url, "preview": {"title": "Trip", "image": "/uploads/x.png"}})
         _, set_ = await self.call("GET", "link-preview.php", token=alice, query={"url": url})
         self.assertEqual((set_["success"], set_["title"]), (True, "Trip"))
+
+    async def test_whatsapp_link_picture_qr_and_connect_without_qr(self):
+        dave = await self.token("dave")
+        _, first = await self.call("GET", "whatsapp-connection.php", token=dave, query={"action": "status"})
+        self.assertEqual((first["connected"], "qr_raw" in first, "qr" in first), (False, False, False))
+        # A connect that makes no QR, as a service still waiting for WhatsApp would answer.
+        await self.control("whatsapp", {"user": "dave", "connect_qr": False})
+        _, empty = await self.call("POST", "whatsapp-connection.php?action=connect", body={}, token=dave)
+        self.assertNotIn("qr_raw", empty)
+        png = "data:image/png;base64,iVBORw0KGgo="
+        await self.control("whatsapp", {"user": "dave", "qr": png, "qr_age": 61})
+        _, pic = await self.call("GET", "whatsapp-connection.php", token=dave, query={"action": "status"})
+        self.assertEqual((pic["qr"], pic["qr_age"]), (png, 61))
+        # Linked: no QR of either kind; a reset forgets the test settings.
+        await self.control("whatsapp", {"user": "dave", "connected": True})
+        _, linked = await self.call("GET", "whatsapp-connection.php", token=dave, query={"action": "status"})
+        self.assertEqual((linked["connected"], "qr" in linked, "qr_age" in linked), (True, False, False))
+        await self.control("reset")
+        dave = await self.token("dave")
+        _, fresh = await self.call("POST", "whatsapp-connection.php?action=connect", body={}, token=dave)
+        self.assertTrue(fresh["qr_raw"])
+        self.assertNotIn("qr", fresh)
 
 
 if __name__ == "__main__":

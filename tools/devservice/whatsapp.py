@@ -17,6 +17,15 @@ def connection(state, user_id):
     return row
 
 
+def settings(state, user_id):
+    """Test settings kept in memory (reset with the service): a picture QR and whether connect makes a QR."""
+    store = getattr(state, "wa_settings", None)
+    if store is None:
+        store = state.wa_settings = {}
+        state.reset_hooks.append(store.clear)
+    return store.setdefault(user_id, {"qr": None, "qr_age": None, "connect_qr": True})
+
+
 def status_reply(state, user_id, **extra):
     row = connection(state, user_id)
     out = {"connected": bool(row["connected"]), "online": bool(row["online"]) if row["connected"] else False,
@@ -24,6 +33,11 @@ def status_reply(state, user_id, **extra):
     if not row["connected"] and row["qr_raw"]:
         out["qr_raw"] = row["qr_raw"]
         out["qr_age"] = int(time.time() - (row["qr_created"] or time.time()))
+    test = settings(state, user_id)
+    if not row["connected"] and test["qr"] is not None:
+        out["qr"] = test["qr"]
+    if not row["connected"] and test["qr_age"] is not None:
+        out["qr_age"] = test["qr_age"]
     out.update(extra)
     return ok(**out)
 
@@ -54,7 +68,7 @@ async def connect(request):
     user = state.require_user(request)
     await state.read_json(request)
     row = connection(state, user["id"])
-    if not row["connected"]:
+    if not row["connected"] and settings(state, user["id"])["connect_qr"]:
         # A fresh pairing QR, as the phone app would scan it.
         qr = "2@" + secrets.token_urlsafe(36) + "," + secrets.token_urlsafe(24) + ",1"
         set_connection(state, user["id"], qr_raw=qr)

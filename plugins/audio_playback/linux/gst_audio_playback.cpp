@@ -1,8 +1,10 @@
 #include "gst_audio_playback.h"
 
+#include "gst_audio_player.h"
+
 #include "plugin_registry.h"
 
-#include <gst/app/gstappsink.h>
+#include "pcm_app_sink.h"
 
 #include <QDebug>
 #include <cstring>
@@ -22,37 +24,7 @@ GstElement *buildSink(const QString &description, int rate, const std::shared_pt
 {
     if (description != u"appsink")
         return KvGst::binFromDescription(description.isEmpty() ? QStringLiteral("autoaudiosink") : description, error);
-    GstElement *bin = gst_bin_new(nullptr);
-    GstElement *caps = make("capsfilter");
-    GstElement *sink = make("appsink");
-    GstCaps *raw = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT, rate,
-                                       "channels", G_TYPE_INT, 1, nullptr);
-    g_object_set(caps, "caps", raw, nullptr);
-    gst_caps_unref(raw);
-    g_object_set(sink, "sync", TRUE, nullptr);
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = [](GstAppSink *appsink, gpointer data) -> GstFlowReturn {
-        GstSample *sample = gst_app_sink_pull_sample(appsink);
-        if (!sample)
-            return GST_FLOW_OK;
-        GstBuffer *buffer = gst_sample_get_buffer(sample);
-        GstMapInfo map;
-        if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            QByteArray pcm(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
-            gst_buffer_unmap(buffer, &map);
-            KvGst::OwnerRelay::of(data).post<GstPcmOutput>([pcm](GstPcmOutput *out) { out->deliverSinkSamples(pcm); });
-        }
-        gst_sample_unref(sample);
-        return GST_FLOW_OK;
-    };
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, KvGst::OwnerRelay::hold(relay),
-                               &KvGst::OwnerRelay::releaseData);
-    gst_bin_add_many(GST_BIN(bin), caps, sink, nullptr);
-    gst_element_link(caps, sink);
-    GstPad *pad = gst_element_get_static_pad(caps, "sink");
-    gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
-    gst_object_unref(pad);
-    return bin;
+    return KvGst::pcmAppSinkBin<GstPcmOutput, &GstPcmOutput::deliverSinkSamples>(rate, false, relay);
 }
 
 } // namespace
@@ -252,6 +224,11 @@ QCoro::Task<AudioPlayback::PcmOutputResult> GstAudioPlayback::openPcmOutput(PcmO
         co_return PcmOutputResult{nullptr, error};
     }
     co_return PcmOutputResult{output, {}};
+}
+
+AudioPlayer *GstAudioPlayback::createPlayer(QObject *parent)
+{
+    return new GstAudioPlayer(this, parent);
 }
 
 void GstAudioPlayback::playAlert()

@@ -58,7 +58,7 @@ private:
     bool m_closed = false;
 };
 
-// Audio playback on GStreamer: the PCM output of bridged calls and the alert sound.
+// Audio playback on GStreamer: players of files and addresses, the PCM output of bridged calls and the alert sound.
 class GstAudioPlayback : public AudioPlayback
 {
     Q_OBJECT
@@ -70,8 +70,10 @@ public:
 
     std::optional<QString> unavailableReason() const override;
     QCoro::Task<PcmOutputResult> openPcmOutput(PcmOutputOptions options, QObject *parent) override;
+    AudioPlayer *createPlayer(QObject *parent) override;
     void playAlert() override;
     void setSink(const QString &description) override { m_sink = description; }
+    QString sink() const { return m_sink; }
 
     void deliverSinkSamples(const QByteArray &pcm, int sampleRate) { Q_EMIT sinkSamples(pcm, sampleRate); }
 

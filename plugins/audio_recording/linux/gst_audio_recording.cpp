@@ -1,5 +1,7 @@
 #include "gst_audio_recording.h"
 
+#include "gst_voice_recorder.h"
+
 #include "plugin_registry.h"
 
 #include <QDebug>
@@ -86,11 +88,16 @@ QCoro::Task<QString> GstPcmCapture::start(std::chrono::milliseconds timeout, boo
             self->m_startError = QStringLiteral("the microphone delivered no audio");
         started->finish();
     });
-    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        KvGst::disposePipeline(m_pipeline);
-        co_return QStringLiteral("the microphone could not be opened");
-    }
+    // A refused start has posted its reason on the bus; waiting for it lets the caller tell a missing echo probe
+    // from a missing microphone.
+    const bool refused = gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE;
     co_await started->wait();
+    if (self && refused && !m_stopped) {
+        const QString failure = m_startError.isEmpty() ? QStringLiteral("the microphone could not be opened")
+                                                       : m_startError;
+        KvGst::disposePipeline(m_pipeline);
+        co_return failure;
+    }
     if (!self)
         co_return QStringLiteral("closed");
     if (m_stopped)
@@ -201,6 +208,11 @@ QCoro::Task<AudioRecording::PcmCaptureResult> GstAudioRecording::startPcmCapture
     }
     capture->setParent(owner.data());
     co_return PcmCaptureResult{capture.data(), {}};
+}
+
+AudioRecorder *GstAudioRecording::createRecorder(QObject *parent)
+{
+    return new GstVoiceRecorder(this, parent);
 }
 
 KESTRIVEL_PLUGIN_REGISTER void KvAudioRecordingPluginRegister(KvPluginRegistrar *registrar)

@@ -44,7 +44,7 @@ private:
     bool m_stopped = false;
 };
 
-// Microphone capture on GStreamer (the live 16-bit PCM stream of bridged calls).
+// Microphone capture on GStreamer: voice notes into files, and the live 16-bit PCM stream of bridged calls.
 class GstAudioRecording : public AudioRecording
 {
     Q_OBJECT
@@ -57,7 +57,9 @@ public:
 
     std::optional<QString> unavailableReason() const override;
     QCoro::Task<PcmCaptureResult> startPcmCapture(PcmCaptureOptions options, QObject *parent) override;
+    AudioRecorder *createRecorder(QObject *parent) override;
     void setSource(const QString &description) override { m_source = description; }
+    QString source() const { return m_source; }
 
 private:
     QString m_unavailable;

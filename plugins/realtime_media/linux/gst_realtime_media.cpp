@@ -11,11 +11,19 @@
 GstRealtimeMedia::GstRealtimeMedia(QObject *parent)
     : RealtimeMedia(parent)
 {
-    // Checked once at start-up, so that a missing component shows as "calls unavailable" instead of a call
-    // that fails half-way.
-    m_unavailable = KvGst::unavailableText(QStringLiteral("Calls"), requiredElements());
-    if (!m_unavailable.isEmpty())
-        qDebug().noquote() << "[MEDIA]" << m_unavailable;
+}
+
+// Checked once, at the first use rather than at start-up: starting GStreamer scans its registry, which on a
+// first run takes a good part of a second. A missing component then shows as "calls unavailable" instead of a
+// call that fails half-way.
+const QString &GstRealtimeMedia::unavailable() const
+{
+    std::call_once(m_checked, [this] {
+        m_unavailable = KvGst::unavailableText(QStringLiteral("Calls"), requiredElements());
+        if (!m_unavailable.isEmpty())
+            qDebug().noquote() << "[MEDIA]" << m_unavailable;
+    });
+    return m_unavailable;
 }
 
 QStringList GstRealtimeMedia::requiredElements()
@@ -31,15 +39,15 @@ QStringList GstRealtimeMedia::requiredElements()
 
 std::optional<QString> GstRealtimeMedia::unavailableReason() const
 {
-    if (m_unavailable.isEmpty())
+    if (unavailable().isEmpty())
         return std::nullopt;
-    return m_unavailable;
+    return unavailable();
 }
 
 QCoro::Task<RealtimeMedia::MicrophoneResult> GstRealtimeMedia::openMicrophone(QObject *parent)
 {
-    if (!m_unavailable.isEmpty())
-        co_return MicrophoneResult{nullptr, m_unavailable};
+    if (!unavailable().isEmpty())
+        co_return MicrophoneResult{nullptr, unavailable()};
     QPointer<QObject> owner(parent);
     QPointer<GstMicrophone> mic = new GstMicrophone(m_source, nullptr);
     const QString error = co_await mic->start(microphoneStartLimit);
@@ -56,9 +64,9 @@ QCoro::Task<RealtimeMedia::MicrophoneResult> GstRealtimeMedia::openMicrophone(QO
 PeerConnection *GstRealtimeMedia::createPeerConnection(const PeerConnectionConfig &config, QObject *parent,
                                                        QString *error)
 {
-    if (!m_unavailable.isEmpty()) {
+    if (!unavailable().isEmpty()) {
         if (error)
-            *error = m_unavailable;
+            *error = unavailable();
         return nullptr;
     }
     auto *pc = new GstPeerConnection(config, m_sink, this, parent);

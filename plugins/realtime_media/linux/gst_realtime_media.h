@@ -3,6 +3,7 @@
 #include "realtime_media.h"
 
 #include <chrono>
+#include <mutex>
 
 // The real-time media plugin on GStreamer: webrtcbin peer connections, microphone pipelines.
 class GstRealtimeMedia : public RealtimeMedia
@@ -27,7 +28,10 @@ public:
     void deliverSpeakerSamples(const QByteArray &pcm, int sampleRate) { Q_EMIT speakerSamples(pcm, sampleRate); }
 
 private:
-    QString m_unavailable;
+    const QString &unavailable() const;
+
+    mutable std::once_flag m_checked;
+    mutable QString m_unavailable;
     QString m_source;
     QString m_sink;
 };

@@ -2,6 +2,7 @@
 
 #include "config/environment_config.h"
 #include "core/models/json_read.h"
+#include "core/models/record_list.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>
@@ -13,12 +14,31 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+using namespace Qt::Literals::StringLiterals;
+
 ApiResult ApiResult::success(QJsonObject value, QByteArray rawBody)
 {
     ApiResult r;
     r.m_value = std::move(value);
     r.m_rawBody = std::move(rawBody);
     return r;
+}
+
+ApiResult ApiResult::success(QByteArray rawBody)
+{
+    ApiResult r;
+    r.m_rawBody = std::move(rawBody);
+    return r;
+}
+
+const QJsonObject &ApiResult::value() const
+{
+    if (!m_value) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(m_rawBody, &error);
+        m_value = error.error == QJsonParseError::NoError && doc.isObject() ? doc.object() : QJsonObject();
+    }
+    return *m_value;
 }
 
 ApiResult ApiResult::apiError(ApiException error)
@@ -72,6 +92,19 @@ QByteArray encodeComponent(const QString &text)
     return QUrl::toPercentEncoding(text);
 }
 
+// The whole body, with room after it for the reader, so that a large reply is not copied again to be read.
+QByteArray readBody(QNetworkReply *reply)
+{
+    QByteArray body;
+    const qint64 size = reply->bytesAvailable();
+    body.reserve(size + JsonRead::readPadding);
+    body.resize(size);
+    body.resize(qMax<qint64>(0, reply->read(body.data(), size)));
+    if (reply->bytesAvailable() > 0)
+        body += reply->readAll();
+    return body;
+}
+
 } // namespace
 
 QUrl ApiClient::buildUrl(const QString &path, const QList<std::pair<QString, QString>> &query) const
@@ -87,7 +120,7 @@ QUrl ApiClient::buildUrl(const QString &path, const QList<std::pair<QString, QSt
     for (const auto &[name, value] : QUrlQuery(existing).queryItems(QUrl::FullyDecoded))
         params.append({name, value});
     for (const auto &[name, value] : query) {
-        auto it = std::find_if(params.begin(), params.end(), [&](const auto &p) { return p.first == name; });
+        auto it = std::find_if(params.begin(), params.end(), [&name = name](const auto &p) { return p.first == name; });
         if (it != params.end())
             it->second = value;
         else
@@ -108,6 +141,16 @@ QUrl ApiClient::buildUrl(const QString &path, const QList<std::pair<QString, QSt
 
 ApiResult ApiClient::interpret(int status, const QByteArray &body)
 {
+    // A success needs no map: only a "success" of false turns a 2xx reply into a failure, and that takes the
+    // bytes "false" somewhere in the reply.
+    if (status >= 200 && status <= 299) {
+        if (!body.contains("false"))
+            return ApiResult::success(body);
+        if (const auto failed = JsonRead::isMemberFalse(body, JsonRead::detail::roomAfter(body), "success"_L1);
+            failed && !*failed) {
+            return ApiResult::success(body);
+        }
+    }
     QJsonObject map;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
@@ -141,7 +184,9 @@ QCoro::Task<ApiResult> ApiClient::request(QString path, Options options)
 
     QNetworkReply *reply = nullptr;
     if (options.method == Method::Post) {
-        const QByteArray body = QJsonDocument(options.body.value_or(QJsonObject{})).toJson(QJsonDocument::Compact);
+        const QByteArray body = !options.rawBody.isEmpty()
+            ? options.rawBody
+            : QJsonDocument(options.body.value_or(QJsonObject{})).toJson(QJsonDocument::Compact);
         reply = m_network->post(req, body);
     } else {
         reply = m_network->get(req);
@@ -169,5 +214,5 @@ QCoro::Task<ApiResult> ApiClient::request(QString path, Options options)
     // (codes from 200 up) are replies like any other.
     if (!statusAttr.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200))
         co_return ApiResult::connectionError(reply->errorString());
-    co_return interpret(statusAttr.toInt(), reply->readAll());
+    co_return interpret(statusAttr.toInt(), readBody(reply));
 }

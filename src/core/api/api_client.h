@@ -24,6 +24,9 @@ public:
     enum class Failure { None, Api, Timeout, Connection };
 
     static ApiResult success(QJsonObject value, QByteArray rawBody = {});
+    // A success whose reply map is read from `rawBody` when it is first asked for: the records are read from
+    // the bytes themselves, and most replies are never needed as a map.
+    static ApiResult success(QByteArray rawBody);
     static ApiResult apiError(ApiException error);
     static ApiResult timeout();
     static ApiResult connectionError(QString detail);
@@ -34,8 +37,10 @@ public:
     bool isTimeout() const { return m_failure == Failure::Timeout; }
     bool isConnectionError() const { return m_failure == Failure::Connection; }
 
-    const QJsonObject &value() const { return m_value; }
-    // The reply's bytes as received: the records read key order and reals from them (see JsonFields).
+    // The reply map: the reply's JSON object, or empty when the bytes are no JSON object.
+    const QJsonObject &value() const;
+    // The reply's bytes as received, normally with room for the reader after them (see JsonRead::readPadding):
+    // the records are read from them in one pass (see JsonFields).
     const QByteArray &rawBody() const { return m_rawBody; }
     const ApiException &exception() const { return m_exception; }
     int statusCode() const { return m_exception.statusCode; }
@@ -45,7 +50,7 @@ public:
 
 private:
     Failure m_failure = Failure::None;
-    QJsonObject m_value;
+    mutable std::optional<QJsonObject> m_value;
     QByteArray m_rawBody;
     ApiException m_exception;
     QString m_detail;
@@ -58,6 +63,8 @@ struct ApiRequestOptions
 {
     ApiMethod method = ApiMethod::Get;
     std::optional<QJsonObject> body;
+    // A JSON body already written (its keys in an order of its own), sent as it stands in place of `body`.
+    QByteArray rawBody;
     QList<std::pair<QString, QString>> query;
     bool auth = true;
     std::chrono::milliseconds timeout = std::chrono::seconds(20);

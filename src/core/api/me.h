@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/raw_json.h"
+#include "core/models/json_read.h"
 
 #include <QByteArray>
 #include <QJsonObject>

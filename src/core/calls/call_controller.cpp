@@ -32,7 +32,7 @@ CallController::CallController(ApiClient *api, RealtimeMedia *media, AudioPlayba
         const QString held = m_noticeTimer.property("notice").toString();
         if (m_phase == CallPhase::Idle && !m_endNotice.isEmpty() && m_endNotice == held) {
             m_endNotice.clear();
-            Q_EMIT changed();
+            notify();
         }
     });
 }
@@ -92,6 +92,31 @@ void CallController::configure(int myId, const QString &myName, const QString &m
     m_myUsername = myUsername;
     m_myAvatar = myAvatar;
     m_armedAtMs = nowMs();
+    notify();
+}
+
+void CallController::notify()
+{
+    Q_EMIT changed();
+    Shown now{m_phase, m_isOutgoing, m_targetUserId, m_conversationId, m_callId, m_peerName, m_peerAvatar,
+              m_muted, m_duration, m_endNotice, m_myId, m_myName, m_myUsername, m_myAvatar};
+    std::swap(now, m_shown);
+    const Shown &was = now;
+    const Shown &is = m_shown;
+    if (is.phase != was.phase || is.isOutgoing != was.isOutgoing || is.targetUserId != was.targetUserId
+        || is.conversationId != was.conversationId || is.callId != was.callId)
+        Q_EMIT phaseChanged();
+    if (is.peerName != was.peerName || is.peerAvatar != was.peerAvatar)
+        Q_EMIT peerChanged();
+    if (is.muted != was.muted)
+        Q_EMIT mutedChanged();
+    if (is.duration != was.duration)
+        Q_EMIT durationChanged();
+    if (is.endNotice != was.endNotice)
+        Q_EMIT endNoticeChanged();
+    if (is.myId != was.myId || is.myName != was.myName || is.myUsername != was.myUsername
+        || is.myAvatar != was.myAvatar)
+        Q_EMIT identityChanged();
 }
 
 void CallController::resetCallFields()
@@ -126,12 +151,12 @@ QCoro::Task<std::optional<QString>> CallController::start(QUrl peerAvatar, QStri
     m_phase = CallPhase::Calling;
     QPointer<CallSession> session = new CallSession(this);
     m_session = session;
-    Q_EMIT changed();
+    notify();
 
     std::optional<QString> error = co_await setUpMedia(session);
     if (!self || !isCurrent(session))
         co_return std::nullopt; // ended while setting up: the end's notice stands
-    QJsonObject offerSignal;
+    CallSignal offerSignal;
     if (!error) {
         PeerConnection *pc = session->peerConnection;
         const DescriptionResult offer = co_await pc->createOffer();
@@ -147,7 +172,7 @@ QCoro::Task<std::optional<QString>> CallController::start(QUrl peerAvatar, QStri
         }
         if (!error) {
             const QString avatar = m_myAvatar.isEmpty() ? QString() : m_myAvatar.toString();
-            offerSignal = QJsonObject{
+            offerSignal = CallSignal{
                 {text("type"), text("call_offer")},
                 {text("target_user_id"), m_targetUserId},
                 {text("call_type"), text("audio")},
@@ -240,7 +265,7 @@ QCoro::Task<std::optional<QString>> CallController::setUpMedia(QPointer<CallSess
     connect(pc, &PeerConnection::localCandidate, session, [this, session](const IceCandidate &c) {
         if (!isCurrent(session) || c.candidate.isEmpty())
             return;
-        sendSignalLater(QJsonObject{
+        sendSignalLater(CallSignal{
             {text("type"), text("call_ice_candidate")},
             {text("target_user_id"), m_targetUserId},
             {text("candidate"), c.candidate},
@@ -275,7 +300,7 @@ QCoro::Task<void> CallController::accept()
     session->ring.stop();
     session->noAnswer.stop();
     m_phase = CallPhase::Connecting;
-    Q_EMIT changed();
+    notify();
 
     const QJsonObject offer = *m_pendingOffer;
     std::optional<QString> error = co_await setUpMedia(session);
@@ -305,7 +330,7 @@ QCoro::Task<void> CallController::accept()
             if (!self || !isCurrent(session))
                 co_return;
             if (!error) {
-                const QJsonObject outgoingSignal{
+                const CallSignal outgoingSignal{
                     {text("type"), text("call_answer")},
                     {text("target_user_id"), m_targetUserId},
                     {text("sdp"), answer.description->sdp},
@@ -332,7 +357,7 @@ QCoro::Task<void> CallController::decline()
     // Claimed now, so that nothing else ends this call while the refusal is on its way.
     session->ending = true;
     session->stopTimers();
-    const QJsonObject outgoingSignal{
+    const CallSignal outgoingSignal{
         {text("type"), text("call_reject")},
         {text("target_user_id"), m_targetUserId},
         {text("call_id"), m_callId},
@@ -359,7 +384,7 @@ void CallController::toggleMute()
     m_muted = !m_muted;
     if (m_session && m_session->localStream)
         m_session->localStream->setEnabled(!m_muted);
-    Q_EMIT changed();
+    notify();
 }
 
 void CallController::onConnected()
@@ -380,10 +405,10 @@ void CallController::onConnected()
         if (!isCurrent(session) || !m_connectedAtMs)
             return;
         m_duration = int((nowMs() - *m_connectedAtMs) / 1000);
-        Q_EMIT changed();
+        notify();
     });
     m_session->ticker.start(m_timings.durationTick);
-    Q_EMIT changed();
+    notify();
 }
 
 void CallController::onFailed()
@@ -434,7 +459,7 @@ QCoro::Task<void> CallController::endCall(QString notice, bool sendEnd, Outcome 
     session->stopTimers();
 
     if (sendEnd) {
-        const QJsonObject outgoingSignal{
+        const CallSignal outgoingSignal{
             {text("type"), text("call_end")},
             {text("target_user_id"), target},
             {text("call_id"), callId},
@@ -474,5 +499,5 @@ QCoro::Task<void> CallController::endCall(QString notice, bool sendEnd, Outcome 
 
     m_phase = CallPhase::Idle;
     setNotice(silent ? QString() : notice);
-    Q_EMIT changed();
+    notify();
 }

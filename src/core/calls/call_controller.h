@@ -1,5 +1,7 @@
 #pragma once
 
+#include "call_signal.h"
+
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -28,20 +30,22 @@ struct IceCandidate;
 class CallController : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(CallPhase phase READ phase NOTIFY changed)
-    Q_PROPERTY(bool isOutgoing READ isOutgoing NOTIFY changed)
-    Q_PROPERTY(int targetUserId READ targetUserId NOTIFY changed)
-    Q_PROPERTY(QString peerName READ peerName NOTIFY changed)
-    Q_PROPERTY(QUrl peerAvatar READ peerAvatar NOTIFY changed)
-    Q_PROPERTY(int conversationId READ conversationId NOTIFY changed)
-    Q_PROPERTY(QString callId READ callId NOTIFY changed)
-    Q_PROPERTY(bool muted READ muted NOTIFY changed)
-    Q_PROPERTY(int duration READ duration NOTIFY changed)
-    Q_PROPERTY(QString endNotice READ endNotice NOTIFY changed)
-    Q_PROPERTY(int myId READ myId NOTIFY changed)
-    Q_PROPERTY(QString myName READ myName NOTIFY changed)
-    Q_PROPERTY(QString myUsername READ myUsername NOTIFY changed)
-    Q_PROPERTY(QUrl myAvatar READ myAvatar NOTIFY changed)
+    // One signal per family of properties, each emitted only when a value of its family changed; `changed` follows
+    // every change, the duration tick included.
+    Q_PROPERTY(CallPhase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(bool isOutgoing READ isOutgoing NOTIFY phaseChanged)
+    Q_PROPERTY(int targetUserId READ targetUserId NOTIFY phaseChanged)
+    Q_PROPERTY(int conversationId READ conversationId NOTIFY phaseChanged)
+    Q_PROPERTY(QString callId READ callId NOTIFY phaseChanged)
+    Q_PROPERTY(QString peerName READ peerName NOTIFY peerChanged)
+    Q_PROPERTY(QUrl peerAvatar READ peerAvatar NOTIFY peerChanged)
+    Q_PROPERTY(bool muted READ muted NOTIFY mutedChanged)
+    Q_PROPERTY(int duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(QString endNotice READ endNotice NOTIFY endNoticeChanged)
+    Q_PROPERTY(int myId READ myId NOTIFY identityChanged)
+    Q_PROPERTY(QString myName READ myName NOTIFY identityChanged)
+    Q_PROPERTY(QString myUsername READ myUsername NOTIFY identityChanged)
+    Q_PROPERTY(QUrl myAvatar READ myAvatar NOTIFY identityChanged)
     Q_PROPERTY(bool available READ available CONSTANT)
     Q_PROPERTY(QString unavailableReason READ unavailableReason CONSTANT)
 public:
@@ -69,9 +73,9 @@ public:
     };
 
     // (peer user id, signal) -> sent over the local network
-    using LanSend = std::function<QCoro::Task<bool>(int peerUserId, QJsonObject signal)>;
+    using LanSend = std::function<QCoro::Task<bool>(int peerUserId, CallSignal signal)>;
     // (signal) -> handed to the open WebSocket relay
-    using WsSend = std::function<bool(const QJsonObject &signal)>;
+    using WsSend = std::function<bool(const CallSignal &signal)>;
 
     // `media` and `sounds` are the platform's real-time media and audio playback (the ring); without media, calls
     // are unavailable.
@@ -127,8 +131,36 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void phaseChanged();
+    void peerChanged();
+    void mutedChanged();
+    void durationChanged();
+    void endNoticeChanged();
+    void identityChanged();
 
 private:
+    // What each family signal was last emitted with.
+    struct Shown
+    {
+        CallPhase phase = CallPhase::Idle;
+        bool isOutgoing = false;
+        int targetUserId = 0;
+        int conversationId = 0;
+        QString callId;
+        QString peerName;
+        QUrl peerAvatar;
+        bool muted = false;
+        int duration = 0;
+        QString endNotice;
+        int myId = 0;
+        QString myName;
+        QString myUsername;
+        QUrl myAvatar;
+    };
+
+    // `changed`, then the signal of every family whose values differ from the last shown.
+    void notify();
+
     struct QueuedCandidate
     {
         QString candidate;
@@ -140,8 +172,8 @@ private:
     bool isCurrent(const QPointer<CallSession> &session) const;
     bool matches(const QJsonObject &signal, int sender) const;
 
-    QCoro::Task<void> sendSignal(QJsonObject signal);
-    void sendSignalLater(QJsonObject signal);
+    QCoro::Task<void> sendSignal(CallSignal signal);
+    void sendSignalLater(CallSignal signal);
     QCoro::Task<std::optional<QString>> setUpMedia(QPointer<CallSession> session);
     QCoro::Task<QJsonObject> iceConfiguration();
     void addCandidate(const QueuedCandidate &candidate);
@@ -190,6 +222,7 @@ private:
     qint64 m_armedAtMs = 0;
     qint64 m_lastCallSeconds = 0;
     QTimer m_noticeTimer;
+    Shown m_shown;
 };
 
 using CallPhase = CallController::CallPhase;

@@ -59,7 +59,7 @@ void CallController::handleSignal(const QJsonObject &signal)
     if (type == u"call_ringing") {
         if (m_isOutgoing && m_phase == CallPhase::Calling && fromPeer) {
             m_phase = CallPhase::Ringing;
-            Q_EMIT changed();
+            notify();
         }
     } else if (type == u"call_answer") {
         if (m_isOutgoing && m_session->peerConnection && fromPeer)
@@ -125,7 +125,7 @@ void CallController::onIncomingOffer(const QJsonObject &signal, int sender)
     if (sender <= 0 || sender == m_myId)
         return;
     if (m_phase != CallPhase::Idle) {
-        sendSignalLater(QJsonObject{{text("type"), text("call_reject")},
+        sendSignalLater(CallSignal{{text("type"), text("call_reject")},
                                     {text("target_user_id"), sender},
                                     {text("reason"), text("busy")}});
         return;
@@ -134,7 +134,7 @@ void CallController::onIncomingOffer(const QJsonObject &signal, int sender)
     if (callType == u"video" || !available()) {
         if (callType != u"video")
             qDebug().noquote() << "[CALL] incoming call refused:" << unavailableReason();
-        sendSignalLater(QJsonObject{{text("type"), text("call_reject")},
+        sendSignalLater(CallSignal{{text("type"), text("call_reject")},
                                     {text("target_user_id"), sender},
                                     {text("reason"), text("unsupported")}});
         return;
@@ -154,9 +154,9 @@ void CallController::onIncomingOffer(const QJsonObject &signal, int sender)
     m_phase = CallPhase::Ringing;
     QPointer<CallSession> session = new CallSession(this);
     m_session = session;
-    Q_EMIT changed();
+    notify();
 
-    sendSignalLater(QJsonObject{{text("type"), text("call_ringing")},
+    sendSignalLater(CallSignal{{text("type"), text("call_ringing")},
                                 {text("target_user_id"), sender},
                                 {text("call_id"), id}});
 
@@ -198,7 +198,7 @@ QCoro::Task<void> CallController::applyAnswer(QJsonObject signal)
     flushQueuedCandidates();
     if (m_phase == CallPhase::Calling || m_phase == CallPhase::Ringing) {
         m_phase = CallPhase::Connecting;
-        Q_EMIT changed();
+        notify();
     }
 }
 
@@ -222,7 +222,7 @@ void CallController::flushQueuedCandidates()
         pc->addIceCandidate(IceCandidate{c.candidate, c.sdpMid, c.sdpMLineIndex});
 }
 
-QCoro::Task<void> CallController::sendSignal(QJsonObject signal)
+QCoro::Task<void> CallController::sendSignal(CallSignal signal)
 {
     QPointer<CallController> self(this);
     const int target = CallJson::toInt(signal.value(u"target_user_id"));
@@ -247,13 +247,14 @@ QCoro::Task<void> CallController::sendSignal(QJsonObject signal)
         co_return;
     ApiClient::Options options;
     options.method = ApiClient::Method::Post;
-    options.body = signal;
+    // Written as built, so the service sees the keys in their order.
+    options.rawBody = signal.toJson();
     options.timeout = m_timings.relayPostTimeout;
     const QString path = QStringLiteral("ws-relay.php");
     co_await m_api->request(path, options);
 }
 
-void CallController::sendSignalLater(QJsonObject signal)
+void CallController::sendSignalLater(CallSignal signal)
 {
     sendSignal(std::move(signal));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "call_signal.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -38,7 +40,7 @@ public:
     QTimer resend;
     QTimer reconnectWatch;
     int resendsSent = 0;
-    QJsonObject offer;
+    CallSignal offer;
     QPointer<PeerConnection> peerConnection;
     QPointer<LocalAudioStream> localStream;
     bool ending = false;

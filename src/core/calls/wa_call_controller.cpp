@@ -43,7 +43,7 @@ WaCallController::WaCallController(ApiClient *api, RealtimeMedia *media, AudioRe
         const QString held = m_noticeTimer.property("notice").toString();
         if (m_phase == WaCallPhase::Idle && !m_notice.isEmpty() && m_notice == held) {
             m_notice.clear();
-            Q_EMIT changed();
+            notify();
         }
     });
 }
@@ -99,10 +99,31 @@ std::vector<float> WaCallController::toFloats(const QByteArray &pcm)
     return samples;
 }
 
+void WaCallController::notify()
+{
+    Q_EMIT changed();
+    Shown now{m_available, m_phase, m_callId, m_peerName, m_peerPhone, m_peerAvatar, m_muted, m_duration, m_notice};
+    std::swap(now, m_shown);
+    const Shown &was = now;
+    const Shown &is = m_shown;
+    if (is.available != was.available)
+        Q_EMIT availableChanged();
+    if (is.phase != was.phase || is.callId != was.callId)
+        Q_EMIT phaseChanged();
+    if (is.peerName != was.peerName || is.peerPhone != was.peerPhone || is.peerAvatar != was.peerAvatar)
+        Q_EMIT peerChanged();
+    if (is.muted != was.muted)
+        Q_EMIT mutedChanged();
+    if (is.duration != was.duration)
+        Q_EMIT durationChanged();
+    if (is.notice != was.notice)
+        Q_EMIT noticeChanged();
+}
+
 void WaCallController::toggleMute()
 {
     m_muted = !m_muted;
-    Q_EMIT changed();
+    notify();
 }
 
 QCoro::Task<std::optional<QString>> WaCallController::dial(QString number, QUrl avatar, QString name)
@@ -127,7 +148,7 @@ QCoro::Task<std::optional<QString>> WaCallController::dial(QString number, QUrl 
     QPointer<WaCallSession> session = new WaCallSession(this);
     m_session = session;
     m_phase = WaCallPhase::Calling;
-    Q_EMIT changed();
+    notify();
 
     // The offer is prepared while the bridge places the call.
     QCoro::Task<Offer> preparing = prepareOffer(session);
@@ -167,6 +188,7 @@ QCoro::Task<std::optional<QString>> WaCallController::dial(QString number, QUrl 
     m_callId = bridgeId;
     m_seenCallIds.insert(bridgeId);
     session->callId = bridgeId;
+    notify();
     const Offer offer = co_await preparing;
     if (!self || !isCurrent(session))
         co_return std::nullopt;
@@ -221,7 +243,7 @@ QCoro::Task<void> WaCallController::accept()
     }
     // Shown as connected at once; the duration starts with the bridge's "connected".
     m_phase = WaCallPhase::Connected;
-    Q_EMIT changed();
+    notify();
     const Offer offer = co_await preparing;
     if (!self || !isCurrent(session))
         co_return;
@@ -416,10 +438,10 @@ void WaCallController::markConnected()
         if (!isCurrent(session) || !m_connectedAtMs)
             return;
         m_duration = int((QDateTime::currentMSecsSinceEpoch() - *m_connectedAtMs) / 1000);
-        Q_EMIT changed();
+        notify();
     });
     m_session->ticker.start(m_timings.durationTick);
-    Q_EMIT changed();
+    notify();
 }
 
 void WaCallController::endCall(const QString &notice)
@@ -441,5 +463,5 @@ void WaCallController::endCall(const QString &notice)
         m_noticeTimer.setProperty("notice", notice);
         m_noticeTimer.start(m_timings.noticeHold);
     }
-    Q_EMIT changed();
+    notify();
 }

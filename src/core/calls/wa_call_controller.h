@@ -26,15 +26,17 @@ class WaCallSession;
 class WaCallController : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool available READ available NOTIFY changed)
-    Q_PROPERTY(WaCallPhase phase READ phase NOTIFY changed)
-    Q_PROPERTY(QString callId READ callId NOTIFY changed)
-    Q_PROPERTY(QString peerName READ peerName NOTIFY changed)
-    Q_PROPERTY(QString peerPhone READ peerPhone NOTIFY changed)
-    Q_PROPERTY(QUrl peerAvatar READ peerAvatar NOTIFY changed)
-    Q_PROPERTY(bool muted READ muted NOTIFY changed)
-    Q_PROPERTY(int duration READ duration NOTIFY changed)
-    Q_PROPERTY(QString notice READ notice NOTIFY changed)
+    // One signal per family of properties, each emitted only when a value of its family changed; `changed` follows
+    // every change, the duration tick included.
+    Q_PROPERTY(bool available READ available NOTIFY availableChanged)
+    Q_PROPERTY(WaCallPhase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(QString callId READ callId NOTIFY phaseChanged)
+    Q_PROPERTY(QString peerName READ peerName NOTIFY peerChanged)
+    Q_PROPERTY(QString peerPhone READ peerPhone NOTIFY peerChanged)
+    Q_PROPERTY(QUrl peerAvatar READ peerAvatar NOTIFY peerChanged)
+    Q_PROPERTY(bool muted READ muted NOTIFY mutedChanged)
+    Q_PROPERTY(int duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
 public:
     enum class WaCallPhase { Idle, Calling, Incoming, Connected };
     Q_ENUM(WaCallPhase)
@@ -103,8 +105,31 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void availableChanged();
+    void phaseChanged();
+    void peerChanged();
+    void mutedChanged();
+    void durationChanged();
+    void noticeChanged();
 
 private:
+    // What each family signal was last emitted with.
+    struct Shown
+    {
+        bool available = false;
+        WaCallPhase phase = WaCallPhase::Idle;
+        QString callId;
+        QString peerName;
+        QString peerPhone;
+        QUrl peerAvatar;
+        bool muted = false;
+        int duration = 0;
+        QString notice;
+    };
+
+    // `changed`, then the signal of every family whose values differ from the last shown.
+    void notify();
+
     struct Offer
     {
         QString sdp;
@@ -152,6 +177,7 @@ private:
     std::optional<qint64> m_connectedAtMs;
     QPointer<WaCallSession> m_session;
     QPointer<QNetworkAccessManager> m_feedNetwork;
+    Shown m_shown;
 };
 
 using WaCallPhase = WaCallController::WaCallPhase;

@@ -51,7 +51,7 @@ QCoro::Task<bool> WaCallController::refresh()
             && JsonRead::flag(reply.value.value(u"paired"));
         if (available != m_available) {
             m_available = available;
-            Q_EMIT changed();
+            notify();
         }
     }
     if (m_available && !m_streamStarted) {
@@ -203,5 +203,5 @@ void WaCallController::offerIncoming(const QString &callId, const QString &numbe
     session->callId = callId;
     m_session = session;
     m_phase = WaCallPhase::Incoming;
-    Q_EMIT changed();
+    notify();
 }

@@ -13,6 +13,8 @@ public:
     // Adds a chunk; bytes after a complete frame are ignored.
     State append(const QByteArray &chunk);
     State state() const { return m_state; }
+    // Whether the 4-byte length has arrived.
+    bool hasLength() const { return m_length >= 0; }
     // The frame's body once Complete.
     QByteArray body() const { return m_state == State::Complete ? m_buffer.mid(4, m_length) : QByteArray(); }
 

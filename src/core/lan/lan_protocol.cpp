@@ -130,10 +130,17 @@ QByteArray encodeMessage(int uid, const QString &name, const QString &text, cons
 
 QByteArray encodeSignal(int uid, const QString &name, const QVariantMap &data)
 {
-    return orderedObject({{QStringLiteral("t"), QStringLiteral("signal")},
-                          {QStringLiteral("uid"), uid},
-                          {QStringLiteral("name"), name},
-                          {QStringLiteral("data"), QJsonObject::fromVariantMap(data)}});
+    return encodeSignal(uid, name, QJsonDocument(QJsonObject::fromVariantMap(data)).toJson(QJsonDocument::Compact));
+}
+
+QByteArray encodeSignal(int uid, const QString &name, const QByteArray &dataJson)
+{
+    QByteArray out = orderedObject({{QStringLiteral("t"), QStringLiteral("signal")},
+                                    {QStringLiteral("uid"), uid},
+                                    {QStringLiteral("name"), name}});
+    out.chop(1);
+    out += ",\"data\":" + dataJson + '}';
+    return out;
 }
 
 QByteArray frame(const QByteArray &body)

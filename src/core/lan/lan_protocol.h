@@ -48,6 +48,8 @@ std::optional<Beacon> parseBeacon(const QByteArray &datagram);
 QByteArray encodeMessage(int uid, const QString &name, const QString &text, const QDateTime &atUtc,
                          qint64 conversationId);
 QByteArray encodeSignal(int uid, const QString &name, const QVariantMap &data);
+// With "data" a JSON object already written, carried byte for byte (a call signal keeps its key order).
+QByteArray encodeSignal(int uid, const QString &name, const QByteArray &dataJson);
 // The 4-byte big-endian length followed by the body.
 QByteArray frame(const QByteArray &body);
 

@@ -214,6 +214,24 @@ void LanService::handleBeacon(const QByteArray &datagram, const QHostAddress &fr
         Q_EMIT peersChanged();
 }
 
+// One accepted connection until its frame is whole.
+struct LanService::Inbound
+{
+    QTcpSocket *socket = nullptr;
+    QHostAddress from;
+    LanFrameReader reader;
+    // Children of the socket, so that they outlive a release from their own time-out.
+    QTimer *header = nullptr;   // until the 4-byte length
+    QTimer *deadline = nullptr; // until the whole frame
+
+    Inbound(QTcpSocket *s, QHostAddress address, qint64 maxLength)
+        : socket(s), from(std::move(address)), reader(maxLength), header(new QTimer(s)), deadline(new QTimer(s))
+    {
+        header->setSingleShot(true);
+        deadline->setSingleShot(true);
+    }
+};
+
 void LanService::acceptConnections()
 {
     while (m_listener && m_listener->hasPendingConnections()) {
@@ -222,52 +240,102 @@ void LanService::acceptConnections()
             return;
         // Owned by the service, so a connection in progress outlives a stop of the listener.
         socket->setParent(this);
-        if (m_inbound >= m_timings.maxInboundConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        ++m_inbound;
-
         const QHostAddress from = plainIPv4(socket->peerAddress());
-        auto reader = std::make_shared<LanFrameReader>(m_timings.maxFrameLength);
-        auto released = std::make_shared<bool>(false);
-        auto *deadline = new QTimer(socket);
-        deadline->setSingleShot(true);
 
-        const auto release = [this, socket, deadline, released] {
-            if (*released)
-                return;
-            *released = true;
-            --m_inbound;
-            deadline->stop();
-            disconnect(socket, nullptr, this, nullptr);
-            socket->abort();
-            socket->deleteLater();
-        };
-        const auto read = [this, socket, reader, released, release, from] {
-            if (*released)
-                return;
-            const auto state = reader->append(socket->readAll());
-            if (state == LanFrameReader::State::NeedMore)
-                return;
-            if (state == LanFrameReader::State::Complete)
-                handleFrame(reader->body(), from);
-            release();
-        };
+        makeRoomFor(from);
+
+        auto inbound = std::make_unique<Inbound>(socket, from, m_timings.maxFrameLength);
+        connect(inbound->header, &QTimer::timeout, this, [this, socket] { releaseInbound(socket); });
+        connect(inbound->deadline, &QTimer::timeout, this, [this, socket] { releaseInbound(socket); });
+        inbound->header->start(m_timings.headerDeadline);
+        inbound->deadline->start(m_timings.frameDeadline);
+        m_inbound.push_back(std::move(inbound));
+
         // What arrived before the end still counts; without a whole frame the end just releases.
-        const auto end = [read, release] {
-            read();
-            release();
+        const auto end = [this, socket] {
+            readInbound(socket);
+            releaseInbound(socket);
         };
-        connect(socket, &QTcpSocket::readyRead, this, read);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readInbound(socket); });
         connect(socket, &QTcpSocket::disconnected, this, end);
-        connect(socket, &QTcpSocket::errorOccurred, this, end);
-        connect(deadline, &QTimer::timeout, this, release);
-        deadline->start(m_timings.frameDeadline);
+        connect(socket, &QTcpSocket::errorOccurred, this, [end](QAbstractSocket::SocketError error) {
+            // The time-out of a look for data that has not come yet (making room) is not an error of the peer.
+            if (error != QAbstractSocket::SocketTimeoutError)
+                end();
+        });
         if (socket->bytesAvailable() > 0)
-            read();
+            readInbound(socket);
     }
+}
+
+void LanService::readInbound(QTcpSocket *socket)
+{
+    const auto it = std::find_if(m_inbound.begin(), m_inbound.end(), [socket](const auto &in) { return in->socket == socket; });
+    if (it == m_inbound.end())
+        return;
+    Inbound &in = **it;
+    const auto state = in.reader.append(socket->readAll());
+    if (state == LanFrameReader::State::NeedMore) {
+        if (in.reader.hasLength())
+            in.header->stop();
+        return;
+    }
+    const QHostAddress from = in.from;
+    if (state == LanFrameReader::State::Complete) {
+        const QByteArray body = in.reader.body();
+        releaseInbound(socket);
+        handleFrame(body, from);
+        return;
+    }
+    releaseInbound(socket);
+}
+
+void LanService::releaseInbound(QTcpSocket *socket)
+{
+    const auto it = std::find_if(m_inbound.begin(), m_inbound.end(), [socket](const auto &in) { return in->socket == socket; });
+    if (it == m_inbound.end())
+        return;
+    // Taken out first: aborting may re-enter through the socket's own signals.
+    const std::unique_ptr<Inbound> in = std::move(*it);
+    m_inbound.erase(it);
+    in->header->stop();
+    in->deadline->stop();
+    disconnect(socket, nullptr, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void LanService::makeRoomFor(const QHostAddress &from)
+{
+    const auto fromSource = [&] {
+        return std::count_if(m_inbound.begin(), m_inbound.end(), [&](const auto &in) { return in->from == from; });
+    };
+    const qsizetype perSource = std::max(1, m_timings.maxUnfinishedPerSource);
+    const qsizetype overall = std::max(1, m_timings.maxInboundConnections);
+    if (fromSource() < perSource && qsizetype(m_inbound.size()) < overall)
+        return;
+    // A burst of frames (a call's candidates) is unread rather than unfinished: what has arrived is read first.
+    std::vector<QPointer<QTcpSocket>> unread;
+    for (const auto &in : m_inbound)
+        unread.emplace_back(in->socket);
+    for (const QPointer<QTcpSocket> &socket : unread) {
+        if (socket)
+            socket->waitForReadyRead(0);
+    }
+    // Silent connections must not keep texts and signals out: the new connection is always read, and what
+    // makes room is the oldest unfinished one, of its own address first.
+    if (fromSource() >= perSource)
+        closeOldestInbound(from);
+    if (qsizetype(m_inbound.size()) >= overall)
+        closeOldestInbound(std::nullopt);
+}
+
+void LanService::closeOldestInbound(const std::optional<QHostAddress> &from)
+{
+    const auto it = std::find_if(m_inbound.begin(), m_inbound.end(),
+                                 [&](const auto &in) { return !from || in->from == *from; });
+    if (it != m_inbound.end())
+        releaseInbound((*it)->socket);
 }
 
 void LanService::handleFrame(const QByteArray &body, const QHostAddress &from)
@@ -299,9 +367,13 @@ void LanService::handleSignalFrame(const QJsonObject &object, const QHostAddress
         return;
     }
     QVariantMap data = object.value(u"data").toObject().toVariantMap();
-    const auto fromUser = data.constFind(QStringLiteral("from_user_id"));
-    if (fromUser == data.constEnd() || fromUser->isNull())
-        data.insert(QStringLiteral("from_user_id"), uid);
+    // The frame's sender speaks only for itself: a sender id written into the data would let any host that
+    // beacons end or answer another peer's call.
+    data.insert(QStringLiteral("from_user_id"), uid);
+    for (const QString key : {QStringLiteral("answerer_id"), QStringLiteral("caller_id")}) {
+        if (data.contains(key))
+            data.insert(key, uid);
+    }
     data.insert(QStringLiteral("lan"), true);
     Q_EMIT signalReceived(data);
 }
@@ -334,6 +406,11 @@ QCoro::Task<bool> LanService::sendText(int uid, QString text, qint64 conversatio
 }
 
 QCoro::Task<bool> LanService::sendSignal(int uid, QVariantMap data)
+{
+    co_return co_await sendFrame(uid, encodeSignal(m_myUid, m_myName, data));
+}
+
+QCoro::Task<bool> LanService::sendSignalJson(int uid, QByteArray data)
 {
     co_return co_await sendFrame(uid, encodeSignal(m_myUid, m_myName, data));
 }

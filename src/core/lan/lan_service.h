@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QVariantMap>
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -23,7 +26,8 @@ struct LanTimings
     std::chrono::milliseconds expiryInterval{3000};
     // A peer whose last beacon is older than this is dropped at the next expiry check.
     std::chrono::milliseconds peerTimeout{14000};
-    // An accepted connection must deliver its whole frame within this.
+    // An accepted connection must deliver its 4-byte length within this, and its whole frame within the next.
+    std::chrono::milliseconds headerDeadline{5000};
     std::chrono::milliseconds frameDeadline{30000};
     std::chrono::milliseconds connectTimeout{2000};
     std::chrono::milliseconds flushTimeout{3000};
@@ -32,7 +36,10 @@ struct LanTimings
     int sweepEvery = 8;
     int maxBeaconNameLength = 64;
     qint64 maxFrameLength = 4 * 1024 * 1024;
-    int maxInboundConnections = 16;
+    // Unfinished connections: at most this many per source address, and this many in all; a new connection
+    // closes the oldest unfinished one instead of being refused.
+    int maxUnfinishedPerSource = 4;
+    int maxInboundConnections = 64;
 };
 
 // Finds other running copies of the client on the local IPv4 network (UDP beacons) and exchanges texts and
@@ -64,6 +71,8 @@ public:
     // True when the frame was written, flushed and closed; false at once without a peer.
     QCoro::Task<bool> sendText(int uid, QString text, qint64 conversationId = 0);
     QCoro::Task<bool> sendSignal(int uid, QVariantMap data);
+    // The same with the data a JSON object already written, carried as it stands.
+    QCoro::Task<bool> sendSignalJson(int uid, QByteArray data);
 
     int myUid() const { return m_myUid; }
     QString myName() const { return m_myName; }
@@ -86,7 +95,12 @@ private:
     void expirePeers();
     void readDatagrams();
     void handleBeacon(const QByteArray &datagram, const QHostAddress &from);
+    struct Inbound;
     void acceptConnections();
+    void readInbound(QTcpSocket *socket);
+    void releaseInbound(QTcpSocket *socket);
+    void makeRoomFor(const QHostAddress &from);
+    void closeOldestInbound(const std::optional<QHostAddress> &from);
     void handleFrame(const QByteArray &body, const QHostAddress &from);
     void handleSignalFrame(const QJsonObject &object, const QHostAddress &from);
     void handleMessageFrame(const QJsonObject &object);
@@ -100,7 +114,7 @@ private:
     bool m_running = false;
     bool m_disposed = false;
     int m_beaconCount = 0;
-    int m_inbound = 0;
+    std::vector<std::unique_ptr<Inbound>> m_inbound; // unfinished accepted connections, oldest first
     QPointer<QUdpSocket> m_udp;
     QPointer<QTcpServer> m_listener;
     QPointer<QTimer> m_beaconTimer;

@@ -38,3 +38,8 @@ std::optional<QList<CallEntry>> CallEntry::listFromReply(const QJsonObject &repl
 {
     return readRecordList<CallEntry>(reply, rawReply, key, [myId](const JsonFields &f) { return fromJson(f, myId); });
 }
+
+std::optional<QList<CallEntry>> CallEntry::listFromReply(const QByteArray &rawReply, QLatin1StringView key, int myId)
+{
+    return readRecordList<CallEntry>(rawReply, key, [myId](const JsonFields &f) { return fromJson(f, myId); });
+}

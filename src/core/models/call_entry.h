@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/raw_json.h"
+#include "core/models/json_read.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -36,4 +36,5 @@ struct CallEntry
     // an element is not an object.
     static std::optional<QList<CallEntry>> listFromReply(const QJsonObject &reply, QByteArrayView rawReply,
                                                          QLatin1StringView key, int myId);
+    static std::optional<QList<CallEntry>> listFromReply(const QByteArray &rawReply, QLatin1StringView key, int myId);
 };

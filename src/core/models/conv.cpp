@@ -57,7 +57,7 @@ Conv Conv::fromJson(const JsonFields &f)
     c.id = f.intOr("id"_L1, 0);
     c.type = f.text("type"_L1, c.type);
     const bool group = c.isGroup();
-    const JsonFields other = f.child("other_user"_L1); // no members unless "other_user" is an object
+    const JsonFields &other = f.child("other_user"_L1); // no members unless "other_user" is an object
 
     if (group) {
         const QString name = f.text("name"_L1);
@@ -109,4 +109,14 @@ std::optional<QList<Conv>> Conv::listFromJson(const QJsonArray &array, QByteArra
 std::optional<QList<Conv>> Conv::listFromReply(const QJsonObject &reply, QByteArrayView rawReply, QLatin1StringView key)
 {
     return readRecordList<Conv>(reply, rawReply, key, [](const JsonFields &f) { return fromJson(f); });
+}
+
+std::optional<QList<Conv>> Conv::listFromReply(const QByteArray &rawReply, QLatin1StringView key, QByteArrayView *listText)
+{
+    return readRecordList<Conv>(rawReply, key, [](const JsonFields &f) { return fromJson(f); }, listText);
+}
+
+std::optional<QList<Conv>> Conv::listFromJson(const QByteArray &arrayText)
+{
+    return readRecordList<Conv>(arrayText, [](const JsonFields &f) { return fromJson(f); });
 }

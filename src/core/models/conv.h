@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/raw_json.h"
+#include "core/models/json_read.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -52,4 +52,10 @@ struct Conv
     // The list under `key` of a reply and the reply's raw text (or empty): empty when missing, none when not a
     // list or when an element is not an object.
     static std::optional<QList<Conv>> listFromReply(const QJsonObject &reply, QByteArrayView rawReply, QLatin1StringView key);
+    // The same from the reply's text alone, in one pass; `listText` receives the list's own text (null when
+    // the reply did not read in one pass).
+    static std::optional<QList<Conv>> listFromReply(const QByteArray &rawReply, QLatin1StringView key,
+                                                    QByteArrayView *listText = nullptr);
+    // A list of conversation objects from its text alone: none when it is no list of objects.
+    static std::optional<QList<Conv>> listFromJson(const QByteArray &arrayText);
 };

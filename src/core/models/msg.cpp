@@ -31,38 +31,19 @@ Msg::Reactions reactionsFromText(QStringView text)
     return reactions;
 }
 
-// A list of user ids, or an object whose "users" is one; none for anything else.
-std::optional<QList<int>> reactionIds(QByteArrayView value)
-{
-    const QByteArrayView list = value.startsWith('{') ? RawJson::memberValue(value, "users"_L1) : value;
-    if (!list.startsWith('['))
-        return std::nullopt;
-    QList<int> ids;
-    for (const QByteArrayView id : RawJson::arrayElements(list))
-        ids.append(JsonRead::rawIntOrNone(id).value_or(0));
-    return ids;
-}
-
 // In written order. A key written twice keeps its first place and its last value, as a JSON object read into
-// an insertion-ordered map does.
-Msg::Reactions reactionsFromObject(QByteArrayView objectText)
+// an insertion-ordered map does. A value is a list of user ids, or an object whose "users" is one.
+Msg::Reactions reactionsFromObject(const JsonFields &object)
 {
-    QList<std::pair<QString, std::optional<QList<int>>>> entries;
-    RawJson::forEachMember(objectText, [&](QByteArrayView rawKey, QByteArrayView value) {
-        QString emoji = RawJson::decodeString(rawKey);
-        std::optional<QList<int>> ids = reactionIds(value);
-        for (auto &entry : entries) {
-            if (entry.first == emoji) {
-                entry.second = std::move(ids);
-                return;
-            }
-        }
-        entries.append({std::move(emoji), std::move(ids)});
-    });
     Msg::Reactions reactions;
-    for (auto &[emoji, ids] : entries) {
+    for (qsizetype i = 0; i < object.memberCount(); ++i) {
+        std::optional<QList<int>> ids = object.intListAt(i);
+        if (!ids) {
+            if (const JsonFields *inner = object.objectAt(i))
+                ids = inner->intList("users"_L1);
+        }
         if (ids)
-            reactions.append({std::move(emoji), std::move(*ids)});
+            reactions.append({object.keyAt(i), std::move(*ids)});
     }
     return reactions;
 }
@@ -72,10 +53,22 @@ Msg::Reactions reactionsFromObject(QByteArrayView objectText)
 Msg::Reactions Msg::parseReactions(QByteArrayView rawValue)
 {
     if (rawValue.startsWith('"'))
-        return reactionsFromText(RawJson::decodeString(rawValue));
+        return reactionsFromText(JsonRead::decodeString(rawValue).value_or(QString()));
     if (rawValue.startsWith('{'))
-        return reactionsFromObject(rawValue);
+        return reactionsFromObject(JsonFields(rawValue));
     return {};
+}
+
+Msg::Reactions Msg::reactionsOf(const JsonFields &f)
+{
+    switch (f.type("reactions"_L1)) {
+    case QJsonValue::String:
+        return reactionsFromText(f.text("reactions"_L1));
+    case QJsonValue::Object:
+        return reactionsFromObject(f.child("reactions"_L1));
+    default:
+        return {};
+    }
 }
 
 Msg Msg::fromJson(const QJsonObject &object, const RawJsonObject &raw)
@@ -103,7 +96,7 @@ Msg Msg::fromJson(const JsonFields &f)
     m.replyContent = f.textOrNone("reply_content"_L1);
     m.replySenderName = f.textOrNone("reply_sender_name"_L1);
     m.replyType = f.textOrNone("reply_type"_L1);
-    m.reactions = parseReactions(f.rawValue("reactions"_L1));
+    m.reactions = reactionsOf(f);
     m.duration = f.intOr("duration"_L1, 0);
     m.edited = f.flag("is_edited"_L1);
     m.waId = f.text("wa_id"_L1);
@@ -114,4 +107,9 @@ Msg Msg::fromJson(const JsonFields &f)
 std::optional<QList<Msg>> Msg::listFromReply(const QJsonObject &reply, QByteArrayView rawReply, QLatin1StringView key)
 {
     return readRecordList<Msg>(reply, rawReply, key, [](const JsonFields &f) { return fromJson(f); });
+}
+
+std::optional<QList<Msg>> Msg::listFromReply(const QByteArray &rawReply, QLatin1StringView key)
+{
+    return readRecordList<Msg>(rawReply, key, [](const JsonFields &f) { return fromJson(f); });
 }

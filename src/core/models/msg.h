@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/raw_json.h"
+#include "core/models/json_read.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -56,8 +56,12 @@ struct Msg
     // The list under `key` of a reply and the reply's raw text (or empty): empty when missing, none when not a
     // list or when an element is not an object.
     static std::optional<QList<Msg>> listFromReply(const QJsonObject &reply, QByteArrayView rawReply, QLatin1StringView key);
+    // The same from the reply's text alone, in one pass (see readRecordList).
+    static std::optional<QList<Msg>> listFromReply(const QByteArray &rawReply, QLatin1StringView key);
 
     // A raw reactions value by its rules: "emoji:userId" entries in a text, or an object of lists or of
     // {"users": [...]}; anything else gives no reactions.
     static Reactions parseReactions(QByteArrayView rawValue);
+    // The reactions member of a message object by the same rules.
+    static Reactions reactionsOf(const JsonFields &fields);
 };

@@ -27,3 +27,8 @@ std::optional<QList<Person>> Person::listFromReply(const QJsonObject &reply, QBy
 {
     return readRecordList<Person>(reply, rawReply, key, [](const JsonFields &f) { return fromJson(f); });
 }
+
+std::optional<QList<Person>> Person::listFromReply(const QByteArray &rawReply, QLatin1StringView key)
+{
+    return readRecordList<Person>(rawReply, key, [](const JsonFields &f) { return fromJson(f); });
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/models/raw_json.h"
+#include "core/models/json_read.h"
 
 #include <QByteArrayView>
 #include <QJsonArray>
@@ -31,4 +31,5 @@ struct Person
     // The list under `key` of a reply and the reply's raw text: empty when missing, none when not a list or
     // when an element is not an object.
     static std::optional<QList<Person>> listFromReply(const QJsonObject &reply, QByteArrayView rawReply, QLatin1StringView key);
+    static std::optional<QList<Person>> listFromReply(const QByteArray &rawReply, QLatin1StringView key);
 };

@@ -3,7 +3,9 @@
 #include "core/api/server_time.h"
 #include "core/models/json_read.h"
 
+#include <QByteArray>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 
@@ -11,23 +13,50 @@
 #include <optional>
 #include <type_traits>
 
-// Reading whole record lists. With the raw text of the list, each element object is indexed in place during
-// one walk of the text; the parsed elements are used only to check that every element is an object, and in
-// full when no text is given or it is not the text of that list.
+// Reading whole record lists from a reply's text in one pass: each element object is read where it stands and
+// handed to the record's reader before the next. A text that does not read as strict JSON is read the way
+// QJsonDocument reads it, so every reply gives what it gave before.
 namespace JsonRead::detail {
 using Visit = std::function<void(const JsonFields &)>;
-using Restart = std::function<void()>;
-using VisitRaw = std::function<qsizetype(LocalTimeCache *, const Visit &, const Restart &)>;
+// Called before the elements of a list with their number, and with 0 when a key written again restarts it.
+using Restart = std::function<void(qsizetype count)>;
 
-// Visits each element object of the raw array that starts `arrayText`, or of the array under `key` in the raw
-// object `objectText` (when `key` is written twice `restart` is called and the later one is visited). Returns
-// the number of elements visited, or -1 when the text is not such an array of objects.
-qsizetype visitRawArray(QByteArrayView arrayText, LocalTimeCache *times, const Visit &visit);
-qsizetype visitRawMemberArray(QByteArrayView objectText, QLatin1StringView key, LocalTimeCache *times,
-                              const Visit &visit, const Restart &restart);
+enum class ListRead {
+    Empty,     // no list: the key is missing or null, or the reply is not an object
+    List,      // every element visited
+    NotList,   // not a list, or an element that is not an object: the list fails as a whole
+    Unreadable // not strict JSON
+};
+
+// The elements of the list under `key` of the reply object `replyText` (a key written twice: `restart` is
+// called and the later one counts), or of the list `arrayText`. `room` is how many bytes after the text are
+// the caller's to read (see readPadding); with less the text is copied. `listText`, when given, receives the
+// list's own text.
+ListRead visitReplyList(QByteArrayView replyText, qsizetype room, QLatin1StringView key, LocalTimeCache *times,
+                        const Visit &visit, const Restart &restart, QByteArrayView *listText = nullptr);
+ListRead visitArray(QByteArrayView arrayText, qsizetype room, LocalTimeCache *times, const Visit &visit);
+
+// The allocated bytes after the end of `bytes` (none for raw data it does not own).
+inline qsizetype roomAfter(const QByteArray &bytes)
+{
+    return const_cast<QByteArray &>(bytes).data_ptr().freeSpaceAtEnd(); // reads, never detaches
+}
 
 template<typename Record, typename Read>
-std::optional<QList<Record>> readList(const QJsonArray &array, Read &read, const VisitRaw &visitRaw)
+Visit appender(QList<Record> &list, Read &read)
+{
+    return [&list, &read](const JsonFields &f) {
+        if constexpr (std::is_same_v<decltype(read(f)), Record>) {
+            list.append(read(f));
+        } else if (auto record = read(f)) {
+            list.append(std::move(*record));
+        }
+    };
+}
+
+// Elements of a QJsonArray, each written out and read on its own; none when one is not an object.
+template<typename Record, typename Read>
+std::optional<QList<Record>> readObjects(const QJsonArray &array, Read &read)
 {
     for (const QJsonValue element : array) {
         if (!element.isObject())
@@ -36,18 +65,7 @@ std::optional<QList<Record>> readList(const QJsonArray &array, Read &read, const
     LocalTimeCache times;
     QList<Record> list;
     list.reserve(array.size());
-    const auto add = [&](const JsonFields &f) {
-        if constexpr (std::is_same_v<decltype(read(f)), Record>) {
-            list.append(read(f));
-        } else if (auto record = read(f)) {
-            list.append(std::move(*record));
-        }
-    };
-    if (visitRaw) {
-        if (visitRaw(&times, add, [&] { list.clear(); }) == array.size())
-            return list;
-        list.clear(); // not the text of this array
-    }
+    const Visit add = appender<Record>(list, read);
     for (const QJsonValue element : array)
         add(JsonFields(element.toObject(), &times));
     return list;
@@ -56,18 +74,47 @@ std::optional<QList<Record>> readList(const QJsonArray &array, Read &read, const
 
 // Reads a record list with `read(const JsonFields &)`, which gives a Record or an optional one (none is left
 // out). The list fails as a whole (none) when an element is not an object. `rawArrayText` is the array's raw
-// text, or empty.
+// text, or empty; text that is not the text of `array` is not used.
 template<typename Record, typename Read>
 std::optional<QList<Record>> readRecordList(const QJsonArray &array, QByteArrayView rawArrayText, Read &&read)
 {
     using namespace JsonRead::detail;
-    VisitRaw visitRaw;
     if (!rawArrayText.isEmpty()) {
-        visitRaw = [rawArrayText](LocalTimeCache *times, const Visit &visit, const Restart &) {
-            return visitRawArray(rawArrayText, times, visit);
-        };
+        LocalTimeCache times;
+        QList<Record> list;
+        list.reserve(array.size());
+        qsizetype count = 0;
+        const Visit add = appender<Record>(list, read);
+        const ListRead r = visitArray(rawArrayText, 0, &times, [&](const JsonFields &f) {
+            ++count;
+            add(f);
+        });
+        if (r == ListRead::List && count == array.size())
+            return list;
     }
-    return readList<Record>(array, read, visitRaw);
+    return readObjects<Record>(array, read);
+}
+
+// The list `arrayText` (a whole document): none when it is not a list of objects or does not read.
+template<typename Record, typename Read>
+std::optional<QList<Record>> readRecordList(const QByteArray &arrayText, Read &&read)
+{
+    using namespace JsonRead::detail;
+    LocalTimeCache times;
+    QList<Record> list;
+    switch (visitArray(arrayText, roomAfter(arrayText), &times, appender<Record>(list, read))) {
+    case ListRead::List:
+        return list;
+    case ListRead::Unreadable: {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(arrayText, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isArray())
+            return std::nullopt;
+        return readObjects<Record>(doc.array(), read);
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 // As above for the list under `key` of a reply, with the reply's raw text (or empty): a missing or null value
@@ -81,12 +128,63 @@ std::optional<QList<Record>> readRecordList(const QJsonObject &reply, QByteArray
         return QList<Record>{};
     if (!value.isArray())
         return std::nullopt;
+    const QJsonArray array = value.toArray();
     using namespace JsonRead::detail;
-    VisitRaw visitRaw;
     if (!rawReply.isEmpty()) {
-        visitRaw = [rawReply, key](LocalTimeCache *times, const Visit &visit, const Restart &restart) {
-            return visitRawMemberArray(rawReply, key, times, visit, restart);
-        };
+        LocalTimeCache times;
+        QList<Record> list;
+        list.reserve(array.size());
+        qsizetype count = 0;
+        const Visit add = appender<Record>(list, read);
+        const ListRead r = visitReplyList(
+                rawReply, 0, key, &times,
+                [&](const JsonFields &f) {
+                    ++count;
+                    add(f);
+                },
+                [&](qsizetype) {
+                    list.clear();
+                    count = 0;
+                });
+        if (r == ListRead::List && count == array.size())
+            return list;
     }
-    return readList<Record>(value.toArray(), read, visitRaw);
+    return readObjects<Record>(array, read);
+}
+
+// The list under `key` of the reply `replyText` alone, as the reply map of that text gives it: a reply that is
+// no JSON object is an empty map, so its list is empty. `listText`, when given, receives the list's own text
+// (null when there is none or the reply did not read in one pass).
+template<typename Record, typename Read>
+std::optional<QList<Record>> readRecordList(const QByteArray &replyText, QLatin1StringView key, Read &&read,
+                                            QByteArrayView *listText = nullptr)
+{
+    using namespace JsonRead::detail;
+    LocalTimeCache times;
+    QList<Record> list;
+    if (listText)
+        *listText = {};
+    const ListRead r = visitReplyList(replyText, roomAfter(replyText), key, &times, appender<Record>(list, read),
+                                      [&](qsizetype count) {
+                                          list.clear();
+                                          list.reserve(count);
+                                      },
+                                      listText);
+    switch (r) {
+    case ListRead::Empty:
+        return QList<Record>{};
+    case ListRead::List:
+        return list;
+    case ListRead::NotList:
+        return std::nullopt;
+    case ListRead::Unreadable:
+        break;
+    }
+    if (listText)
+        *listText = {};
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(replyText, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return QList<Record>{};
+    return readRecordList<Record>(doc.object(), {}, key, read);
 }

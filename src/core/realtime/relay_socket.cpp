@@ -196,6 +196,11 @@ bool RelaySocket::send(const QJsonObject &frame)
     return m_connection && m_connection->send(compact(frame));
 }
 
+bool RelaySocket::sendText(const QByteArray &json)
+{
+    return m_connection && m_connection->send(QString::fromUtf8(json));
+}
+
 bool RelaySocket::connected() const
 {
     return m_connection && m_connection->isOpen();

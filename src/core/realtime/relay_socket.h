@@ -42,6 +42,8 @@ public:
 
     // Sends one JSON object; true when an open socket took it.
     bool send(const QJsonObject &frame);
+    // Sends one JSON object already written, as it stands (a call signal keeps its key order).
+    bool sendText(const QByteArray &json);
 
     bool running() const { return m_loop.running(); }
     bool connected() const;

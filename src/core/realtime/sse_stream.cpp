@@ -28,10 +28,8 @@ public:
         , m_onOpen(std::move(onOpen))
         , m_onLine(std::move(onLine))
     {
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-        m_reply = network->get(request);
+        // No header of its own: the token travels in the query. The manager has no cache, so nothing is kept.
+        m_reply = network->get(QNetworkRequest(url));
         // Read as it comes; a stream has no end for the manager to buffer up to.
         m_reply->setReadBufferSize(256 * 1024);
         connect(m_reply, &QNetworkReply::metaDataChanged, this, &SseConnection::onHead);
@@ -220,27 +218,35 @@ void SseStream::onOpened()
     Q_EMIT opened();
 }
 
+SseLine readSseLine(QStringView line)
+{
+    SseLine read;
+    if (line.startsWith(u"id:")) {
+        read.id = JsonRead::parseInteger(line.sliced(3).trimmed()).value_or(0);
+    } else if (line.startsWith(u"data:")) {
+        const QStringView data = line.sliced(5).trimmed();
+        if (data.isEmpty())
+            return read;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(data.toUtf8(), &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject())
+            read.event = doc.object();
+    }
+    return read;
+}
+
 bool SseStream::handleLine(QStringView line)
 {
-    if (line.startsWith(u"id:")) {
-        const qint64 id = JsonRead::parseInteger(line.sliced(3).trimmed()).value_or(0);
-        if (id > m_lastEventId)
-            m_lastEventId = id;
-    } else if (line.startsWith(u"data:")) {
-        handleData(line.sliced(5).trimmed());
-    }
+    const SseLine read = readSseLine(line);
+    if (read.id && *read.id > m_lastEventId)
+        m_lastEventId = *read.id;
+    if (read.event)
+        handleEvent(*read.event);
     return true;
 }
 
-void SseStream::handleData(QStringView data)
+void SseStream::handleEvent(const QJsonObject &event)
 {
-    if (data.isEmpty())
-        return;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(data.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return;
-    const QJsonObject event = doc.object();
     const RealtimeEventKind kind = classifyRealtimeEvent(realtimeEventType(event));
     switch (kind) {
     case RealtimeEventKind::Reconnect: {

@@ -13,10 +13,20 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class ApiClient;
 class QNetworkAccessManager;
 class SseConnection;
+
+// What one line of the stream says: an event id ("id:", 0 when not a number), an event object ("data:" holding
+// one JSON object), or nothing (blank and comment lines, other fields, data that is not an object).
+struct SseLine
+{
+    std::optional<qint64> id;
+    std::optional<QJsonObject> event;
+};
+SseLine readSseLine(QStringView line);
 
 // The server-sent event loop on "sse.php": connects, reads "id:" and "data:" lines, keeps the highest event
 // id and delivers the events; reconnects after every end or failure. One loop at a time: each start begins a
@@ -58,7 +68,7 @@ private:
     void onOpened();
     // Returns false when the connection must end.
     bool handleLine(QStringView line);
-    void handleData(QStringView data);
+    void handleEvent(const QJsonObject &event);
 
     ApiClient *m_api;
     QString m_clientId;

@@ -1,5 +1,7 @@
 #include "app_state.h"
+#include "app_state_snapshots.h"
 
+#include "core/api/preview_service.h"
 #include "core/lan/lan_service.h"
 
 #include <QDateTime>
@@ -20,20 +22,28 @@ AppState::AppState(Timings timings, QObject *parent)
     , m_instanceId(QString::number(QDateTime::currentMSecsSinceEpoch(), 36))
     , m_loginPollTimer(new QTimer(this))
 {
+    PreviewService::setApi(m_api);
     m_loginPollTimer->setInterval(m_timings.loginPollInterval);
     // Ticks do not wait for the previous poll's answer; overlapping polls are sorted out by the generations.
     connect(m_loginPollTimer, &QTimer::timeout, this, [this] { pollLogin(); });
     initStore();
+    initModels();
     initRealtime();
     initCalls();
+    // The local-network service's running flag and peers reach their properties also before the first entry.
+    connect(m_lan, &LanService::peersChanged, this, &AppState::publish);
+    m_shown = std::make_unique<Shown>();
+    *m_shown = shownNow();
 }
 
 AppState::~AppState() = default;
 
 void AppState::notify()
 {
-    if (!m_disposed)
-        Q_EMIT changed();
+    if (m_disposed)
+        return;
+    Q_EMIT changed();
+    publish();
 }
 
 QVariantMap AppState::meMap() const
@@ -119,10 +129,10 @@ QCoro::Task<void> AppState::enterApp(quint64 session)
 
     // Deep links: the router's stream (subscribed once) and the link pending since start-up.
     subscribeDeepLinks();
-    // The Escape key and the window hooks, installed once.
-    hookEsc();
     // The call controllers learn who is signed in; their hooks and the update service's gate follow.
     enterCalls(me);
+    // The Escape key and the window hooks, installed once, find the calls configured.
+    hookEsc();
 
     // The stored local-network threads, then the cached list, before anything is loaded.
     loadLan();

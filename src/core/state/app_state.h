@@ -5,6 +5,7 @@
 #include "core/storage/session_store.h"
 // navigation and account families
 #include "core/calls/call_controller.h"
+#include "core/calls/wa_call_controller.h"
 #include "core/state/app_window.h"
 #include "core/models/call_entry.h"
 #include "core/models/conv.h"
@@ -14,14 +15,18 @@
 #include "core/models/msg.h"
 #include "core/state/multipart_upload.h"
 #include "core/state/transcript_cache.h"
+#include <functional>
 #include <QHash>
 #include <QSet>
 #include <QVariantList>
 // Conversation store and realtime
 #include "core/realtime/realtime_event.h"
 #include "core/realtime/realtime_timings.h"
+#include "core/state/conversation_filter_model.h"
 #include "core/state/conversation_list_model.h"
 #include "core/state/message_list_model.h"
+#include "core/state/people_models.h"
+#include "core/state/status_group_model.h"
 #include "core/storage/json_store.h"
 #include "core/storage/lan_chats.h"
 #include <QDateTime>
@@ -39,6 +44,7 @@
 #include <utility>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class LanService;
@@ -49,7 +55,6 @@ struct LanMessage;
 // navigation family
 class CallWindowHooks;
 class PageHost;
-class WaCallController;
 
 // Every interval, limit and request time-out of AppState, by family; tests pass shorter values.
 struct AppStateTimings
@@ -118,21 +123,34 @@ struct AppStateTimings
 class AppState : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(AuthStage stage READ stage NOTIFY changed)
-    Q_PROPERTY(QVariantMap me READ meMap NOTIFY changed)
-    Q_PROPERTY(QString authError READ authErrorText NOTIFY changed)
-    Q_PROPERTY(QString verifyUrl READ verifyUrlText NOTIFY changed)
-    Q_PROPERTY(int loginSecondsLeft READ loginSecondsLeft NOTIFY changed)
+    Q_PROPERTY(AuthStage stage READ stage NOTIFY signInChanged)
+    Q_PROPERTY(QVariantMap me READ meMap NOTIFY meChanged)
+    Q_PROPERTY(QString authError READ authErrorText NOTIFY signInChanged)
+    Q_PROPERTY(QString verifyUrl READ verifyUrlText NOTIFY signInChanged)
+    Q_PROPERTY(int loginSecondsLeft READ loginSecondsLeft NOTIFY signInChanged)
     // navigation family
-    Q_PROPERTY(QString channel READ channel NOTIFY changed)
-    Q_PROPERTY(QString tab READ tab NOTIFY changed)
-    Q_PROPERTY(QString filter READ filter NOTIFY changed)
-    Q_PROPERTY(bool infoOpen READ infoOpen NOTIFY changed)
+    Q_PROPERTY(QString channel READ channel NOTIFY navigationChanged)
+    Q_PROPERTY(QString tab READ tab NOTIFY navigationChanged)
+    Q_PROPERTY(QString filter READ filter NOTIFY navigationChanged)
+    Q_PROPERTY(bool infoOpen READ infoOpen NOTIFY navigationChanged)
     // account family
-    Q_PROPERTY(bool contactsLoading READ contactsLoading NOTIFY changed)
-    Q_PROPERTY(bool callsLoading READ callsLoading NOTIFY changed)
-    Q_PROPERTY(QVariant waOnline READ waOnlineValue NOTIFY changed)
-    Q_PROPERTY(QString waServiceError READ waServiceErrorText NOTIFY changed)
+    Q_PROPERTY(bool contactsLoading READ contactsLoading NOTIFY listsChanged)
+    Q_PROPERTY(bool callsLoading READ callsLoading NOTIFY listsChanged)
+    Q_PROPERTY(QVariant waOnline READ waOnlineValue NOTIFY accountChanged)
+    Q_PROPERTY(QString waServiceError READ waServiceErrorText NOTIFY accountChanged)
+    // What the screens read besides (app_state_publish.cpp)
+    Q_PROPERTY(CallController *calls READ calls CONSTANT)
+    Q_PROPERTY(WaCallController *waCalls READ waCalls CONSTANT)
+    Q_PROPERTY(bool lanRunning READ lanRunning NOTIFY lanChanged)
+    Q_PROPERTY(int lanPeerCount READ lanPeerCount NOTIFY lanChanged)
+    Q_PROPERTY(QVariant selected READ selectedValue NOTIFY selectionChanged)
+    Q_PROPERTY(bool selectedLoading READ selectedLoading NOTIFY selectionChanged)
+    Q_PROPERTY(bool selectedOnLan READ selectedOnLan NOTIFY selectionChanged)
+    Q_PROPERTY(QVariant replyTarget READ replyTargetValue NOTIFY selectionChanged)
+    Q_PROPERTY(int unreadTotal READ unreadTotal NOTIFY listsChanged)
+    Q_PROPERTY(bool hasUnseenStatuses READ hasUnseenStatuses NOTIFY statusesChanged)
+    Q_PROPERTY(QString webHost READ webHost CONSTANT)
+    Q_PROPERTY(QString version READ version CONSTANT)
 
 public:
     using Timings = AppStateTimings;
@@ -209,9 +227,9 @@ public:
 
     // ---- Sending, message actions, statuses and AI (app_state_send.cpp, app_state_statuses.cpp) ----
     // Operations a screen awaits give none on success, else the text to show.
-    Q_PROPERTY(QString sendError READ sendErrorText NOTIFY changed)
-    Q_PROPERTY(QVariantList statusGroups READ statusGroupsList NOTIFY changed)
-    Q_PROPERTY(bool statusLoading READ statusLoading NOTIFY changed)
+    Q_PROPERTY(QString sendError READ sendErrorText NOTIFY sendErrorChanged)
+    Q_PROPERTY(QVariantList statusGroups READ statusGroupsList NOTIFY statusesChanged)
+    Q_PROPERTY(bool statusLoading READ statusLoading NOTIFY listsChanged)
 
     // Local first: the text shows at once as "sending"; a failure ends in `sendError` and the message's status,
     // or moves the message to the peer's local-network thread when the service could not be reached.
@@ -275,6 +293,14 @@ public:
     QCoro::Task<void> handleUrl(QString link);
     // The lower-cased user name a deep link asks for; none for links that are ignored.
     static std::optional<QString> deepLinkName(const QString &link);
+    // What a scanned or pasted text asks for: a device link (its token) or the chat of a user name; both
+    // empty when the text is not one of ours.
+    struct QrRequest
+    {
+        QString deviceToken;
+        QString userName;
+    };
+    static QrRequest readQrText(const QString &text);
     // The Escape key: true when handled.
     bool handleEscape();
     // The call hooks, on every change of `calls` and `waCalls`.
@@ -333,16 +359,25 @@ public:
     QString waServiceErrorText() const { return m_waServiceError.value_or(QString()); }
 
     // ---- Conversation store (app_state_store.cpp) ----
-    // The conversation list's rows and the selected conversation's messages, following every notification.
+    // The models of the lists, following the store (app_state_models.cpp): the shown channel's whole list, the
+    // rows the conversation list shows of it (search and filter), the selected conversation's messages newest
+    // first, the contacts, the call history and the status groups by section.
     Q_PROPERTY(ConversationListModel *conversations READ conversationModel CONSTANT)
+    Q_PROPERTY(ConversationFilterModel *visibleConversations READ visibleConversationModel CONSTANT)
     Q_PROPERTY(MessageListModel *selectedMessages READ messageModel CONSTANT)
-    Q_PROPERTY(bool convLoading READ convLoading NOTIFY changed)
-    Q_PROPERTY(QString convError READ convErrorText NOTIFY changed)
-    Q_PROPERTY(bool waLoading READ waLoading NOTIFY changed)
-    Q_PROPERTY(QString waError READ waErrorText NOTIFY changed)
-    Q_PROPERTY(bool online READ online NOTIFY changed)
-    Q_PROPERTY(int selectedId READ selectedIdOrZero NOTIFY changed)
-    Q_PROPERTY(bool isWa READ isWa NOTIFY changed)
+    Q_PROPERTY(PersonListModel *contacts READ contactModel CONSTANT)
+    Q_PROPERTY(CallHistoryModel *callHistory READ callHistoryModel CONSTANT)
+    Q_PROPERTY(StatusGroupModel *myStatus READ myStatusModel CONSTANT)
+    Q_PROPERTY(StatusGroupModel *recentStatuses READ recentStatusModel CONSTANT)
+    Q_PROPERTY(StatusGroupModel *viewedStatuses READ viewedStatusModel CONSTANT)
+    Q_PROPERTY(StatusGroupModel *storyGroups READ storyGroupModel CONSTANT)
+    Q_PROPERTY(bool convLoading READ convLoading NOTIFY listsChanged)
+    Q_PROPERTY(QString convError READ convErrorText NOTIFY listsChanged)
+    Q_PROPERTY(bool waLoading READ waLoading NOTIFY listsChanged)
+    Q_PROPERTY(QString waError READ waErrorText NOTIFY listsChanged)
+    Q_PROPERTY(bool online READ online NOTIFY listsChanged)
+    Q_PROPERTY(int selectedId READ selectedIdOrZero NOTIFY navigationChanged)
+    Q_PROPERTY(bool isWa READ isWa NOTIFY navigationChanged)
 
     // Views. `conversations` is built anew on each read; in the own channel it writes newer local-network
     // texts into the shared records of `chats`.
@@ -363,6 +398,15 @@ public:
     QCoro::Task<void> pinChat(Conv conv);
 
     ConversationListModel *conversationModel() const { return m_conversationModel; }
+    ConversationFilterModel *visibleConversationModel() const { return m_visibleModel; }
+    PersonListModel *contactModel() const { return m_contactModel; }
+    CallHistoryModel *callHistoryModel() const { return m_callHistoryModel; }
+    StatusGroupModel *myStatusModel() const { return m_myStatusModel; }
+    StatusGroupModel *recentStatusModel() const { return m_recentStatusModel; }
+    StatusGroupModel *viewedStatusModel() const { return m_viewedStatusModel; }
+    StatusGroupModel *storyGroupModel() const { return m_storyGroupModel; }
+    // How often the models were rebuilt from the store (not merely asked to follow a notification).
+    int modelRefreshes() const { return m_modelRefreshes; }
     MessageListModel *messageModel() const { return m_messageModel; }
     const QList<Conv> &chats() const { return m_chats; }
     const QList<Conv> &waChats() const { return m_waChats; }
@@ -378,6 +422,25 @@ public:
     const std::optional<int> &selectedId() const { return m_selectedId; }
     bool online() const { return m_online; }
     QString convErrorText() const { return m_convError.value_or(QString()); }
+
+    // ---- What the screens read besides (app_state_publish.cpp) ----
+    bool lanRunning() const;
+    int lanPeerCount() const;
+    // The conversation of the shown channel whose id is selectedId, as a row of the conversation model; none
+    // while the selected id is not in the shown list.
+    QVariant selectedValue() const;
+    bool selectedLoading() const;
+    bool selectedOnLan() const;
+    // The reply target of the selected conversation, as a row of the message model, or none.
+    QVariant replyTargetValue() const;
+    // Unread messages over the whole list of the shown channel (the "All" badge).
+    int unreadTotal() const;
+    // Some other user's status group is not all viewed.
+    bool hasUnseenStatuses() const;
+    static QString webHost();
+    static QString version();
+    // The time stamp of conversation rows, call-history rows and starred messages; "" for none.
+    Q_INVOKABLE static QString chatWhen(const QVariant &time);
     QString waErrorText() const { return m_waError.value_or(QString()); }
     int selectedIdOrZero() const { return m_selectedId.value_or(0); }
 
@@ -392,12 +455,36 @@ public:
     RelaySocket *relaySocket() const { return m_relay; }
 
 Q_SIGNALS:
+    // The Parts' notification: every change of the state. The models follow it, when the store's data changed.
     void changed();
+    // One per family of properties, each only when a value QML reads really differs; also where a value changes
+    // without `changed` (the pane clearing sendError, waServiceError).
+    void signInChanged();
+    void meChanged();
+    void navigationChanged();
+    void selectionChanged();
+    void listsChanged();
+    void accountChanged();
+    void sendErrorChanged();
+    void statusesChanged();
+    void lanChanged();
     // A call signal from the event stream or the relay, for the peer-call controller's handleSignal.
     void callSignalReceived(const QJsonObject &signal);
 
 private:
     void notify();
+    // Emits the family signals whose values differ from the last ones emitted.
+    void publish();
+
+    // What the family signals were last emitted with (app_state_snapshots.h).
+    struct Shown;
+    Shown shownNow() const;
+    std::unique_ptr<Shown> m_shown;
+
+    // ---- Account ----
+    // One account list request (GET `path`) with `*loading` raised while it runs; `fill` gets a successful reply
+    // of the session it was sent in.
+    QCoro::Task<void> loadAccountList(bool AppState::*loading, QString path, std::function<void(const ApiResult &)> fill);
 
     // ---- Lifecycle ----
     // Every successful sign-in ends here: stores the session, signs in and enters the app. `userJson` is the
@@ -433,6 +520,8 @@ private:
     std::optional<QString> m_loginPollToken;
     QTimer *m_loginPollTimer = nullptr;
     std::optional<LinkCodeRequest> m_linkCodeRequest;
+    // An approved link code is being signed in: polls that overlap it are still waiting, not expired.
+    bool m_linkSigningIn = false;
     quint64 m_session = 0;      // sign-in generation
     quint64 m_browserLogin = 0; // raised by each browser sign-in start, failure, cancel and approval
     bool m_lanListened = false;
@@ -497,22 +586,17 @@ private:
     quint64 m_peopleSearch = 0; // raised by every people search
 
     // ---- Conversation store ----
-    // What the message model was last built from.
-    struct ShownMessages
-    {
-        std::optional<Conv> conv;
-        QList<Msg> server;
-        QList<Msg> thread;
-        bool whatsApp = false;
-        int myUserId = 0;
-        QSet<qint64> waSentIds;
-        bool sameAs(const ShownMessages &other) const;
-    };
+    // What the models were last built from (app_state_snapshots.h).
+    struct ConversationInputs;
+    struct ShownMessages;
 
     void initStore();
+    void initModels();
     void refreshModels();
+    // Time stamps say "Today" and "Yesterday": at each midnight the models read them again.
+    void scheduleDayChange();
     Conv *findChat(int id); // the record in `chats` or `waChats`
-    void writeConvCache(const ApiResult &result);
+    void writeConvCache(const ApiResult &result, QByteArrayView listText);
     QCoro::Task<void> prefetchTop();
     void onLanMessage(const LanMessage &message);
     void loadLan();
@@ -527,10 +611,29 @@ private:
     ConversationListModel *m_conversationModel = nullptr;
     MessageListModel *m_messageModel = nullptr;
     QTimer *m_modelRefresh = nullptr;
-    std::optional<ShownMessages> m_shownMessages;
+    ConversationFilterModel *m_visibleModel = nullptr;
+    PersonListModel *m_contactModel = nullptr;
+    CallHistoryModel *m_callHistoryModel = nullptr;
+    StatusGroupModel *m_myStatusModel = nullptr;
+    StatusGroupModel *m_recentStatusModel = nullptr;
+    StatusGroupModel *m_viewedStatusModel = nullptr;
+    StatusGroupModel *m_storyGroupModel = nullptr;
+    QTimer *m_dayTimer = nullptr;
+    std::unique_ptr<ConversationInputs> m_conversationInputs;
+    QString m_shownFilter;               // what the filter model was last given
+    QList<Person> m_shownContacts;       // what the list models were last built from
+    QList<CallEntry> m_shownCallHistory;
+    QList<QJsonObject> m_shownStatusGroups;
+    bool m_peopleShown = false;
+    std::unique_ptr<ShownMessages> m_shownMessages;
+    int m_modelRefreshes = 0;
     JsonStore m_chatListStore{QStringLiteral("chat_list")};
     JsonStore m_lanStore{QStringLiteral("lan_chats")};
     QList<Conv> m_chats;
+    // The own list as last read, its reply and the list's text in it: an unchanged reply is not read again.
+    QList<Conv> m_chatsAsRead;
+    QByteArray m_lastConvReply;
+    QByteArrayView m_lastConvList;
     QList<Conv> m_waChats;
     QHash<int, QList<Msg>> m_messages;
     LanChats m_lanChats; // lanMessages, lanUnread, lanNames

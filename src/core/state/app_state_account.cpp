@@ -93,7 +93,7 @@ QCoro::Task<QList<Person>> AppState::findPeople(QString query)
     const ApiResult result = co_await m_api->request(path, options);
     if (!self || !result.ok())
         co_return QList<Person>{};
-    const auto people = Person::listFromReply(result.value(), result.rawBody(), "users"_L1);
+    const auto people = Person::listFromReply(result.rawBody(), "users"_L1);
     if (!people)
         co_return QList<Person>{};
     const int myId = m_me ? m_me->id : 0;
@@ -105,19 +105,26 @@ QCoro::Task<QList<Person>> AppState::findPeople(QString query)
     co_return out;
 }
 
-QCoro::Task<void> AppState::loadContacts()
+QCoro::Task<void> AppState::loadAccountList(bool AppState::*loading, QString path,
+                                            std::function<void(const ApiResult &)> fill)
 {
     QPointer self(this);
     const quint64 session = m_session;
-    m_contactsLoading = true;
+    this->*loading = true;
     notify();
-    const QString path = u"users.php?action=contacts"_s;
-    const ApiRequestOptions options = get(m_timings.accountRequestTimeout);
-    const ApiResult result = co_await m_api->request(path, options);
+    const ApiResult result = co_await m_api->request(path, get(m_timings.accountRequestTimeout));
     if (!self)
         co_return;
-    if (result.ok() && isCurrent(session)) {
-        if (const auto people = Person::listFromReply(result.value(), result.rawBody(), "contacts"_L1)) {
+    if (result.ok() && isCurrent(session))
+        fill(result);
+    this->*loading = false;
+    notify();
+}
+
+QCoro::Task<void> AppState::loadContacts()
+{
+    return loadAccountList(&AppState::m_contactsLoading, u"users.php?action=contacts"_s, [this](const ApiResult &result) {
+        if (const auto people = Person::listFromReply(result.rawBody(), "contacts"_L1)) {
             QList<Person> contacts;
             for (const Person &p : *people) {
                 if (p.id > 0)
@@ -128,29 +135,16 @@ QCoro::Task<void> AppState::loadContacts()
             });
             m_contacts = contacts;
         }
-    }
-    m_contactsLoading = false;
-    notify();
+    });
 }
 
 QCoro::Task<void> AppState::loadCalls()
 {
-    QPointer self(this);
-    const quint64 session = m_session;
-    m_callsLoading = true;
-    notify();
-    const QString path = u"calls.php?action=list"_s;
-    const ApiRequestOptions options = get(m_timings.accountRequestTimeout);
-    const ApiResult result = co_await m_api->request(path, options);
-    if (!self)
-        co_return;
-    if (result.ok() && isCurrent(session)) {
+    return loadAccountList(&AppState::m_callsLoading, u"calls.php?action=list"_s, [this](const ApiResult &result) {
         const int myId = m_me ? m_me->id : 0;
-        if (const auto calls = CallEntry::listFromReply(result.value(), result.rawBody(), "calls"_L1, myId))
+        if (const auto calls = CallEntry::listFromReply(result.rawBody(), "calls"_L1, myId))
             m_callHistory = *calls;
-    }
-    m_callsLoading = false;
-    notify();
+    });
 }
 
 QCoro::Task<std::optional<QJsonObject>> AppState::loadMyProfile()
@@ -395,7 +389,9 @@ QCoro::Task<std::optional<QJsonObject>> AppState::waStatus()
     if (!self)
         co_return std::nullopt;
     if (!result.ok()) {
+        // No notification here; the linking page reads the text after the call. Its property still follows.
         m_waServiceError = connectionErrorText(result);
+        publish();
         co_return std::nullopt;
     }
     const QJsonObject &reply = result.value();
@@ -410,6 +406,7 @@ QCoro::Task<std::optional<QJsonObject>> AppState::waStatus()
         notify();
     }
     m_waServiceError.reset();
+    publish();
     co_return reply;
 }
 
@@ -429,10 +426,13 @@ QCoro::Task<std::optional<QJsonObject>> AppState::waAction(QString action, QJson
     if (!self)
         co_return std::nullopt;
     if (!result.ok()) {
+        // No notification here; the linking page reads the text after the call. Its property still follows.
         m_waServiceError = connectionErrorText(result);
+        publish();
         co_return std::nullopt;
     }
     m_waServiceError.reset();
+    publish();
     co_return result.value();
 }
 

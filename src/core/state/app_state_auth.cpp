@@ -41,8 +41,7 @@ QString errorText(const QJsonObject &reply, const QString &fallback)
 // The sign-in reply's user object and its text exactly as received.
 QByteArray userText(const ApiResult &reply)
 {
-    const QByteArrayView raw = RawJson::memberValue(reply.rawBody(), "user"_L1);
-    return raw.isNull() ? QByteArray() : raw.toByteArray();
+    return JsonRead::memberText(reply.rawBody(), "user"_L1);
 }
 
 bool hasToken(const QJsonObject &reply)
@@ -300,7 +299,7 @@ QCoro::Task<QString> AppState::codePoll()
 {
     QPointer self(this);
     if (!m_linkCodeRequest)
-        co_return u"expired"_s;
+        co_return m_linkSigningIn ? u"pending"_s : u"expired"_s;
     const quint64 session = m_session;
     const LinkCodeRequest request = *m_linkCodeRequest;
     const QString path = u"device_link_codes.php?action=poll"_s;
@@ -318,10 +317,13 @@ QCoro::Task<QString> AppState::codePoll()
         if (!hasToken(reply) || !reply.value("user"_L1).isObject())
             co_return u"used"_s;
         m_linkCodeRequest.reset();
+        m_linkSigningIn = true;
         const QString token = JsonRead::text(reply.value("token"_L1));
         const QJsonObject user = reply.value("user"_L1).toObject();
         const QByteArray userJson = userText(result);
         co_await completeLogin(token, user, userJson);
+        if (self)
+            m_linkSigningIn = false;
         co_return u"approved"_s;
     }
     if (status == u"denied" || status == u"expired")

@@ -6,6 +6,7 @@
 #include "core/calls/call_controller.h"
 #include "core/calls/wa_call_controller.h"
 #include "core/lan/lan_service.h"
+#include "core/realtime/relay_socket.h"
 #include "core/system/update_service.h"
 #include "plugin_registry.h"
 #include "realtime_media.h"
@@ -19,14 +20,15 @@ void AppState::initCalls()
 
     // Signals go to the local network first when the peer is reachable there, else to the WebSocket relay.
     QPointer<LanService> lan(m_lan);
-    m_calls->setLanSend([lan](int peerUserId, QJsonObject signal) -> QCoro::Task<bool> {
+    // Both carry the signal as written, so its keys keep their order.
+    m_calls->setLanSend([lan](int peerUserId, CallSignal signal) -> QCoro::Task<bool> {
         if (!lan || !lan->isReachable(peerUserId))
             co_return false;
-        const QVariantMap payload = signal.toVariantMap();
-        const bool sent = co_await lan->sendSignal(peerUserId, payload);
+        const QByteArray payload = signal.toJson();
+        const bool sent = co_await lan->sendSignalJson(peerUserId, payload);
         co_return sent;
     });
-    m_calls->setWsSend([this](const QJsonObject &signal) { return wsSend(signal); });
+    m_calls->setWsSend([this](const CallSignal &signal) { return m_relay->sendText(signal.toJson()); });
     connect(this, &AppState::callSignalReceived, m_calls, qOverload<const QJsonObject &>(&CallController::handleSignal));
     connect(m_lan, &LanService::signalReceived, m_calls, qOverload<const QVariantMap &>(&CallController::handleSignal));
 }

@@ -274,7 +274,9 @@ QCoro::Task<void> AppState::handleUrl(QString link)
     if (!wanted)
         co_return;
     const QString name = *wanted;
+    // Without the notification; the tab's own signal still tells the screens.
     m_tab = u"chats"_s;
+    publish();
     closePages();
 
     const QString path = u"users.php?action=by_username"_s;
@@ -315,17 +317,33 @@ QCoro::Task<void> AppState::handleUrl(QString link)
     m_window->bringToFront(false);
 }
 
+AppState::QrRequest AppState::readQrText(const QString &text)
+{
+    const QString t = text.trimmed();
+    static const QRegularExpression deviceLink(u"link\\?token=([A-Za-z0-9]+)"_s);
+    if (const QRegularExpressionMatch m = deviceLink.match(t); m.hasMatch())
+        return {.deviceToken = m.captured(1)};
+
+    // The web host is the service host; ECMAScript meaning: \z is the end of the text, digits are ASCII.
+    const QRegularExpression profileLink(u"(?:/s/|"_s + QRegularExpression::escape(EnvironmentConfig::serviceHost())
+                                         + u"/|chat/)([A-Za-z0-9_.]{3,32})"_s);
+    static const QRegularExpression bareName(u"\\A@?([A-Za-z0-9_.]{3,32})\\z"_s);
+    if (const QRegularExpressionMatch m = profileLink.match(t); m.hasMatch())
+        return {.userName = m.captured(1)};
+    if (const QRegularExpressionMatch b = bareName.match(t); b.hasMatch())
+        return {.userName = b.captured(1)};
+    return {};
+}
+
 QCoro::Task<std::optional<QString>> AppState::openFromQr(QString text)
 {
     QPointer self(this);
-    const QString t = text.trimmed();
-
-    static const QRegularExpression deviceLink(u"link\\?token=([A-Za-z0-9]+)"_s);
-    if (const QRegularExpressionMatch m = deviceLink.match(t); m.hasMatch()) {
+    const QrRequest qr = readQrText(text);
+    if (!qr.deviceToken.isEmpty()) {
         const QString path = u"qr.php?action=scan"_s;
         ApiRequestOptions options;
         options.method = ApiMethod::Post;
-        options.body = QJsonObject{{u"token"_s, m.captured(1)}};
+        options.body = QJsonObject{{u"token"_s, qr.deviceToken}};
         options.timeout = m_timings.navigationRequestTimeout;
         const ApiResult result = co_await m_api->request(path, options);
         if (!self)
@@ -336,19 +354,9 @@ QCoro::Task<std::optional<QString>> AppState::openFromQr(QString text)
             co_return u"Device linked"_s;
         co_return JsonRead::textOrNone(result.value().value("error"_L1)).value_or(u"Could not link the device"_s);
     }
-
-    // The web host is the service host; ECMAScript meaning: \z is the end of the text, digits are ASCII.
-    const QRegularExpression profileLink(u"(?:/s/|"_s + QRegularExpression::escape(EnvironmentConfig::serviceHost())
-                                         + u"/|chat/)([A-Za-z0-9_.]{3,32})"_s);
-    static const QRegularExpression bareName(u"\\A@?([A-Za-z0-9_.]{3,32})\\z"_s);
-    QString name;
-    if (const QRegularExpressionMatch m = profileLink.match(t); m.hasMatch())
-        name = m.captured(1);
-    else if (const QRegularExpressionMatch b = bareName.match(t); b.hasMatch())
-        name = b.captured(1);
-    if (name.isEmpty())
+    if (qr.userName.isEmpty())
         co_return u"This is not a Kestrivel QR"_s;
-    const QString link = u"kestrivel://chat/"_s + name;
+    const QString link = u"kestrivel://chat/"_s + qr.userName;
     co_await handleUrl(link);
     co_return std::nullopt;
 }
@@ -495,8 +503,9 @@ void AppState::hookCalls(CallController *peer, WaCallController *wa)
                 return CallWindowHooks::WaCall{};
             return CallWindowHooks::WaCall{waCall->phase(), waCall->peerName()};
         });
-        connect(peer, &CallController::changed, this, &AppState::onCallChanged);
-        connect(wa, &WaCallController::changed, this, &AppState::onWaCallChanged);
+        // Only phase edges matter to the hooks; the duration ticks of a running call stay with the controllers.
+        connect(peer, &CallController::phaseChanged, this, &AppState::onCallChanged);
+        connect(wa, &WaCallController::phaseChanged, this, &AppState::onWaCallChanged);
     }
     wa->refresh();
 }

@@ -34,10 +34,11 @@ QVariantList AppState::statusGroupsList() const
 
 void AppState::clearSendError()
 {
+    // Without the notification the Parts name, but the property's own signal still fires.
     if (!m_sendError)
         return;
     m_sendError.reset();
-    notify();
+    publish();
 }
 
 QCoro::Task<void> AppState::loadStatuses()

@@ -7,7 +7,6 @@
 #include "conversation_list_model.h"
 #include "conversation_views.h"
 #include "core/lan/lan_service.h"
-#include "core/models/raw_json.h"
 #include "local_message_id.h"
 #include "message_list_model.h"
 
@@ -107,42 +106,6 @@ bool AppState::isOnLan(const Conv &conv) const
     return !isWa() && conv.otherUserId && m_lan->isReachable(*conv.otherUserId);
 }
 
-void AppState::refreshModels()
-{
-    m_modelRefresh->stop();
-    const QList<Conv> list = conversations();
-    m_conversationModel->sync(list);
-    std::optional<Conv> open;
-    if (m_selectedId) {
-        const auto it = std::find_if(list.cbegin(), list.cend(), [this](const Conv &c) { return c.id == *m_selectedId; });
-        if (it != list.cend())
-            open = *it;
-    }
-
-    // The message view is rebuilt only when what it is made of may have changed. The lists held here share
-    // their data with the store's, so any change there detaches them and shows as another data pointer.
-    ShownMessages inputs;
-    if (open) {
-        inputs.conv = *open;
-        inputs.server = m_messages.value(open->id);
-        inputs.thread = open->otherUserId ? m_lanChats.threads.value(*open->otherUserId) : QList<Msg>{};
-        inputs.whatsApp = isWa();
-        inputs.myUserId = m_me ? m_me->id : 0;
-        inputs.waSentIds = m_waSentIds;
-    }
-    if (m_shownMessages && m_shownMessages->sameAs(inputs))
-        return;
-    m_messageModel->sync(open ? messagesFor(*open) : QList<Msg>{});
-    m_shownMessages = std::move(inputs);
-}
-
-bool AppState::ShownMessages::sameAs(const ShownMessages &other) const
-{
-    return conv == other.conv && server.constData() == other.server.constData() && server.size() == other.server.size()
-            && thread.constData() == other.thread.constData() && thread.size() == other.thread.size()
-            && whatsApp == other.whatsApp && myUserId == other.myUserId && waSentIds == other.waSentIds;
-}
-
 Conv *AppState::findChat(int id)
 {
     for (QList<Conv> *list : {&m_chats, &m_waChats}) {
@@ -212,16 +175,39 @@ QCoro::Task<void> AppState::loadConversations(bool silent)
     if (!self || !isCurrent(session))
         co_return;
 
+    // Whether anything shown changed; a silent reload that brings the same list changes nothing.
+    bool changed = !silent;
+    const bool wasOnline = m_online;
+    const std::optional<QString> oldError = m_convError;
     if (result.ok()) {
-        const auto list = Conv::listFromReply(result.value(), result.rawBody(), "conversations"_L1);
-        if (list) {
-            writeConvCache(result);
-            m_chats = ownChannelOnly(*list);
+        if (result.rawBody() == m_lastConvReply && !m_lastConvReply.isNull()) {
+            // The same reply as the one last read: no reading, no cache write. Only records changed here
+            // since (an unread count cleared, a flag flipped) go back to what the service says.
+            // An equal list is left as it is: the models know it by its storage.
+            if (!m_chats.isSharedWith(m_chatsAsRead) && m_chats != m_chatsAsRead) {
+                changed = true;
+                m_chats = m_chatsAsRead;
+            }
             m_online = true;
             m_convError.reset();
         } else {
-            m_convError = noConnection;
-            m_online = false;
+            QByteArrayView listText;
+            const auto list = Conv::listFromReply(result.rawBody(), "conversations"_L1, &listText);
+            if (list) {
+                writeConvCache(result, listText);
+                QList<Conv> chats = ownChannelOnly(*list);
+                if (chats != m_chats || chats != m_chatsAsRead)
+                    changed = true;
+                m_chats = std::move(chats);
+                m_chatsAsRead = m_chats;
+                m_lastConvReply = result.rawBody();
+                m_lastConvList = listText;
+                m_online = true;
+                m_convError.reset();
+            } else {
+                m_convError = noConnection;
+                m_online = false;
+            }
         }
     } else if (result.isApiError() && result.statusCode() == 401) {
         co_await logout();
@@ -231,15 +217,20 @@ QCoro::Task<void> AppState::loadConversations(bool silent)
         m_online = false;
     }
     m_convLoading = false;
-    notify();
+    if (changed || m_online != wasOnline || m_convError != oldError)
+        notify();
     prefetchTop();
 }
 
-void AppState::writeConvCache(const ApiResult &result)
+void AppState::writeConvCache(const ApiResult &result, QByteArrayView listText)
 {
-    // The list exactly as received.
-    QByteArray list = RawJson::memberValue(result.rawBody(), "conversations"_L1).toByteArray();
-    if (list.isEmpty() || list == "null") {
+    // The list exactly as received, written only when it is not the list written last.
+    QByteArray list;
+    if (!listText.isNull() && listText != "null") {
+        if (!m_lastConvList.isNull() && listText == m_lastConvList)
+            return;
+        list = listText.toByteArray();
+    } else {
         const QJsonValue value = result.value().value("conversations"_L1);
         list = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact) : "[]"_ba;
     }
@@ -268,7 +259,7 @@ QCoro::Task<void> AppState::loadWaConversations(bool silent)
 
     // A 401 here only shows as the list's error.
     if (result.ok()) {
-        if (auto list = Conv::listFromReply(result.value(), result.rawBody(), "conversations"_L1)) {
+        if (auto list = Conv::listFromReply(result.rawBody(), "conversations"_L1)) {
             list->removeIf([](const Conv &c) { return c.id <= 0; });
             m_waChats = std::move(*list);
             m_waLoadedAt = QDateTime::currentDateTime();
@@ -301,10 +292,10 @@ QCoro::Task<void> AppState::loadMessages(int id, bool silent)
     if (!self || !isCurrent(session))
         co_return;
     if (result.ok()) {
-        if (auto list = Msg::listFromReply(result.value(), result.rawBody(), "messages"_L1)) {
-            // A message that failed to send exists only here: a reload must not lose it.
+        if (auto list = Msg::listFromReply(result.rawBody(), "messages"_L1)) {
+            // A message still being sent, or that failed to send, exists only here: a reload must not lose it.
             for (const Msg &m : m_messages.value(id)) {
-                if (m.id < 0 && m.status == u"failed")
+                if (m.id < 0 && (m.status == u"failed" || m.status == u"sending"))
                     list->append(m);
             }
             sortOldestFirst(*list);
@@ -446,11 +437,7 @@ void AppState::loadConvCache()
     const auto bytes = m_chatListStore.read(m_me->id);
     if (!bytes)
         return;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        return;
-    const auto list = Conv::listFromJson(doc.array(), *bytes);
+    const auto list = Conv::listFromJson(*bytes);
     if (!list)
         return;
     m_chats = ownChannelOnly(*list);
@@ -487,6 +474,9 @@ void AppState::flushLanSave()
 void AppState::clearStore()
 {
     m_chats.clear();
+    m_chatsAsRead.clear();
+    m_lastConvReply.clear();
+    m_lastConvList = {};
     m_waChats.clear();
     m_messages.clear();
     m_lanChats.clearThreads();

@@ -41,9 +41,11 @@ void CallWindowHooks::onCallChanged()
     // Only an answer straight from ringing drops always-on-top; through connecting it stays until the end.
     if (now.phase == CallPhase::Connected && m_lastCallPhase == CallPhase::Ringing && m_window)
         m_window->releaseTop();
+    const bool edge = now.phase != m_lastCallPhase || now.outgoing != m_lastCallOutgoing;
     m_lastCallPhase = now.phase;
     m_lastCallOutgoing = now.outgoing;
-    Q_EMIT changed();
+    if (edge)
+        Q_EMIT changed();
 }
 
 void CallWindowHooks::onWaCallChanged()
@@ -56,8 +58,10 @@ void CallWindowHooks::onWaCallChanged()
         restoreWindow();
     if (now.phase == WaCallPhase::Connected && m_lastWaCallPhase != WaCallPhase::Connected && m_window)
         m_window->releaseTop();
+    const bool edge = now.phase != m_lastWaCallPhase;
     m_lastWaCallPhase = now.phase;
-    Q_EMIT changed();
+    if (edge)
+        Q_EMIT changed();
 }
 
 void CallWindowHooks::onWindowBlur()

@@ -52,7 +52,8 @@ public:
     WaCallPhase lastWaCallPhase() const { return m_lastWaCallPhase; }
 
 Q_SIGNALS:
-    // After each hook, so that the screens rebuild on every call change.
+    // After a hook that saw the phase (or the peer call's direction) change; a duration tick or a mute toggle
+    // is the controller's own notification and does not reach the application state.
     void changed();
 
 private:

@@ -1,3 +1,5 @@
+#include "call_summary.h"
+#include "chat_when.h"
 #include "conversation_list_model.h"
 #include "message_list_model.h"
 
@@ -40,7 +42,49 @@ QHash<int, QByteArray> ConversationListModel::roleNames() const
         {PhoneRole, "phone"},
         {IsGroupRole, "isGroup"},
         {PreviewRole, "preview"},
+        {OnLanRole, "onLan"},
+        {WhenRole, "when"},
+        {LastFromMeRole, "lastFromMe"},
+        {CallTextRole, "callText"},
+        {CallGlyphRole, "callGlyph"},
+        {CallToneRole, "callTone"},
     };
+}
+
+bool ConversationListModel::isOnLan(const Conv &conv) const
+{
+    return !m_context.whatsApp && conv.otherUserId && m_context.lanUsers.contains(*conv.otherUserId);
+}
+
+void ConversationListModel::setContext(Context context)
+{
+    if (context == m_context)
+        return;
+    static const QList<int> bound{OnLanRole, LastFromMeRole, CallTextRole, CallGlyphRole, CallToneRole};
+    QList<QVariantList> before;
+    before.reserve(rows().size());
+    for (const Conv &c : rows()) {
+        QVariantList values;
+        for (const int role : bound)
+            values.append(value(c, role));
+        before.append(values);
+    }
+    m_context = std::move(context);
+    for (qsizetype row = 0; row < rows().size(); ++row) {
+        QList<int> changed;
+        for (qsizetype i = 0; i < bound.size(); ++i) {
+            if (value(rows()[row], bound[i]) != before[row][i])
+                changed.append(bound[i]);
+        }
+        if (!changed.isEmpty())
+            Q_EMIT dataChanged(index(int(row)), index(int(row)), changed);
+    }
+}
+
+void ConversationListModel::refreshDates()
+{
+    if (!rows().isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(rows().size()) - 1), {WhenRole});
 }
 
 QVariant ConversationListModel::value(const Conv &c, int role) const
@@ -69,6 +113,17 @@ QVariant ConversationListModel::value(const Conv &c, int role) const
     case PhoneRole: return c.phone;
     case IsGroupRole: return c.isGroup();
     case PreviewRole: return c.preview();
+    case OnLanRole: return isOnLan(c);
+    case WhenRole: return chatWhen(c.lastMessageAt);
+    case LastFromMeRole: return c.lastMessageType != u"call" && c.lastMessageSenderId == m_context.myId;
+    case CallTextRole:
+    case CallGlyphRole:
+    case CallToneRole: {
+        const std::optional<CallSummary> call = callSummary(c, m_context.myId);
+        if (!call)
+            return QString();
+        return role == CallTextRole ? call->text : role == CallGlyphRole ? call->glyph : call->tone;
+    }
     }
     return {};
 }
@@ -102,7 +157,68 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
         {IsImageRole, "isImage"},
         {IsCallRole, "isCall"},
         {IsSystemRole, "isSystem"},
+        {DayChipRole, "dayChip"},
+        {DayTextRole, "dayText"},
     };
+}
+
+QVariant MessageListModel::data(const QModelIndex &index, int role) const
+{
+    if (role == DayChipRole && checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return dayChipAt(index.row());
+    return KeyedListModel::data(index, role);
+}
+
+bool MessageListModel::dayChipAt(qsizetype row) const
+{
+    // Newest first: the older neighbour is the next row.
+    return row + 1 >= rows().size() || rows()[row].createdAt.date() != rows()[row + 1].createdAt.date();
+}
+
+void MessageListModel::show(const QList<Msg> &oldestFirst)
+{
+    m_all = oldestFirst;
+    refilter();
+}
+
+void MessageListModel::setQuery(const QString &query)
+{
+    const QString trimmed = query.trimmed();
+    if (trimmed == m_query)
+        return;
+    m_query = trimmed;
+    refilter();
+    Q_EMIT queryChanged();
+}
+
+void MessageListModel::refilter()
+{
+    const QString needle = m_query.toLower();
+    QList<Msg> shown;
+    shown.reserve(m_all.size());
+    for (auto it = m_all.crbegin(); it != m_all.crend(); ++it) {
+        if (needle.isEmpty() || it->content.value_or(QString()).toLower().contains(needle))
+            shown.append(*it);
+    }
+    sync(std::move(shown));
+    // A chip depends on the neighbour: rows whose chip is not the one last announced are told so.
+    QHash<qint64, bool> chips;
+    chips.reserve(rows().size());
+    for (qsizetype row = 0; row < rows().size(); ++row) {
+        const bool chip = dayChipAt(row);
+        const qint64 id = rows()[row].id;
+        chips.insert(id, chip);
+        const auto was = m_chips.constFind(id);
+        if (was == m_chips.cend() || *was != chip)
+            Q_EMIT dataChanged(index(int(row)), index(int(row)), {DayChipRole});
+    }
+    m_chips = std::move(chips);
+}
+
+void MessageListModel::refreshDates()
+{
+    if (!rows().isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(rows().size()) - 1), {DayTextRole});
 }
 
 QVariant MessageListModel::value(const Msg &m, int role) const
@@ -144,6 +260,7 @@ QVariant MessageListModel::value(const Msg &m, int role) const
     case IsImageRole: return m.isImage();
     case IsCallRole: return m.isCall();
     case IsSystemRole: return m.isSystem();
+    case DayTextRole: return dayChipText(m.createdAt.date());
     }
     return {};
 }

@@ -4,18 +4,33 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QVariantMap>
 
 #include <algorithm>
 #include <utility>
+
+// The count of rows as a property, for views that show a list's size or its empty state.
+class CountedListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    explicit CountedListModel(QObject *parent = nullptr);
+
+    int count() const { return rowCount(); }
+
+Q_SIGNALS:
+    void countChanged();
+};
 
 // A list model of records that follows a new list by keyed changes: rows whose key went are removed, new
 // keys inserted, rows that moved are moved, and a row whose record changed gets dataChanged for the roles that
 // differ. Never a reset, so views keep their scroll position and delegates.
 template<typename T>
-class KeyedListModel : public QAbstractListModel
+class KeyedListModel : public CountedListModel
 {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using CountedListModel::CountedListModel;
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
 
@@ -27,6 +42,16 @@ public:
     }
 
     const QList<T> &rows() const { return m_rows; }
+
+    // A record as one map of its roles by name, for a view that shows a single one.
+    QVariantMap toMap(const T &record) const
+    {
+        QVariantMap map;
+        const auto names = roleNames();
+        for (auto it = names.cbegin(); it != names.cend(); ++it)
+            map.insert(QString::fromUtf8(it.value()), value(record, it.key()));
+        return map;
+    }
 
     void sync(QList<T> next)
     {

@@ -3,10 +3,14 @@
 #include "core/models/msg.h"
 #include "keyed_list_model.h"
 
-// The messages of the selected conversation, oldest first, keyed by message id.
+// The messages of the selected conversation, keyed by message id. `show` takes them oldest first and lists them
+// newest first, for a list laid out from the bottom up; with a search text only the messages whose content holds
+// it (case ignored) stay. A row carries a day chip when it is the oldest shown or its calendar day differs from
+// the one of the shown message just older.
 class MessageListModel : public KeyedListModel<Msg>
 {
     Q_OBJECT
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
 public:
     enum Role {
         MsgIdRole = Qt::UserRole + 1,
@@ -35,14 +39,35 @@ public:
         IsImageRole,
         IsCallRole,
         IsSystemRole,
+        DayChipRole, // a day chip stands above this message
+        DayTextRole, // the chip's text: "Today", "Yesterday" or "7 Mar 2025"
     };
     Q_ENUM(Role)
 
     using KeyedListModel::KeyedListModel;
 
     QHash<int, QByteArray> roleNames() const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    // The conversation's messages, oldest first.
+    void show(const QList<Msg> &oldestFirst);
+    QString query() const { return m_query; }
+    void setQuery(const QString &query);
+    // The day changed: every chip's text is read again.
+    void refreshDates();
+
+Q_SIGNALS:
+    void queryChanged();
 
 protected:
     qint64 key(const Msg &message) const override { return message.id; }
     QVariant value(const Msg &message, int role) const override;
+
+private:
+    bool dayChipAt(qsizetype row) const;
+    void refilter();
+
+    QList<Msg> m_all;   // oldest first
+    QString m_query;    // trimmed
+    QHash<qint64, bool> m_chips; // the chip each row was last announced with
 };

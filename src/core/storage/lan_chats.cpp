@@ -1,11 +1,13 @@
 #include "lan_chats.h"
 
 #include "core/models/json_read.h"
-#include "core/models/raw_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -106,10 +108,10 @@ bool LanChatsStore::decode(QByteArrayView json, LanChats &chats, const QDateTime
     const QJsonObject root = doc.object();
     // The written order of the entries decides the order of the peers and where a bad entry ends the reading.
     bool stopped = false;
-    RawJson::forEachMember(json, [&](QByteArrayView keyToken, QByteArrayView) {
+    const QStringList keys = JsonRead::objectKeys(json);
+    std::for_each(keys.cbegin(), keys.cend(), [&](const QString &key) {
         if (stopped)
             return;
-        const QString key = RawJson::decodeString(keyToken);
         const auto peer = JsonRead::parseInt(key);
         if (!peer || *peer <= 0)
             return;

@@ -26,6 +26,33 @@ bool isDeepLink(const QString &text)
     return text.toLower().startsWith(u"kestrivel://");
 }
 
+QByteArray handOffReply()
+{
+    const QByteArray body = SingleInstance::handOffReplyBody();
+    return "HTTP/1.1 200 OK\r\n"
+           "Content-Type: text/html; charset=utf-8\r\n"
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
+           "Connection: close\r\n"
+           "\r\n" + body;
+}
+
+// Browsers name what a request is for; one that names nothing (an older browser) counts as a navigation.
+bool isTopLevelNavigation(const QString &request)
+{
+    const QStringList lines = request.split(QStringLiteral("\r\n"));
+    for (qsizetype i = 1; i < lines.size() && !lines.at(i).isEmpty(); ++i) {
+        const QString &line = lines.at(i);
+        const qsizetype colon = line.indexOf(u':');
+        if (colon < 0)
+            continue;
+        const QString name = line.left(colon).trimmed().toLower();
+        const QString value = line.mid(colon + 1).trimmed().toLower();
+        if ((name == u"sec-fetch-mode" && value != u"navigate") || (name == u"sec-fetch-dest" && value != u"document"))
+            return false;
+    }
+    return true;
+}
+
 void serve(QTcpSocket *socket)
 {
     // A connection lives for one chunk, at most a few seconds and a few kilobytes.
@@ -129,6 +156,13 @@ SingleInstance::Request SingleInstance::readRequest(const QByteArray &chunk)
     }
 
     const QString firstLine = text.section(QStringLiteral("\r\n"), 0, 0);
+    // A page the user opens is a hand-off; what a web page fetches behind the user's back (an image, a
+    // script, a fetch(), a frame) is answered but changes nothing.
+    if (!isTopLevelNavigation(text)) {
+        request.bringToFront = false;
+        request.reply = handOffReply();
+        return request;
+    }
     const QStringList parts = firstLine.split(u' ');
     QString user;
     if (parts.size() >= 2) {
@@ -145,12 +179,7 @@ SingleInstance::Request SingleInstance::readRequest(const QByteArray &chunk)
     if (!kept.isEmpty())
         request.push = QStringLiteral("kestrivel://chat/") + kept;
 
-    const QByteArray body = handOffReplyBody();
-    request.reply = "HTTP/1.1 200 OK\r\n"
-                    "Content-Type: text/html; charset=utf-8\r\n"
-                    "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
-                    "Connection: close\r\n"
-                    "\r\n" + body;
+    request.reply = handOffReply();
     return request;
 }
 

@@ -19,31 +19,15 @@ struct Entry
     QFile::Permissions permissions;
 };
 
-// Why the entry may not be written, or an empty text.
 QString refusal(const QString &rawName, const QuaZipFileInfo64 &info, const QString &root, Entry &entry)
 {
-    // Archives made on Windows may use backslashes; they separate folders there, so they count as such.
-    QString name = rawName;
-    name.replace(u'\\', u'/');
-    if (name.isEmpty())
-        return QStringLiteral("empty entry name");
-    if (name.startsWith(u'/'))
-        return QStringLiteral("absolute entry ") + rawName;
-    if (name.contains(u':'))
-        return QStringLiteral("drive or stream in entry ") + rawName;
-    if (info.isSymbolicLink())
-        return QStringLiteral("link entry ") + rawName;
-    const QStringList parts = name.split(u'/', Qt::SkipEmptyParts);
-    if (parts.contains(QStringLiteral("..")))
-        return QStringLiteral("parent reference in entry ") + rawName;
-    const QString resolved = QDir::cleanPath(root + u'/' + name);
-    entry.directory = name.endsWith(u'/');
-    if (resolved == root && entry.directory)
-        return {}; // "./": the folder itself
-    if (!resolved.startsWith(root + u'/'))
-        return QStringLiteral("entry outside the folder ") + rawName;
-    entry.relativePath = resolved.mid(root.size() + 1);
-    entry.permissions = info.getPermissions();
+    const ArchiveEntryCheck check = checkArchiveEntry(rawName, info.isSymbolicLink(), root);
+    if (!check.refusal.isEmpty())
+        return check.refusal;
+    entry.relativePath = check.relativePath;
+    entry.directory = check.directory;
+    if (!entry.relativePath.isEmpty())
+        entry.permissions = info.getPermissions();
     return {};
 }
 
@@ -85,6 +69,33 @@ QString extract(QuaZip &zip, const QString &root, const Entry &entry)
 }
 
 } // namespace
+
+ArchiveEntryCheck checkArchiveEntry(const QString &rawName, bool isLink, const QString &root)
+{
+    // Archives made on Windows may use backslashes; they separate folders there, so they count as such.
+    QString name = rawName;
+    name.replace(u'\\', u'/');
+    if (name.isEmpty())
+        return {.refusal = QStringLiteral("empty entry name")};
+    if (name.startsWith(u'/'))
+        return {.refusal = QStringLiteral("absolute entry ") + rawName};
+    if (name.contains(u':'))
+        return {.refusal = QStringLiteral("drive or stream in entry ") + rawName};
+    if (isLink)
+        return {.refusal = QStringLiteral("link entry ") + rawName};
+    const QStringList parts = name.split(u'/', Qt::SkipEmptyParts);
+    if (parts.contains(QStringLiteral("..")))
+        return {.refusal = QStringLiteral("parent reference in entry ") + rawName};
+    const QString resolved = QDir::cleanPath(root + u'/' + name);
+    ArchiveEntryCheck check;
+    check.directory = name.endsWith(u'/');
+    if (resolved == root && check.directory)
+        return check; // "./": the folder itself
+    if (!resolved.startsWith(root + u'/'))
+        return {.refusal = QStringLiteral("entry outside the folder ") + rawName};
+    check.relativePath = resolved.mid(root.size() + 1);
+    return check;
+}
 
 QString fileSha256(const QString &path)
 {

@@ -8,6 +8,16 @@
 // The SHA-256 digest of a file in lower-case hexadecimal; empty when the file cannot be read.
 QString fileSha256(const QString &path);
 
+// Where one archive entry named `name` goes below the folder `root` (a clean absolute path): its path there
+// ('/' separators; empty for the folder itself) and whether it is a folder; or why the archive is refused.
+struct ArchiveEntryCheck
+{
+    QString refusal; // empty when the entry may be written
+    QString relativePath;
+    bool directory = false;
+};
+ArchiveEntryCheck checkArchiveEntry(const QString &name, bool isLink, const QString &root);
+
 // Unpacks `archivePath` into `targetDir` (created when missing). Every entry is checked before anything
 // is written: absolute names, drive names, ".." parts, links and names that resolve outside the folder
 // refuse the whole archive. Returns the error text, or an empty text on success.

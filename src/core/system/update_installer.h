@@ -25,3 +25,7 @@ UpdateInstaller linuxUpdateInstaller(qint64 processId, const QString &newBuildDi
 UpdateInstaller platformUpdateInstaller(qint64 processId, const QString &newBuildDir, const QString &programPath,
                                         const QString &workDir);
 QString platformProgramFileName();
+// Makes `path` a folder that no other user can change: a missing one is made for this user alone; one that
+// exists is used only when it is a folder of this user's own (not a link), and is then closed to others.
+// The reason when it cannot be used, else empty.
+QString platformPrivateFolder(const QString &path);

@@ -1,5 +1,8 @@
 #include "update_installer.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 UpdateInstaller platformUpdateInstaller(qint64 processId, const QString &newBuildDir, const QString &programPath,
                                         const QString &workDir)
 {
@@ -9,4 +12,13 @@ UpdateInstaller platformUpdateInstaller(qint64 processId, const QString &newBuil
 QString platformProgramFileName()
 {
     return QStringLiteral("Kestrivel.exe");
+}
+
+QString platformPrivateFolder(const QString &path)
+{
+    // A user's temporary folder is that user's own; a link or a file put in its place is still refused.
+    const QFileInfo info(path);
+    if (info.exists() && (info.isSymLink() || !info.isDir()))
+        return QStringLiteral("work folder not private: ") + path;
+    return QDir().mkpath(path) ? QString() : QStringLiteral("cannot create ") + path;
 }

@@ -198,10 +198,13 @@ QCoro::Task<QString> UpdateService::fetchAndPrepare(bool manual)
 
 QCoro::Task<QString> UpdateService::downloadAndPrepare(const QUrl &url, const QString &sha256, qint64 build)
 {
+    // Anything but a web address would read a file of this machine, or worse.
+    if (url.scheme() != u"http" && url.scheme() != u"https")
+        co_return QStringLiteral("archive address is not http or https: ") + url.toString();
     m_progress = 0;
     setState(kDownloading);
-    if (!QDir().mkpath(m_host.workDir))
-        co_return QStringLiteral("cannot create ") + m_host.workDir;
+    if (const QString refused = platformPrivateFolder(m_host.workDir); !refused.isEmpty())
+        co_return refused;
     const QString archive =
         m_host.workDir + QStringLiteral("/update_") + QString::number(build) + QStringLiteral(".zip");
     const QString unpackDir = m_host.workDir + QStringLiteral("/build_") + QString::number(build);
@@ -254,7 +257,12 @@ void UpdateService::install()
     setState(kInstalling);
     const UpdateInstaller installer = platformUpdateInstaller(QCoreApplication::applicationPid(), m_readyDir,
                                                               m_host.programPath, m_host.workDir);
-    QDir().mkpath(m_host.workDir);
+    // The script runs as this user: it is written only where no one else can change it.
+    if (const QString refused = platformPrivateFolder(m_host.workDir); !refused.isEmpty()) {
+        debugLine(QStringLiteral("install failed: ") + refused);
+        setState(kReady);
+        return;
+    }
     QFile script(installer.scriptPath);
     const bool written = script.open(QIODevice::WriteOnly | QIODevice::Truncate)
         && script.write(installer.script) == installer.script.size() && script.flush();

@@ -72,6 +72,20 @@ private slots:
         QTest::newRow("number") << 200 << json << "5"_ba << true << QString() << "{}"_ba;
         QTest::newRow("not JSON") << 200 << "text/plain"_ba << "hello"_ba << true << QString() << "{}"_ba;
         QTest::newRow("empty body") << 200 << json << QByteArray() << true << QString() << "{}"_ba;
+        // Where a one-pass reader of the bytes could see "success" otherwise than the reply map does.
+        QTest::newRow("success false written last") << 200 << json << R"({"success":true,"success":false})"_ba
+                                                    << false << u"Request failed (200)"_s << QByteArray();
+        QTest::newRow("success false written first") << 200 << json << R"({"success":false,"success":true})"_ba
+                                                     << true << QString() << R"({"success":true})"_ba;
+        QTest::newRow("escaped key") << 200 << json << R"({"succ\u0065ss":false,"error":"E"})"_ba << false << u"E"_s << QByteArray();
+        QTest::newRow("false deeper down") << 200 << json << R"({"d":{"success":false},"l":[false]})"_ba
+                                           << true << QString() << R"({"d":{"success":false},"l":[false]})"_ba;
+        QTest::newRow("byte-order mark") << 200 << json << "\xEF\xBB\xBF{\"success\":false,\"error\":\"E\"}"_ba
+                                         << false << u"E"_s << QByteArray();
+        QTest::newRow("text after the object") << 200 << json << R"({"success":false} {})"_ba << true << QString() << "{}"_ba;
+        QTest::newRow("cut short") << 200 << json << R"({"success":false,"error":"E")"_ba << true << QString() << "{}"_ba;
+        QTest::newRow("raw tab in a text") << 200 << json << "{\"success\":false,\"error\":\"a\tb\"}"_ba
+                                           << false << u"a\tb"_s << QByteArray();
     }
 
     void replies()

@@ -29,6 +29,7 @@ struct CallFixture
     std::unique_ptr<CallController> calls;
     qint64 now = 1'700'000'000'000;
     QList<QJsonObject> sent;
+    QList<QByteArray> sentJson; // the same, as written
 
     static CallController::Timings shortTimings()
     {
@@ -63,8 +64,9 @@ struct CallFixture
         calls = std::make_unique<CallController>(api.get(), &media, &sounds);
         calls->setTimings(timings);
         calls->setClock([this] { return now; });
-        calls->setWsSend([this](const QJsonObject &signal) {
-            sent.append(signal);
+        calls->setWsSend([this](const CallSignal &signal) {
+            sent.append(signal.toObject());
+            sentJson.append(signal.toJson());
             return true;
         });
         calls->configure(me, QStringLiteral("Me"), QStringLiteral("me"), QUrl(QStringLiteral("http://x.test/me.png")));
@@ -93,6 +95,45 @@ struct CallFixture
         return out;
     }
     QList<QJsonObject> logs() const { return bodiesTo("/api/calls.php", QStringLiteral("log")); }
+
+    // The bodies posted to the HTTP relay as sent, byte for byte.
+    QList<QByteArray> relayed() const
+    {
+        QList<QByteArray> out;
+        for (const auto &r : server.requests()) {
+            if (r.path() == "/api/ws-relay.php")
+                out.append(r.body);
+        }
+        return out;
+    }
+
+    // The keys of a JSON object's text in the order they are written.
+    static QStringList keysInOrder(const QByteArray &json)
+    {
+        QStringList keys;
+        int depth = 0;
+        bool expectKey = false;
+        for (qsizetype i = 0; i < json.size(); ++i) {
+            const char c = json.at(i);
+            if (c == '"') {
+                qsizetype end = i + 1;
+                while (end < json.size() && json.at(end) != '"')
+                    end += json.at(end) == '\\' ? 2 : 1;
+                if (depth == 1 && expectKey)
+                    keys << QJsonDocument::fromJson("[" + json.mid(i, end - i + 1) + "]").array().at(0).toString();
+                expectKey = false;
+                i = end;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+                expectKey = depth == 1 && c == '{';
+            } else if (c == '}' || c == ']') {
+                --depth;
+            } else if (c == ',') {
+                expectKey = depth == 1;
+            }
+        }
+        return keys;
+    }
 
     static QJsonObject offer(int sender, const QString &callId, const QString &sdp = QStringLiteral("v=0 remote-offer"))
     {

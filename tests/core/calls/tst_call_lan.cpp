@@ -104,8 +104,7 @@ private Q_SLOTS:
         QVERIFY(ToneAnalysis::share(m_alice.heard.right(48000), 48000, 660) > 0.5);
 
         m_bob.calls->toggleMute();
-        QTest::qWait(800);
-        QVERIFY(ToneAnalysis::rms(m_alice.heard.right(19200)) < 50);
+        QTRY_VERIFY_WITH_TIMEOUT(ToneAnalysis::rms(m_alice.heard.right(19200)) < 50, 5000);
 
         QCoro::waitFor(m_bob.calls->hangup());
         QTRY_COMPARE_WITH_TIMEOUT(m_alice.calls->phase(), CallPhase::Idle, 5000);

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
 
 class TestCallLifecycle : public QObject
 {
@@ -134,6 +135,12 @@ private Q_SLOTS:
         auto timings = CallFixture::shortTimings();
         timings.noAnswer = 200ms;
         CallFixture f(timings);
+        // The notice is held only briefly; a slow machine may clear it before the phase is polled.
+        QStringList notices;
+        QObject::connect(f.calls.get(), &CallController::endNoticeChanged, f.calls.get(), [&] {
+            if (!f.calls->endNotice().isEmpty())
+                notices.append(f.calls->endNotice());
+        });
         if (side == u"incoming") {
             f.ringIn();
         } else {
@@ -142,7 +149,7 @@ private Q_SLOTS:
                 f.calls->handleSignal(CallFixture::signal(QStringLiteral("call_ringing"), CallFixture::peer));
         }
         QTRY_COMPARE(f.calls->phase(), CallPhase::Idle);
-        QCOMPARE(f.calls->endNotice(), notice);
+        QCOMPARE(notices, QStringList{notice});
         QCOMPARE(f.sentOfType(QStringLiteral("call_end")).size(), sendsEnd ? 1 : 0);
         if (side == u"incoming")
             QVERIFY(f.sounds.alerts >= 3); // rang every interval until then
@@ -371,6 +378,57 @@ private Q_SLOTS:
         f.media.last()->setConnectionState(PeerConnection::State::Failed);
         QCOMPARE(f.media.last()->restartCalls, 0);
         QCOMPARE(f.calls->phase(), CallPhase::Calling);
+    }
+
+    void familySignalsFollowTheirValues()
+    {
+        // Each step of a call fires the signals of the values it changed and no others; every step is also a
+        // change notification, the ticks of a running call included.
+        CallFixture f;
+        CallController *c = f.calls.get();
+        QSignalSpy changed(c, &CallController::changed);
+        QSignalSpy phase(c, &CallController::phaseChanged);
+        QSignalSpy peer(c, &CallController::peerChanged);
+        QSignalSpy muted(c, &CallController::mutedChanged);
+        QSignalSpy duration(c, &CallController::durationChanged);
+        QSignalSpy notice(c, &CallController::endNoticeChanged);
+        QSignalSpy identity(c, &CallController::identityChanged);
+        const auto fired = [&] {
+            QStringList out;
+            for (auto [name, spy] : {std::pair{"phase", &phase}, {"peer", &peer}, {"muted", &muted},
+                                     {"duration", &duration}, {"notice", &notice}, {"identity", &identity}}) {
+                if (!spy->isEmpty())
+                    out << QString::fromLatin1(name);
+                spy->clear();
+            }
+            return out;
+        };
+
+        QVERIFY(f.startCall());
+        QCOMPARE(fired(), (QStringList{u"phase"_s, u"peer"_s}));
+        connect(f); // connecting, then connected
+        QCOMPARE(phase.size(), 2);
+        QCOMPARE(fired(), QStringList{u"phase"_s});
+
+        // Every tick notifies; the duration's own signal only when the whole seconds moved.
+        changed.clear();
+        QTRY_VERIFY(changed.size() >= 3);
+        QCOMPARE(fired(), QStringList{});
+        f.now += 3000;
+        QTRY_COMPARE(c->duration(), 3);
+        QCOMPARE(fired(), QStringList{u"duration"_s});
+
+        c->toggleMute();
+        QCOMPARE(fired(), QStringList{u"muted"_s});
+
+        QCoro::waitFor(c->hangup());
+        QCOMPARE(c->endNotice(), u"Call ended"_s);
+        QCOMPARE(fired(), (QStringList{u"phase"_s, u"notice"_s})); // muted and the duration stay as they were
+        QTRY_COMPARE(c->endNotice(), QString());
+        QCOMPARE(fired(), QStringList{u"notice"_s});
+
+        c->configure(CallFixture::me, u"Me again"_s, u"me"_s, QUrl());
+        QCOMPARE(fired(), QStringList{u"identity"_s});
     }
 
     void muteAndNotices()

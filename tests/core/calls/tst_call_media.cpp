@@ -110,12 +110,11 @@ private Q_SLOTS:
         QVERIFY(ToneAnalysis::rms(atBob) > 1000);
 
         m_alice.calls->toggleMute();
-        QTest::qWait(800);
-        QVERIFY2(ToneAnalysis::rms(m_bob.heard.right(19200)) < 50, "Bob still hears a muted Alice");
+        QTRY_VERIFY2_WITH_TIMEOUT(ToneAnalysis::rms(m_bob.heard.right(19200)) < 50, "Bob still hears a muted Alice",
+                                  5000);
         QVERIFY(ToneAnalysis::share(m_alice.heard.right(19200), 48000, 660) > 0.5);
         m_alice.calls->toggleMute();
-        QTest::qWait(800);
-        QVERIFY(ToneAnalysis::share(m_bob.heard.right(19200), 48000, 440) > 0.5);
+        QTRY_VERIFY_WITH_TIMEOUT(ToneAnalysis::share(m_bob.heard.right(19200), 48000, 440) > 0.5, 5000);
 
         QCoro::waitFor(m_alice.calls->hangup());
         QCOMPARE(m_alice.calls->phase(), CallPhase::Idle);

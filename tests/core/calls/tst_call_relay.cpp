@@ -114,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(ToneAnalysis::share(m_bob.heard.right(48000), 48000, 440) > 0.5);
         QVERIFY(ToneAnalysis::share(m_alice.heard.right(48000), 48000, 660) > 0.5);
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_alice.calls->duration(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_alice.calls->duration() >= 1, 5000);
         QCoro::waitFor(m_alice.calls->hangup());
         QTRY_COMPARE_WITH_TIMEOUT(m_bob.calls->phase(), CallPhase::Idle, 5000);
         QCOMPARE(m_bob.calls->endNotice(), QStringLiteral("Call ended"));

@@ -339,6 +339,72 @@ private Q_SLOTS:
         QCOMPARE(mine[0].value(u"sdpMLineIndex").toInt(), 0);
     }
 
+    void keysKeepTheirOrder_data()
+    {
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<QStringList>("keys");
+        const auto keys = [](const char *list) { return QString::fromLatin1(list).split(u','); };
+        QTest::newRow("call_offer") << "place"
+                                    << keys("type,target_user_id,call_type,conversation_id,caller_name,caller_username,"
+                                            "caller_avatar,sdp,sdp_type,call_id");
+        QTest::newRow("call_ringing") << "ring in" << keys("type,target_user_id,call_id");
+        QTest::newRow("call_answer") << "accept" << keys("type,target_user_id,sdp,sdp_type,answerer_id,call_id");
+        QTest::newRow("call_ice_candidate") << "candidate" << keys("type,target_user_id,candidate,sdpMid,sdpMLineIndex");
+        QTest::newRow("call_end") << "hang up" << keys("type,target_user_id,call_id");
+        QTest::newRow("call_reject, declined") << "decline" << keys("type,target_user_id,call_id");
+        QTest::newRow("call_reject, busy") << "busy" << keys("type,target_user_id,reason");
+        QTest::newRow("call_reject, unsupported") << "video" << keys("type,target_user_id,reason");
+    }
+
+    // Every signal reaches each carrier (local network, WebSocket, HTTP relay) with its keys in their documented
+    // order, "type" first.
+    void keysKeepTheirOrder()
+    {
+        QFETCH(QString, scene);
+        QFETCH(QStringList, keys);
+        CallFixture f;
+        // A local network that fails, so that every carrier gets the signal.
+        QList<QByteArray> overLan;
+        f.calls->setLanSend([&overLan](int, CallSignal s) -> QCoro::Task<bool> {
+            overLan.append(s.toJson());
+            co_return false;
+        });
+        if (scene == u"place" || scene == u"hang up" || scene == u"busy")
+            QVERIFY(f.startCall());
+        else if (scene == u"video")
+            f.calls->handleSignal([] {
+                QJsonObject o = CallFixture::offer(CallFixture::peer, QStringLiteral("v-1"));
+                o.insert(QStringLiteral("call_type"), QStringLiteral("video"));
+                return o;
+            }());
+        else
+            f.ringIn();
+        if (scene == u"accept" || scene == u"candidate")
+            QCoro::waitFor(f.calls->accept());
+        if (scene == u"candidate")
+            f.media.last()->emitCandidate(QStringLiteral("candidate:7 1 udp 1 127.0.0.1 6000 typ host"));
+        else if (scene == u"hang up")
+            QCoro::waitFor(f.calls->hangup());
+        else if (scene == u"decline")
+            QCoro::waitFor(f.calls->decline());
+        else if (scene == u"busy")
+            f.calls->handleSignal(CallFixture::offer(CallFixture::stranger, QStringLiteral("s-1")));
+        f.settle();
+
+        const QString type = QString::fromLatin1(QTest::currentDataTag()).section(u',', 0, 0);
+        const auto lastOfType = [&](const QList<QByteArray> &carried) {
+            QStringList last;
+            for (const QByteArray &json : carried) {
+                if (QJsonDocument::fromJson(json).object().value(u"type").toString() == type)
+                    last = CallFixture::keysInOrder(json);
+            }
+            return last;
+        };
+        QCOMPARE(lastOfType(overLan), keys);
+        QCOMPARE(lastOfType(f.sentJson), keys);
+        QCOMPARE(lastOfType(f.relayed()), keys);
+    }
+
     // A signal goes over the local network alone when that works, else over the WebSocket and the HTTP relay.
     void sendingRoutes_data()
     {

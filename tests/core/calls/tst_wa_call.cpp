@@ -391,6 +391,55 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(f.wa->duration(), 1, 3000);
     }
 
+    void familySignalsFollowTheirValues()
+    {
+        // Each step of a call fires the signals of the values it changed and no others.
+        WaFixture f;
+        WaCallController *w = f.wa.get();
+        QSignalSpy changed(w, &WaCallController::changed);
+        QSignalSpy phase(w, &WaCallController::phaseChanged);
+        QSignalSpy peer(w, &WaCallController::peerChanged);
+        QSignalSpy muted(w, &WaCallController::mutedChanged);
+        QSignalSpy duration(w, &WaCallController::durationChanged);
+        QSignalSpy notice(w, &WaCallController::noticeChanged);
+        QSignalSpy available(w, &WaCallController::availableChanged);
+        const auto fired = [&] {
+            QStringList out;
+            for (auto [name, spy] : {std::pair{"available", &available}, {"phase", &phase}, {"peer", &peer},
+                                     {"muted", &muted}, {"duration", &duration}, {"notice", &notice}}) {
+                if (!spy->isEmpty())
+                    out << QString::fromLatin1(name);
+                spy->clear();
+            }
+            return out;
+        };
+
+        f.incoming(QStringLiteral("in-1"));
+        QCOMPARE(fired(), (QStringList{QStringLiteral("phase"), QStringLiteral("peer")}));
+        f.server.enqueue(bridgeJson(R"({"success":true})"));
+        f.server.enqueue(bridgeJson(R"({"success":true,"sdp_answer":"v=0 answer"})"));
+        QCoro::waitFor(w->accept());
+        QCOMPARE(fired(), QStringList{QStringLiteral("phase")});
+
+        f.status(QStringLiteral("in-1"), QStringLiteral("connected"));
+        changed.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(w->duration(), 1, 3000);
+        QCOMPARE(fired(), QStringList{QStringLiteral("duration")});
+        QVERIFY(!changed.isEmpty());
+
+        w->toggleMute();
+        QCOMPARE(fired(), QStringList{QStringLiteral("muted")});
+
+        QCoro::waitFor(w->hangup());
+        QCOMPARE(fired(), (QStringList{QStringLiteral("phase"), QStringLiteral("duration"), QStringLiteral("notice")}));
+        QTRY_COMPARE(w->notice(), QString());
+        QCOMPARE(fired(), QStringList{QStringLiteral("notice")});
+
+        f.server.setFallback(Reply::json(200, R"({"success":true,"enabled":true,"paired":true,"calls":[]})"));
+        QVERIFY(QCoro::waitFor(w->refresh()));
+        QCOMPARE(fired(), QStringList{QStringLiteral("available")});
+    }
+
     void acceptRefused_data()
     {
         QTest::addColumn<QByteArray>("body");

@@ -55,6 +55,7 @@ inline LanTimings fastTimings()
     t.beaconInterval = std::chrono::milliseconds(100);
     t.expiryInterval = std::chrono::milliseconds(100);
     t.peerTimeout = std::chrono::milliseconds(700);
+    t.headerDeadline = std::chrono::milliseconds(10000);
     t.frameDeadline = std::chrono::milliseconds(10000);
     t.connectTimeout = std::chrono::milliseconds(1000);
     t.flushTimeout = std::chrono::milliseconds(1000);

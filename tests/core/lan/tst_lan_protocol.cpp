@@ -155,6 +155,10 @@ private Q_SLOTS:
                                                                    R"("at":"2024-05-01T10:20:30.456Z"})");
         QTest::newRow("signal") << encodeSignal(1, "Ann", {{"type", "end"}})
                                 << QByteArray(R"({"t":"signal","uid":1,"name":"Ann","data":{"type":"end"}})");
+        QTest::newRow("signal written beforehand, carried as it stands")
+            << encodeSignal(1, "Ann", QByteArray(R"({"type":"call_end","target_user_id":2,"call_id":"c"})"))
+            << QByteArray(R"({"t":"signal","uid":1,"name":"Ann","data":{"type":"call_end","target_user_id":2,)"
+                          R"("call_id":"c"}})");
         QTest::newRow("frame prefix") << frame("abc") << QByteArray("\0\0\0\3abc", 7);
     }
 

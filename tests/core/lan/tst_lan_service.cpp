@@ -117,7 +117,8 @@ private Q_SLOTS:
         QCOMPARE(offer.value("sdp").toString(), QStringLiteral("v=0"));
         QCOMPARE(offer.value("from_user_id").toInt(), 1);
         QCOMPARE(offer.value("lan"), QVariant(true));
-        QCOMPARE(bobSignals.at(1).at(0).toMap().value("from_user_id").toInt(), 42);
+        // The frame's sender speaks for itself only: a sender id written into the data is not believed.
+        QCOMPARE(bobSignals.at(1).at(0).toMap().value("from_user_id").toInt(), 1);
 
         // Bob goes quiet: Alice drops him between the time-out and the next check, then cannot send.
         aliceChanged.clear();
@@ -288,8 +289,14 @@ private Q_SLOTS:
         };
         QTest::newRow("from the beacon address") << 3 << frame(2, offer) << true << 2 << false;
         QTest::newRow("uid as text") << 3 << frame("2", offer) << true << 2 << false;
-        QTest::newRow("own from_user_id kept")
-            << 3 << frame(2, QJsonObject{{"type", "offer"}, {"from_user_id", 9}}) << true << 9 << false;
+        // Any host that beacons once could otherwise end or answer another peer's call in that peer's name.
+        QTest::newRow("from_user_id of another user replaced")
+            << 3 << frame(2, QJsonObject{{"type", "offer"}, {"from_user_id", 9}}) << true << 2 << false;
+        QTest::newRow("answerer_id of another user replaced")
+            << 3 << frame(2, QJsonObject{{"type", "offer"}, {"answerer_id", 9}}) << true << 2 << false;
+        QTest::newRow("caller_id of another user replaced")
+            << 3 << frame(2, QJsonObject{{"type", "offer"}, {"caller_id", "9"}, {"from_user_id", 9}}) << true << 2
+            << false;
         QTest::newRow("null from_user_id replaced")
             << 3 << frame(2, QJsonObject{{"type", "offer"}, {"from_user_id", QJsonValue::Null}}) << true << 2
             << false;
@@ -329,6 +336,10 @@ private Q_SLOTS:
             const QVariantMap data = signalSpy.at(0).at(0).toMap();
             QCOMPARE(data.value("type").toString(), QStringLiteral("offer"));
             QCOMPARE(data.value("from_user_id").toInt(), fromUserId);
+            for (const char *key : {"answerer_id", "caller_id"}) {
+                if (data.contains(key))
+                    QCOMPARE(data.value(key).toInt(), fromUserId);
+            }
             QCOMPARE(data.value("lan"), QVariant(true));
         }
     }

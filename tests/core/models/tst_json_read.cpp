@@ -1,7 +1,8 @@
 #include "tst_json_read.h"
 
+#include "core/models/conv.h"
 #include "core/models/json_read.h"
-#include "core/models/raw_json.h"
+#include "core/models/msg.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -134,38 +135,74 @@ void JsonReadTest::plainValues()
     QCOMPARE(JsonRead::parseInteger(u"9223372036854775808"), std::nullopt);
 }
 
-void JsonReadTest::rawArrayElements_data()
+// A list read from its own text: strings holding brackets and quotes do not end it; a list that does not close
+// or is no list of objects reads as none.
+void JsonReadTest::listText_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QList<QByteArray>>("elements");
+    QTest::addColumn<int>("count"); // -1: none
     QTest::newRow("strings with brackets and quotes")
-            << "[ {\"a\":\"]},\\\"[{\"} , \"x\\\\\" ,[1,[2]] ]"_ba
-            << QList<QByteArray>{"{\"a\":\"]},\\\"[{\"}"_ba, "\"x\\\\\""_ba, "[1,[2]]"_ba};
-    QTest::newRow("scalars") << "[true,null,-4.5e2,\"\"]"_ba << QList<QByteArray>{"true"_ba, "null"_ba, "-4.5e2"_ba, "\"\""_ba};
-    QTest::newRow("empty") << "[ ]"_ba << QList<QByteArray>{};
-    QTest::newRow("unclosed") << "[{\"a\":1}"_ba << QList<QByteArray>{};
-    QTest::newRow("unclosed string") << "[\"abc]"_ba << QList<QByteArray>{};
-    QTest::newRow("not a list") << "{\"a\":1}"_ba << QList<QByteArray>{};
+            << "[ {\"id\":\"]},\\\"[{\"} , {\"id\":\"x\\\\\",\"l\":[1,[2]]} ]"_ba << 2;
+    QTest::newRow("empty") << "[ ]"_ba << 0;
+    QTest::newRow("unclosed") << "[{\"a\":1}"_ba << -1;
+    QTest::newRow("unclosed string") << "[{\"a\":\"abc]"_ba << -1;
+    QTest::newRow("scalars") << "[true,null,-4.5e2,\"\"]"_ba << -1;
+    QTest::newRow("not a list") << "{\"a\":1}"_ba << -1;
+    QTest::newRow("more after the list") << "[{}] [{}]"_ba << -1;
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF[{},{}]"_ba << 2;
 }
 
-void JsonReadTest::rawArrayElements()
+void JsonReadTest::listText()
 {
     QFETCH(QByteArray, text);
-    QFETCH(QList<QByteArray>, elements);
-    QList<QByteArray> got;
-    for (const QByteArrayView e : RawJson::arrayElements(text))
-        got.append(e.toByteArray());
-    QCOMPARE(got, elements);
+    QFETCH(int, count);
+    const auto list = Conv::listFromJson(text);
+    QCOMPARE(list ? int(list->size()) : -1, count);
+}
+
+// The list's own text, as the list cache stores it, is a part of the reply's bytes however they were laid out:
+// a reply without the reader's room after it is read from a copy, which is gone once the reply is read.
+void JsonReadTest::replyListText_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("room");
+    QTest::addColumn<QByteArray>("list");
+    const QByteArray reply = R"({"success":true,"conversations":[{"id":1,"name":"A"},{"id":2}],"more":1})"_ba;
+    const QByteArray list = R"([{"id":1,"name":"A"},{"id":2}])"_ba;
+    QTest::newRow("with room") << reply << true << list;
+    QTest::newRow("without room") << reply << false << list;
+    QTest::newRow("byte-order mark, without room") << "\xEF\xBB\xBF"_ba + reply << false << list;
+}
+
+void JsonReadTest::replyListText()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, room);
+    QFETCH(QByteArray, list);
+    QByteArray bytes;
+    if (room) {
+        bytes.reserve(reply.size() + JsonRead::readPadding);
+        bytes.append(reply);
+    } else {
+        bytes = QByteArray::fromRawData(reply.constData(), reply.size()); // nothing after it is its own
+    }
+    QByteArrayView listText;
+    const auto read = Conv::listFromReply(bytes, "conversations"_L1, &listText);
+    QVERIFY(read);
+    QCOMPARE(read->size(), 2);
+    QVERIFY(listText.data() >= bytes.constData());
+    QVERIFY(listText.data() + listText.size() <= bytes.constData() + bytes.size());
+    QCOMPARE(listText.toByteArray(), list);
 }
 
 void JsonReadTest::rawMembers()
 {
     const QByteArray text = R"({"x\u0079z": 1, "list": [3], "skip": {"list": 9}, "list": [4, 5.0]})"_ba;
-    QCOMPARE(RawJson::memberValue(text, "xyz"_L1).toByteArray(), "1"_ba); // escaped key
-    QCOMPARE(RawJson::memberValue(text, "list"_L1).toByteArray(), "[4, 5.0]"_ba); // the last one, as QJsonObject
-    QVERIFY(RawJson::memberValue(text, "none"_L1).isNull());
-    QCOMPARE(RawJson::decodeString("\"a\\\"b\\\\c\\/d\\n\\u00e9\\ud83d\\ude00\""_ba), u"a\"b\\c/d\n\u00e9\U0001F600"_s);
-    QCOMPARE(RawJson::decodeString("\"\xc3\xa9\""_ba), u"\u00e9"_s);
+    QCOMPARE(JsonRead::memberText(text, "xyz"_L1), "1"_ba); // escaped key
+    QCOMPARE(JsonRead::memberText(text, "list"_L1), "[4, 5.0]"_ba); // the last one, as QJsonObject
+    QVERIFY(JsonRead::memberText(text, "none"_L1).isNull());
+    QCOMPARE(JsonRead::decodeString("\"a\\\"b\\\\c\\/d\\n\\u00e9\\ud83d\\ude00\""_ba), u"a\"b\\c/d\n\u00e9\U0001F600"_s);
+    QCOMPARE(JsonRead::decodeString("\"\xc3\xa9\""_ba), u"\u00e9"_s);
 
     // JsonFields: the last of a key written twice, escaped keys, nested objects, and text that is no object.
     const JsonFields f(text);
@@ -176,12 +213,94 @@ void JsonReadTest::rawMembers()
     QVERIFY(!f.child("list"_L1).isObject());
     QCOMPARE(f.type("skip"_L1), QJsonValue::Object);
     QCOMPARE(f.type("none"_L1), QJsonValue::Undefined);
-    // An object followed by more text: the fields span the object alone.
-    const QByteArray followed = "{\"a\":{\"b\":\"}\"}} ,{\"c\":1}]"_ba;
-    QCOMPARE(JsonFields(followed).rawText().toByteArray(), "{\"a\":{\"b\":\"}\"}}"_ba);
+    // Blanks around the object are not part of it; more text after it is no object, as for QJsonDocument.
+    QCOMPARE(JsonFields(" {\"a\":{\"b\":\"}\"}} \n"_ba).rawText().toByteArray(), "{\"a\":{\"b\":\"}\"}}"_ba);
+    QVERIFY(!JsonFields("{\"a\":{\"b\":\"}\"}} ,{\"c\":1}]"_ba).isObject());
+    QVERIFY(!JsonFields("{\"a\":1} {\"c\":1}"_ba).isObject());
     const JsonFields notObject("[1,2]"_ba);
     QVERIFY(!notObject.isObject());
     QVERIFY(!notObject.has("0"_L1));
+}
+
+// A reply read from its bytes alone gives what its reply map gives: a text that is no JSON object is an empty
+// map, so its list is empty. Rows where a one-pass reader could differ from QJsonDocument.
+void JsonReadTest::replyText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("count"); // -1: none
+    QTest::addColumn<qint64>("firstId");
+    QTest::addColumn<QString>("firstContent");
+    const auto deep = [](int levels) {
+        return QByteArray(levels, '[') + QByteArray(levels, ']');
+    };
+    QTest::newRow("key written twice in the reply") << R"({"messages":[{"id":1}],"messages":[{"id":2,"content":"b"},{}]})"_ba
+                                                    << 2 << qint64(2) << u"b"_s;
+    QTest::newRow("key written twice in a message") << R"({"messages":[{"id":1,"content":"a","id":"5","content":null,"content":"c"}]})"_ba
+                                                    << 1 << qint64(5) << u"c"_s;
+    QTest::newRow("lone high surrogate") << R"({"messages":[{"content":"\ud800x"}]})"_ba << 1 << qint64(0)
+                                         << QString(QChar(0xD800)) + u'x';
+    QTest::newRow("lone low surrogate first") << R"({"messages":[{"content":"\ude00\ud83d"}]})"_ba << 1 << qint64(0)
+                                              << QString(QChar(0xDE00)) + QChar(0xD83D);
+    QTest::newRow("surrogate pair") << R"({"messages":[{"content":"\ud83d\ude00"}]})"_ba << 1 << qint64(0) << u"\U0001F600"_s;
+    QTest::newRow("beyond 64 bits") << R"({"messages":[{"id":99999999999999999999,"content":18446744073709551616}]})"_ba
+                                    << 1 << qint64(0) << u"18446744073709552000"_s;
+    QTest::newRow("largest 64-bit") << R"({"messages":[{"id":9223372036854775807,"content":-0}]})"_ba
+                                    << 1 << std::numeric_limits<qint64>::max() << u"0"_s;
+    QTest::newRow("deep nesting passed over") << "{\"x\":" + deep(1000) + ",\"messages\":[{\"id\":3}]}" << 1 << qint64(3) << QString();
+    QTest::newRow("deeper than JSON is read") << "{\"x\":" + deep(1100) + ",\"messages\":[{\"id\":3}]}" << 0 << qint64(0) << QString();
+    QTest::newRow("deep inside a message") << "{\"messages\":[{\"id\":3,\"x\":" + deep(1100) + "}]}" << 0 << qint64(0) << QString();
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF{\"messages\":[{\"id\":4}]}"_ba << 1 << qint64(4) << QString();
+    QTest::newRow("blanks after") << "{\"messages\":[{\"id\":4}]} \r\n"_ba << 1 << qint64(4) << QString();
+    QTest::newRow("text after") << R"({"messages":[{"id":4}]} x)"_ba << 0 << qint64(0) << QString();
+    QTest::newRow("object after") << R"({"messages":[{"id":4}]} {})"_ba << 0 << qint64(0) << QString();
+    QTest::newRow("cut short") << R"({"messages":[{"id":4},{"id":)"_ba << 0 << qint64(0) << QString();
+    QTest::newRow("bad escape") << R"({"messages":[{"id":4,"content":"\u12"}]})"_ba << 0 << qint64(0) << QString();
+    QTest::newRow("bad escape in a member not read") << R"({"messages":[{"id":4,"zz":"\u12"}]})"_ba << 0 << qint64(0) << QString();
+    QTest::newRow("bad literal") << R"({"messages":[{"id":4,"zz":tru}]})"_ba << 0 << qint64(0) << QString();
+    QTest::newRow("bad number") << R"({"messages":[{"id":4,"zz":1e400}]})"_ba << 0 << qint64(0) << QString();
+    QTest::newRow("bad UTF-8") << "{\"messages\":[{\"id\":4,\"content\":\"\xff\"}]}"_ba << 0 << qint64(0) << QString();
+    // Not strict JSON, yet read by QJsonDocument, so read as before.
+    QTest::newRow("unknown escape") << R"({"messages":[{"id":4,"content":"\q"}]})"_ba << 1 << qint64(4) << u"q"_s;
+    QTest::newRow("raw tab") << "{\"messages\":[{\"id\":4,\"content\":\"a\tb\"}]}"_ba << 1 << qint64(4) << u"a\tb"_s;
+    QTest::newRow("number ending in a point") << R"({"messages":[{"id":4,"duration":1.}]})"_ba << 1 << qint64(4) << QString();
+    QTest::newRow("not an object") << R"([{"messages":[{"id":4}]}])"_ba << 0 << qint64(0) << QString();
+    QTest::newRow("not a list") << R"({"messages":{"id":4}})"_ba << -1 << qint64(0) << QString();
+    QTest::newRow("an element not an object") << R"({"messages":[{"id":4},[]]})"_ba << -1 << qint64(0) << QString();
+    QTest::newRow("null list") << R"({"messages":null,"n":1})"_ba << 0 << qint64(0) << QString();
+    QTest::newRow("empty text") << QByteArray() << 0 << qint64(0) << QString();
+}
+
+void JsonReadTest::replyText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, count);
+    const auto list = Msg::listFromReply(text, "messages"_L1);
+    QCOMPARE(list ? int(list->size()) : -1, count);
+    if (list && !list->isEmpty()) {
+        QTEST(list->first().id, "firstId");
+        QFETCH(QString, firstContent);
+        QCOMPARE(list->first().content.value_or(QString()), firstContent);
+    }
+    // The same reply in a buffer with the reader's room after it, as replies arrive.
+    QByteArray padded;
+    padded.reserve(text.size() + JsonRead::readPadding);
+    padded.append(text);
+    const auto inPlace = Msg::listFromReply(padded, "messages"_L1);
+    QCOMPARE(inPlace.has_value(), list.has_value());
+    if (list) {
+        // Messages without a time get the current one, so only what was read is compared.
+        const auto read = [](const QList<Msg> &l) {
+            QList<std::pair<qint64, std::optional<QString>>> out;
+            for (const Msg &m : l)
+                out.append({m.id, m.content});
+            return out;
+        };
+        QCOMPARE(read(*inPlace), read(*list));
+    }
+    // And as the reply map gives it.
+    const QJsonObject map = QJsonDocument::fromJson(text).object();
+    const auto fromMap = Msg::listFromReply(map, {}, "messages"_L1);
+    QCOMPARE(fromMap ? int(fromMap->size()) : -1, count);
 }
 
 // Past the hashed members, lookups scan; the last of a key written twice still wins.

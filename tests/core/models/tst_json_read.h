@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-// The lenient readers and the raw-text scanner. The fixtures live in the .cpp: moc misreads raw strings that
+// The lenient readers and the one-pass reading of JSON text. The fixtures live in the .cpp: moc misreads raw strings that
 // hold "//" or "\"", so it only sees this declaration.
 class JsonReadTest : public QObject
 {
@@ -19,8 +19,12 @@ private slots:
     void flags_data();
     void flags();
     void plainValues();
-    void rawArrayElements_data();
-    void rawArrayElements();
+    void listText_data();
+    void listText();
+    void replyListText_data();
+    void replyListText();
     void rawMembers();
+    void replyText_data();
+    void replyText();
     void manyMembers();
 };

@@ -6,6 +6,8 @@
 #include "realtime_media.h"
 
 #include <QCoro/QCoroTask>
+#include <QSignalSpy>
+#include <gst/gst.h>
 #include <QTest>
 
 extern "C" void KvRealtimeMediaPluginRegister(KvPluginRegistrar *registrar);
@@ -17,6 +19,15 @@ class TestMediaUnavailable : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Starting GStreamer scans its registry: registering the plugin at start-up must not do it.
+    void registrationLeavesGStreamerAlone()
+    {
+        KvPluginRegistrar registrar{QStringLiteral("realtime_media"), nullptr};
+        KvRealtimeMediaPluginRegister(&registrar);
+        QVERIFY(PluginRegistry::instance().get<RealtimeMedia>());
+        QVERIFY(!gst_is_initialized());
+    }
+
     void missingElements()
     {
         KvPluginRegistrar registrar{QStringLiteral("realtime_media"), nullptr};
@@ -42,6 +53,10 @@ private Q_SLOTS:
         auto *recording = PluginRegistry::instance().get<AudioRecording>();
         QVERIFY(recording && recording->unavailableReason());
         QVERIFY(!QCoro::waitFor(recording->startPcmCapture(PcmCaptureOptions{}, &owner)).capture);
+        AudioRecorder *recorder = recording->createRecorder(&owner);
+        QCOMPARE(QCoro::waitFor(recorder->start(QStringLiteral("voice.m4a"), VoiceNoteSettings{})),
+                 *recording->unavailableReason());
+        QVERIFY(!recorder->isRecording());
 
         KvPluginRegistrar play{QStringLiteral("audio_playback"), nullptr};
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[AUDIO\\] Audio output unavailable")));
@@ -50,6 +65,13 @@ private Q_SLOTS:
         QVERIFY(playback && playback->unavailableReason());
         QVERIFY(!QCoro::waitFor(playback->openPcmOutput(PcmOutputOptions{}, &owner)).output);
         playback->playAlert(); // silently nothing
+        AudioPlayer *player = playback->createPlayer(&owner);
+        QSignalSpy errors(player, &AudioPlayer::errorOccurred);
+        player->setSource(QUrl::fromLocalFile(QStringLiteral("/tmp/voice.m4a")));
+        player->play();
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().first().toString(), *playback->unavailableReason());
+        QCOMPARE(player->state(), AudioPlayer::State::Stopped);
     }
 };
 

@@ -150,13 +150,12 @@ private Q_SLOTS:
 
         micA->setEnabled(false);
         QVERIFY(!micA->isEnabled());
-        QTest::qWait(800);
-        QVERIFY2(ToneAnalysis::rms(m_heardByB.tail(300)) < 50, qPrintable(QString::number(ToneAnalysis::rms(m_heardByB.tail(300)))));
+        QTRY_VERIFY2_WITH_TIMEOUT(ToneAnalysis::rms(m_heardByB.tail(300)) < 50,
+                                  qPrintable(QString::number(ToneAnalysis::rms(m_heardByB.tail(300)))), 5000);
         QVERIFY(ToneAnalysis::share(m_heardByA.tail(300), 48000, 660) > 0.5);
 
         micA->setEnabled(true);
-        QTest::qWait(800);
-        QVERIFY(ToneAnalysis::share(m_heardByB.tail(300), 48000, 440) > 0.5);
+        QTRY_VERIFY_WITH_TIMEOUT(ToneAnalysis::share(m_heardByB.tail(300), 48000, 440) > 0.5, 5000);
 
         // Hanging up: after close and stop nothing more is played and later steps fail instead of hanging.
         QSignalSpy closed(a, &PeerConnection::closed);

@@ -35,8 +35,11 @@ void StreamServer::onConnection()
             if (end < 0 || socket->property("answered").toBool())
                 return;
             socket->setProperty("answered", true);
-            const QByteArray firstLine = buffer->left(buffer->indexOf("\r\n"));
-            m_connections.append({socket, firstLine.split(' ').value(1)});
+            const QList<QByteArray> lines = buffer->left(end).split('\n');
+            QList<QByteArray> names;
+            for (qsizetype i = 1; i < lines.size(); ++i)
+                names.append(lines.at(i).left(lines.at(i).indexOf(':')).trimmed().toLower());
+            m_connections.append({socket, lines.value(0).trimmed().split(' ').value(1), names});
             if (autoHead)
                 sendHead(m_connections.size() - 1);
             Q_EMIT requestReceived();

@@ -18,6 +18,7 @@ public:
     {
         QPointer<QTcpSocket> socket;
         QByteArray target; // path and query as sent
+        QList<QByteArray> headerNames; // lower-cased, in the order sent
         QUrlQuery query() const;
     };
 

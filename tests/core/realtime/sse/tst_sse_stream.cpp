@@ -99,6 +99,10 @@ private slots:
         QCOMPARE(items[0], std::pair(u"token"_s, u"t+k/1=&x"_s));
         QCOMPARE(items[1], std::pair(u"last_id"_s, u"0"_s));
         QCOMPARE(items[2], std::pair(u"client"_s, u"desktop_abc"_s));
+        // No header of its own: only what the transport itself sends with every request.
+        const QList<QByteArray> transport{"host", "connection", "accept-encoding", "accept-language", "user-agent"};
+        for (const QByteArray &name : m_server->at(0).headerNames)
+            QVERIFY2(transport.contains(name), name.constData());
     }
 
     void chunksSplitAnywhere_data()

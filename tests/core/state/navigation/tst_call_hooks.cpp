@@ -69,37 +69,38 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<bool>("focused");
         QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("edges"); // steps that changed a phase (or the peer call's direction)
 
         QTest::newRow("ring, focused: on top") << QStringList{u"peer:ringing"_s} << true
-                                               << QStringList{u"wake"_s, u"front+top"_s, peerRing};
+                                               << QStringList{u"wake"_s, u"front+top"_s, peerRing} << 1;
         QTest::newRow("ring, not focused: call window") << QStringList{u"peer:ringing"_s} << false
-                                                        << QStringList{u"wake"_s, u"callMode"_s, peerRing};
+                                                        << QStringList{u"wake"_s, u"callMode"_s, peerRing} << 1;
         QTest::newRow("ringing, connecting, connected: on top until the end")
             << QStringList{u"peer:ringing"_s, u"peer:connecting"_s, u"peer:connected"_s, u"peer:idle"_s} << true
-            << QStringList{u"wake"_s, u"front+top"_s, peerRing, u"releaseTop"_s, u"exitCallMode"_s};
+            << QStringList{u"wake"_s, u"front+top"_s, peerRing, u"releaseTop"_s, u"exitCallMode"_s} << 4;
         QTest::newRow("ringing straight to connected drops on-top")
             << QStringList{u"peer:ringing"_s, u"peer:connected"_s, u"peer:idle"_s} << true
-            << QStringList{u"wake"_s, u"front+top"_s, peerRing, u"releaseTop"_s, u"releaseTop"_s, u"exitCallMode"_s};
+            << QStringList{u"wake"_s, u"front+top"_s, peerRing, u"releaseTop"_s, u"releaseTop"_s, u"exitCallMode"_s} << 3;
         QTest::newRow("a second ringing notice rings once") << QStringList{u"peer:ringing"_s, u"peer:ringing"_s} << true
-                                                            << QStringList{u"wake"_s, u"front+top"_s, peerRing};
+                                                            << QStringList{u"wake"_s, u"front+top"_s, peerRing} << 1;
         QTest::newRow("outgoing call never rings")
             << QStringList{u"peer:calling"_s, u"peer:ringing-out"_s, u"peer:connecting"_s, u"peer:connected"_s,
                            u"peer:idle"_s}
-            << false << QStringList{u"releaseTop"_s, u"exitCallMode"_s};
+            << false << QStringList{u"releaseTop"_s, u"exitCallMode"_s} << 5;
         QTest::newRow("WhatsApp call rings, is answered and ends")
             << QStringList{u"wa:incoming"_s, u"wa:connected"_s, u"wa:idle"_s} << true
-            << QStringList{u"wake"_s, u"front+top"_s, waRing, u"releaseTop"_s, u"releaseTop"_s, u"exitCallMode"_s};
+            << QStringList{u"wake"_s, u"front+top"_s, waRing, u"releaseTop"_s, u"releaseTop"_s, u"exitCallMode"_s} << 3;
         QTest::newRow("outgoing WhatsApp call") << QStringList{u"wa:calling"_s, u"wa:connected"_s, u"wa:idle"_s} << true
-                                                << QStringList{u"releaseTop"_s, u"releaseTop"_s, u"exitCallMode"_s};
+                                                << QStringList{u"releaseTop"_s, u"releaseTop"_s, u"exitCallMode"_s} << 3;
         QTest::newRow("peer call ending during a WhatsApp call gives the window back")
             << QStringList{u"wa:connected"_s, u"peer:calling"_s, u"peer:connected"_s, u"peer:idle"_s} << true
-            << QStringList{u"releaseTop"_s, u"releaseTop"_s, u"exitCallMode"_s};
+            << QStringList{u"releaseTop"_s, u"releaseTop"_s, u"exitCallMode"_s} << 4;
         QTest::newRow("WhatsApp call ending during a peer call does not")
             << QStringList{u"peer:calling"_s, u"peer:connected"_s, u"wa:calling"_s, u"wa:connected"_s, u"wa:idle"_s,
                            u"peer:idle"_s}
-            << true << QStringList{u"releaseTop"_s, u"releaseTop"_s, u"exitCallMode"_s};
+            << true << QStringList{u"releaseTop"_s, u"releaseTop"_s, u"exitCallMode"_s} << 6;
         QTest::newRow("idle notices while idle do nothing") << QStringList{u"peer:idle"_s, u"wa:idle"_s} << false
-                                                            << QStringList{};
+                                                            << QStringList{} << 0;
     }
 
     void phaseSequences()
@@ -107,6 +108,7 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(bool, focused);
         QFETCH(QStringList, expected);
+        QFETCH(int, edges);
         RecordingWindow window;
         window.isFocused = focused;
         CallWindowHooks hooks(&window, 1h);
@@ -116,8 +118,8 @@ private slots:
         for (const QString &step : steps)
             calls.play(hooks, step);
         QCOMPARE(window.log, expected);
-        // Screens rebuild on every call change; the hooks keep what they saw last.
-        QCOMPARE(changed.size(), steps.size());
+        // The state hears of phase edges only; a repeated phase is no change. The hooks keep what they saw last.
+        QCOMPARE(changed.size(), edges);
         QCOMPARE(hooks.lastCallPhase(), calls.peer.phase);
         QCOMPARE(hooks.lastCallOutgoing(), calls.peer.outgoing);
         QCOMPARE(hooks.lastWaCallPhase(), calls.wa.phase);

@@ -1,6 +1,8 @@
 // Selection and navigation of AppState: tab, channel, filter, information panel, the page stack, the Escape key,
 // and the pure rules of deep links and the WhatsApp caller lookup.
+#include "core/calls/call_controller.h"
 #include "core/state/app_state_fixture.h"
+#include "core/system/update_service.h"
 #include "core/state/ui_flags.h"
 #include "navigation_fakes.h"
 #include "support/scripted_http_server.h"
@@ -51,6 +53,19 @@ Conv conv(int id, const QString &title, const QString &phone, const QString &use
     c.avatar = u"https://host.invalid/a"_s + QString::number(id) + u".png"_s;
     return c;
 }
+
+// A window that notes, when the hooks are installed, what entering the app had already done.
+class HookOrderWindow : public RecordingWindow
+{
+public:
+    std::function<void()> onHooked;
+    void setOnBlur(std::function<void()> callback) override
+    {
+        RecordingWindow::setOnBlur(std::move(callback));
+        if (onHooked)
+            onHooked();
+    }
+};
 
 } // namespace
 
@@ -309,6 +324,26 @@ private slots:
         QCOMPARE(changed.size(), 1);
         m_window->onBlur(); // no call: the window stays as it is
         QCOMPARE(m_window->log, QStringList{});
+    }
+
+    // Entering the app configures the call controllers and gives the update service its gate before the window
+    // hooks go in, so the first blur or Escape already finds them in place.
+    void hooksFollowTheCallControllers()
+    {
+        HookOrderWindow window;
+        int callsConfiguredAs = -1;
+        bool updateGateSet = false;
+        UpdateService::instance()->canInstall = nullptr;
+        window.onHooked = [&] {
+            callsConfiguredAs = m_state->calls()->myId();
+            updateGateSet = bool(UpdateService::instance()->canInstall);
+        };
+        m_state->setWindow(&window);
+        signIn();
+        QVERIFY(window.onBlur);
+        QCOMPARE(callsConfiguredAs, 7);
+        QVERIFY(updateGateSet);
+        m_state->setWindow(m_window.get());
     }
 
     void deepLinkToOwnNameSelectsTheChatWithOneself()

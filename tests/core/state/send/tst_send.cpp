@@ -209,26 +209,63 @@ private slots:
         QCOMPARE(withContent(serverList(m_state, conv.id), u"two"_s).first().id > 0, true);
     }
 
-    // A reload that lands while a send is under way replaces the list; the text that then fails to send is
-    // still shown, as failed.
-    void failedTextSurvivesReload()
+    void inFlightSurvivesReload_data()
     {
+        QTest::addColumn<bool>("file");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("text that fails") << false << true;
+        QTest::newRow("text that is sent") << false << false;
+        QTest::newRow("upload that fails") << true << true;
+        QTest::newRow("upload that is sent") << true << false;
+    }
+
+    // A reload that lands while a send is under way (the periodic refresh, another message) keeps the message
+    // that is still being sent; it ends as failed, or as the service's copy alone.
+    void inFlightSurvivesReload()
+    {
+        QFETCH(bool, file);
+        QFETCH(bool, fails);
         const Conv conv = m_fx->conversation(u"Bob Brown"_s);
-        m_fx->fail(u"messages.php?action=send"_s, {{u"delay_ms"_s, 600}, {u"status"_s, 500}});
-        auto sending = m_state->sendText(conv, u"survivor"_s);
-        QCOMPARE(withContent(serverList(m_state, conv.id), u"survivor"_s).size(), 1);
+        QJsonObject fault{{u"delay_ms"_s, 600}};
+        if (fails)
+            fault.insert(u"status"_s, 500);
+        m_fx->fail(u"messages.php?action=send"_s, fault, 1);
+        const QString name = u"survivor "_s + QString::fromLatin1(QTest::currentDataTag());
+        const auto mine = [&] {
+            return file ? withFileName(serverList(m_state, conv.id), name) : withContent(serverList(m_state, conv.id), name);
+        };
+        std::optional<QString> answer;
+        bool done = false;
+        auto sending = [&]() -> QCoro::Task<void> {
+            if (file)
+                answer = co_await m_state->sendFile(conv, QByteArray(512, 'f'), name, u"file"_s);
+            else
+                co_await m_state->sendText(conv, name);
+            done = true;
+        };
+        sending();
+        QCOMPARE(mine().size(), 1);
         QCoro::waitFor(m_state->loadMessages(conv.id, true));
-        QVERIFY(withContent(serverList(m_state, conv.id), u"survivor"_s).isEmpty());
-        QCoro::waitFor(std::move(sending));
-        const QList<Msg> shown = withContent(serverList(m_state, conv.id), u"survivor"_s);
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.first().status, u"failed"_s);
-        QCOMPARE(m_state->sendError(), std::optional<QString>(u"Injected failure (500)"_s));
-        // Later reloads, such as the periodic refresh, keep the failed text where it is.
-        QCoro::waitFor(m_state->loadMessages(conv.id, true));
-        const QList<Msg> kept = withContent(serverList(m_state, conv.id), u"survivor"_s);
-        QCOMPARE(kept.size(), 1);
-        QCOMPARE(kept.first().status, u"failed"_s);
+        QVERIFY(!done);
+        QCOMPARE(mine().size(), 1);
+        QCOMPARE(mine().first().status, u"sending"_s);
+        QVERIFY(mine().first().id < 0);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+
+        QCOMPARE(mine().size(), 1);
+        if (fails) {
+            QVERIFY(mine().first().id < 0);
+            QCOMPARE(mine().first().status, u"failed"_s);
+            if (!file)
+                QCOMPARE(m_state->sendError(), std::optional<QString>(u"Injected failure (500)"_s));
+            // Later reloads keep the failed message where it is.
+            QCoro::waitFor(m_state->loadMessages(conv.id, true));
+            QCOMPARE(mine().size(), 1);
+            QCOMPARE(mine().first().status, u"failed"_s);
+        } else {
+            QVERIFY2(mine().first().id > 0, "the service's copy replaces the local one");
+            QVERIFY(!answer);
+        }
     }
 
     void whiteSpaceSendsNothing()

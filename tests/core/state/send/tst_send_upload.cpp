@@ -18,10 +18,12 @@ namespace {
 MultipartUpload::Reply runUpload(QNetworkAccessManager &network, MultipartUpload::Request request)
 {
     std::optional<MultipartUpload::Reply> result;
-    [&]() -> QCoro::Task<void> {
+    // The coroutine reads its captures from the closure after it resumes: the closure must outlive the wait.
+    const auto upload = [&]() -> QCoro::Task<void> {
         MultipartUpload::Reply reply = co_await MultipartUpload::post(&network, request);
         result = reply;
-    }();
+    };
+    upload();
     if (!QTest::qWaitFor([&] { return result.has_value(); }, 20000))
         qFatal("upload never finished");
     return *result;

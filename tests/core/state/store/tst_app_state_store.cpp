@@ -262,6 +262,46 @@ private slots:
         QVERIFY(m_fx->window.log.filter(u"toast:"_s).isEmpty()); // muted
     }
 
+    // A silent reload that brings the list it brought last changes nothing: no notification, no cache write.
+    // A record changed here since goes back to what the service lists; a list changed on the service is read,
+    // shown and written.
+    void silentReloadOfAnUnchangedList()
+    {
+        const JsonStore cache(u"chat_list"_s, m_fx->support.path());
+        QVERIFY(cache.write(m_fx->myId(), "[]"_ba)); // stays until the list is written again
+        const QList<Conv> listed = m_state->chats();
+        QSignalSpy changes(m_state, &AppState::changed);
+        QCoro::waitFor(m_state->loadConversations(true));
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(m_state->chats(), listed);
+        QCOMPARE(cache.read(m_fx->myId()), std::optional("[]"_ba));
+
+        // The mark-read fails: the unread count cleared here comes back with the same reply.
+        const Conv bob = conversationWith(u"bob"_s);
+        QVERIFY(bob.unreadCount > 0);
+        QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=mark_read"_s}, {u"status"_s, 503}}));
+        QCoro::waitFor(m_state->select(bob.id));
+        QCOMPARE(conversationWith(u"bob"_s).unreadCount, 0);
+        QTRY_VERIFY(!m_state->prefetching());
+        changes.clear();
+        QCoro::waitFor(m_state->loadConversations(true));
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(conversationWith(u"bob"_s).unreadCount, bob.unreadCount);
+        QCOMPARE(m_state->chats(), listed);
+        QCOMPARE(cache.read(m_fx->myId()), std::optional("[]"_ba));
+
+        // Muted on the service: the next reply differs and is read and written.
+        QCoro::waitFor(m_state->muteChat(bob));
+        QVERIFY(conversationWith(u"bob"_s).muted);
+        QCoro::waitFor(m_state->loadConversations(true));
+        QVERIFY(conversationWith(u"bob"_s).muted);
+        const auto written = cache.read(m_fx->myId());
+        QVERIFY(written && *written != "[]");
+        const auto cached = Conv::listFromJson(*written);
+        QVERIFY(cached);
+        QVERIFY(findConv(*cached, [&](const Conv &c) { return c.id == bob.id && c.muted; }));
+    }
+
     void muteAndPinToggle()
     {
         const Conv bob = conversationWith(u"bob"_s);

@@ -58,18 +58,40 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("chunk");
         QTest::addColumn<QString>("push");
         QTest::addColumn<bool>("reply");
-        QTest::newRow("focus") << QByteArray("focus") << QString() << false;
-        QTest::newRow("deep link kept as sent") << QByteArray("  KESTRIVEL://chat/Bob \n") << "KESTRIVEL://chat/Bob" << false;
-        QTest::newRow("other text") << QByteArray("hello") << QString() << false;
+        QTest::addColumn<bool>("front"); // the window is brought forward
+        QTest::newRow("focus") << QByteArray("focus") << QString() << false << true;
+        QTest::newRow("deep link kept as sent") << QByteArray("  KESTRIVEL://chat/Bob \n") << "KESTRIVEL://chat/Bob" << false << true;
+        QTest::newRow("other text") << QByteArray("hello") << QString() << false << true;
         QTest::newRow("browser hand-off") << QByteArray("GET /open?u=bo%20b%3Cx HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
-                                          << "kestrivel://chat/bobx" << true;
-        QTest::newRow("without u") << QByteArray("GET /open HTTP/1.1\r\n\r\n") << QString() << true;
-        QTest::newRow("space ends the target") << QByteArray("GET /?u=ab cd HTTP/1.1\r\n\r\n") << "kestrivel://chat/ab" << true;
-        QTest::newRow("nothing left after filtering") << QByteArray("GET /?u=%3C%3E%E2%82%AC HTTP/1.1\r\n\r\n") << QString() << true;
-        QTest::newRow("dots, dashes, underscores") << QByteArray("GET /?u=a.b-c_d HTTP/1.1\r\n\r\n") << "kestrivel://chat/a.b-c_d" << true;
-        QTest::newRow("lower-case method is not a hand-off") << QByteArray("get /?u=bob HTTP/1.1\r\n\r\n") << QString() << false;
-        QTest::newRow("request line of one part") << QByteArray("GET /?u=bob") << "kestrivel://chat/bob" << true;
-        QTest::newRow("malformed UTF-8 is replaced") << QByteArray("kestrivel://chat/\xff\xfe") << QStringLiteral("kestrivel://chat/\uFFFD\uFFFD") << false;
+                                          << "kestrivel://chat/bobx" << true << true;
+        QTest::newRow("without u") << QByteArray("GET /open HTTP/1.1\r\n\r\n") << QString() << true << true;
+        QTest::newRow("space ends the target") << QByteArray("GET /?u=ab cd HTTP/1.1\r\n\r\n") << "kestrivel://chat/ab" << true << true;
+        QTest::newRow("nothing left after filtering") << QByteArray("GET /?u=%3C%3E%E2%82%AC HTTP/1.1\r\n\r\n") << QString() << true << true;
+        QTest::newRow("dots, dashes, underscores") << QByteArray("GET /?u=a.b-c_d HTTP/1.1\r\n\r\n") << "kestrivel://chat/a.b-c_d" << true << true;
+        QTest::newRow("lower-case method is not a hand-off") << QByteArray("get /?u=bob HTTP/1.1\r\n\r\n") << QString() << false << true;
+        QTest::newRow("request line of one part") << QByteArray("GET /?u=bob") << "kestrivel://chat/bob" << true << true;
+        QTest::newRow("malformed UTF-8 is replaced") << QByteArray("kestrivel://chat/\xff\xfe") << QStringLiteral("kestrivel://chat/\uFFFD\uFFFD") << false << true;
+        // What a web page fetches behind the user's back is not a hand-off; a page the user opens is.
+        const auto withHeaders = [](const QByteArray &headers) {
+            return QByteArray("GET /open?u=bob HTTP/1.1\r\nHost: 127.0.0.1:47790\r\n") + headers + "\r\n";
+        };
+        QTest::newRow("image of a web page")
+            << withHeaders("Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: no-cors\r\nSec-Fetch-Dest: image\r\n")
+            << QString() << true << false;
+        QTest::newRow("fetch() of a web page")
+            << withHeaders("Sec-Fetch-Mode: cors\r\nSec-Fetch-Dest: empty\r\n") << QString() << true << false;
+        QTest::newRow("navigation inside a frame")
+            << withHeaders("Sec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: iframe\r\n") << QString() << true << false;
+        QTest::newRow("script, lower-case names")
+            << withHeaders("sec-fetch-dest: script\r\n") << QString() << true << false;
+        QTest::newRow("page opened in a tab")
+            << withHeaders("Sec-Fetch-Site: none\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-Dest: document\r\n"
+                           "Sec-Fetch-User: ?1\r\n")
+            << "kestrivel://chat/bob" << true << true;
+        QTest::newRow("mode navigate alone") << withHeaders("Sec-Fetch-Mode:navigate\r\n") << "kestrivel://chat/bob"
+                                             << true << true;
+        QTest::newRow("dest document alone") << withHeaders("Sec-Fetch-Dest: document\r\n")
+                                             << "kestrivel://chat/bob" << true << true;
     }
 
     void readRequest()
@@ -77,9 +99,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, chunk);
         QFETCH(QString, push);
         QFETCH(bool, reply);
+        QFETCH(bool, front);
         const auto request = SingleInstance::readRequest(chunk);
         QCOMPARE(request.push.value_or(QString()), push);
-        QVERIFY(request.bringToFront);
+        QCOMPARE(request.bringToFront, front);
         QCOMPARE(!request.reply.isEmpty(), reply);
         if (!reply)
             return;

@@ -14,6 +14,11 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace std::chrono_literals;
 
 // The update service against the development service's feed and archives, with the steps that leave
@@ -207,6 +212,11 @@ private Q_SLOTS:
         QTest::newRow("no program") << "no program" << true << R"(^\[UPDATE\] Kestrivel missing in update$)";
         QTest::newRow("entry leaving the folder")
             << "traversal" << true << R"(^\[UPDATE\] parent reference in entry \.\./\.\./\.\./escaped$)";
+        // The feed names an address to download from, never a file of this machine.
+        QTest::newRow("archive address a local file")
+            << "file url" << true << R"(^\[UPDATE\] archive address is not http or https: file:.+)";
+        QTest::newRow("archive address without a scheme")
+            << "relative url" << false << R"(^\[UPDATE\] archive address is not http or https: u\.zip$)";
     }
 
     void failuresEndTheCheck()
@@ -242,6 +252,14 @@ private Q_SLOTS:
             publishNewer(zip, sha256Hex("another archive"));
         } else if (setup == u"no program") {
             publishNewer(makeZip({{QStringLiteral("Kestrivel-48/data/app.so"), "library"}}));
+        } else if (setup == u"file url" || setup == u"relative url") {
+            QFile local(m_dir->filePath(QStringLiteral("u.zip")));
+            QVERIFY(local.open(QIODevice::WriteOnly) && local.write(zip) == zip.size());
+            local.close();
+            publishFeed({{QStringLiteral("build"), m_running + 1},
+                         {QStringLiteral("url"), setup == u"file url" ? QUrl::fromLocalFile(local.fileName()).toString()
+                                                                       : QStringLiteral("u.zip")},
+                         {QStringLiteral("sha256"), sha256Hex(zip)}});
         } else if (setup == u"traversal") {
             publishNewer(makeZip(build(QStringLiteral("Kestrivel-48/"))
                                  + QList<ZipEntry>{{QStringLiteral("../../../escaped"), "x"}}));
@@ -267,6 +285,68 @@ private Q_SLOTS:
         QVERIFY(runCheck(*service, true));
         QCOMPARE(service->state(), QStringLiteral("latest"));
         QCOMPARE(service->error(), QString());
+    }
+
+    void workFolderIsPrivate_data()
+    {
+        QTest::addColumn<QString>("existing"); // what is at the work folder's path before the check
+        QTest::addColumn<bool>("used");
+        QTest::newRow("none: made for this user alone") << "none" << true;
+        QTest::newRow("this user's, open to all: closed") << "own, mode 777" << true;
+        QTest::newRow("another user's folder") << "other's" << false;
+        QTest::newRow("another user's link to a folder") << "other's link" << false;
+        QTest::newRow("a file") << "file" << false;
+    }
+
+    // The archive, the unpacked build and the script that will run live in a folder no one else can change.
+    void workFolderIsPrivate()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("owners and modes of folders are those of a Unix system");
+#else
+        QFETCH(QString, existing);
+        QFETCH(bool, used);
+        if ((existing.startsWith(u"other's")) && ::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        const QByteArray path = QFile::encodeName(workDir());
+        const uid_t stranger = 65534;
+        if (existing == u"own, mode 777") {
+            QVERIFY(::mkdir(path.constData(), 0777) == 0 && ::chmod(path.constData(), 0777) == 0);
+        } else if (existing == u"other's") {
+            QVERIFY(::mkdir(path.constData(), 0777) == 0 && ::chmod(path.constData(), 0777) == 0);
+            QVERIFY(::chown(path.constData(), stranger, stranger) == 0);
+        } else if (existing == u"other's link") {
+            const QByteArray target = QFile::encodeName(m_dir->filePath(QStringLiteral("target")));
+            QVERIFY(::mkdir(target.constData(), 0700) == 0);
+            QVERIFY(::symlink(target.constData(), path.constData()) == 0);
+            QVERIFY(::lchown(path.constData(), stranger, stranger) == 0);
+        } else if (existing == u"file") {
+            QFile file(workDir());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QByteArray zip = makeZip(build());
+        publishNewer(zip);
+        auto service = makeService();
+        if (!used)
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression(R"(^\[UPDATE\] work folder not private: .+)"));
+        QVERIFY(runCheck(*service, true));
+        QCOMPARE(service->state(), used ? QStringLiteral("installing") : QStringLiteral("error"));
+        QCOMPARE(m_installers.size(), used ? 1 : 0);
+        struct stat info = {};
+        QCOMPARE(::lstat(path.constData(), &info), 0);
+        if (used) {
+            QVERIFY(S_ISDIR(info.st_mode));
+            QCOMPARE(info.st_uid, ::geteuid());
+            QCOMPARE(info.st_mode & 07777, mode_t(0700));
+            QVERIFY(QFileInfo::exists(m_installers.first().scriptPath));
+        } else {
+            // Nothing was written there, nor through the link.
+            QCOMPARE(archiveRequests(), 0);
+            QVERIFY(!QFileInfo::exists(workDir() + QStringLiteral("/update_%1.zip").arg(m_running + 1)));
+            if (existing == u"other's link")
+                QVERIFY(QDir(m_dir->filePath(QStringLiteral("target"))).isEmpty());
+        }
+#endif
     }
 
     void installsFromTheFolderThatHoldsTheProgram()

@@ -1,0 +1,172 @@
+// The chat pane over a conversation of 10,000 messages (the message model seeded directly): the time from making
+// the pane to its first frame on screen, 20 times (`p99:`; the first open, which loads the pane's types, and the
+// median apart: `first:`, `p50:`), then scrolling the list towards the oldest message one step per frame, the time
+// of each frame (`frame-p99:`). The same against a bare list of plain texts over the same model in the same run
+// give the ratios. Needs a display (scripts/bench chat).
+
+#include "../frame_timing.h"
+#include "app/create_root.h"
+#include "core/state/app_state.h"
+#include "core/state/message_list_model.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int messageCount = 10000;
+constexpr int opens = 20;
+constexpr int scrollFrames = 400;
+
+QList<Msg> conversation()
+{
+    QRandomGenerator rng(7);
+    const char *const words[] = {"hello", "see", "you", "tomorrow", "at", "the", "station", "ok", "thanks",
+                                 "meeting", "moved", "to", "3pm", "can", "we", "talk", "later", "lol"};
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-qint64(messageCount) * 600);
+    QList<Msg> list;
+    list.reserve(messageCount);
+    for (int i = 0; i < messageCount; ++i) {
+        Msg m;
+        m.id = i + 1;
+        m.senderId = i % 3 == 0 ? 1 : 2;
+        m.createdAt = start.addSecs(qint64(i) * 600);
+        QString text;
+        const int n = 1 + int(rng.bounded(24));
+        for (int w = 0; w < n; ++w)
+            text += (w ? u" "_s : QString()) + QString::fromLatin1(words[rng.bounded(int(std::size(words)))]);
+        m.content = text;
+        m.senderName = u"Bob"_s;
+        if (i % 17 == 0) {
+            m.type = u"call"_s;
+            m.content = u"voice|answered|75"_s;
+        } else if (i % 23 == 0) {
+            m.type = u"file"_s;
+            m.fileUrl = u"http://127.0.0.1:9/f.pdf"_s;
+            m.fileName = u"report.pdf"_s;
+        }
+        if (i % 11 == 0)
+            m.reactions = {{u"\U0001F44D"_s, {1, 2}}};
+        if (i % 13 == 0) {
+            m.replyToId = i;
+            m.replyContent = u"an earlier message"_s;
+        }
+        m.status = u"read"_s;
+        list.append(m);
+    }
+    return list;
+}
+
+using bench::nextFrame;
+using bench::percentile;
+
+struct Figures
+{
+    double firstOpen = 0; // the first open in the process pays for loading the pane's types
+    double openP50 = 0;
+    double openP99 = 0;
+    double frameP99 = 0;
+};
+
+Figures run(QQmlEngine &engine, QQuickWindow &window, AppState &state, MessageListModel &model, const QByteArray &qml)
+{
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(u"qrc:/bench/chat.qml"_s));
+    if (component.isError()) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        std::exit(1);
+    }
+    std::vector<double> openTimes;
+    QQuickItem *pane = nullptr;
+    for (int i = 0; i < opens; ++i) {
+        nextFrame(window);
+        QElapsedTimer timer;
+        timer.start();
+        QObject *object = component.createWithInitialProperties(
+            {{u"appState"_s, QVariant::fromValue(&state)}, {u"messages"_s, QVariant::fromValue(&model)}});
+        pane = qobject_cast<QQuickItem *>(object);
+        if (!pane) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            std::exit(1);
+        }
+        pane->setParentItem(window.contentItem());
+        pane->setSize(window.size());
+        nextFrame(window);
+        openTimes.push_back(timer.nsecsElapsed() / 1e6);
+        if (i + 1 < opens) {
+            delete pane;
+            pane = nullptr;
+        }
+    }
+
+    auto *list = pane->findChild<QQuickItem *>(u"chat.list"_s);
+    std::vector<double> frames;
+    for (int i = 0; i < scrollFrames && list; ++i) {
+        list->setProperty("contentY", list->property("contentY").toReal() - 45);
+        frames.push_back(nextFrame(window));
+    }
+    delete pane;
+    return {openTimes.front(), percentile(openTimes, 0.5), percentile(openTimes, 0.99), percentile(frames, 0.99)};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QQmlEngine engine;
+    prepareEngine(&engine);
+
+    QQuickWindow window;
+    window.resize(1240 - 454, 780);
+    window.show();
+
+    AppState state;
+    MessageListModel model;
+    QList<Msg> messages = conversation();
+    model.show(messages);
+
+    const QByteArray paneQml = "import Kestrivel.Chat\nChatPane { }\n";
+    const QByteArray bareQml = R"(
+import QtQuick
+import Kestrivel.App
+Item {
+    required property AppState appState
+    required property MessageListModel messages
+    ListView {
+        objectName: "chat.list"
+        anchors.fill: parent
+        model: parent.messages
+        verticalLayoutDirection: ListView.BottomToTop
+        delegate: Text {
+            required property var content
+            width: ListView.view.width
+            text: content === null ? "" : content
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+    }
+}
+)";
+
+    const Figures pane = run(engine, window, state, model, paneQml);
+    const Figures bare = run(engine, window, state, model, bareQml);
+    std::printf("first: %.1f ms\np50: %.1f ms\n", pane.firstOpen, pane.openP50);
+    std::printf("p99: %.1f ms\nframe-p99: %.1f ms\n", pane.openP99, pane.frameP99);
+    std::printf("bare-first: %.1f ms\nbare-p50: %.1f ms\n", bare.firstOpen, bare.openP50);
+    std::printf("bare-p99: %.1f ms\nbare-frame-p99: %.1f ms\n", bare.openP99, bare.frameP99);
+    std::printf("ratio-p50: %.2f\n", pane.openP50 / bare.openP50);
+    std::printf("ratio: %.2f\nframe-ratio: %.2f\n", pane.openP99 / bare.openP99, pane.frameP99 / bare.frameP99);
+    return 0;
+}

@@ -1,0 +1,24 @@
+// The yardstick: a bare Qt Quick window with one rectangle and a line of text, shown and left alone.
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.setGeometry(10, 10, 1240, 780);
+    window.setTitle(QStringLiteral("bare"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nRectangle { anchors.fill: parent; color: \"#F6F7FB\";"
+                      " Text { anchors.centerIn: parent; text: \"Kestrivel\"; font.pixelSize: 28 } }",
+                      QUrl());
+    auto *root = qobject_cast<QQuickItem *>(component.beginCreate(engine.rootContext()));
+    root->setParentItem(window.contentItem());
+    component.completeCreate();
+    window.show();
+    return app.exec();
+}

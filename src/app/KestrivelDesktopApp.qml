@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrivel.App
+import Kestrivel.Theme
+import Kestrivel.Shell
+import Kestrivel.Auth
+import Kestrivel.Home
+import Kestrivel.Calls
+
+// The root view: the screen chosen by the sign-in stage inside the application's page stack, the stack's overlay
+// (menus, alerts, dialogs, snack bar) over it, and the call-overlay layer on top while signed in and not in the
+// compact call window.
+Item {
+    id: root
+
+    required property AppState appState
+
+    readonly property string screenKey: RootLayout.screenKey(appState.stage)
+    readonly property bool callLayerShown: RootLayout.overlaysShown(appState.stage, WindowService.inCallMode)
+
+    objectName: "app"
+    anchors.fill: parent
+
+    Rectangle {
+        anchors.fill: parent
+        color: Brand.light.pageBackground
+    }
+
+    // Later screens push pages (the link sign-in page, the photo viewer) here; the screens sit on its first page.
+    StackView {
+        id: pages
+        objectName: "app.pages"
+        anchors.fill: parent
+        initialItem: home
+
+        // The fade-forwards page transition: the new page fades in while moving forward a short way.
+        pushEnter: Transition {
+            ParallelAnimation {
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutCubic }
+                NumberAnimation { property: "x"; from: 48; to: 0; duration: 300; easing.type: Easing.OutCubic }
+            }
+        }
+        pushExit: Transition {
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.InQuad }
+        }
+        popEnter: Transition {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutCubic }
+        }
+        popExit: Transition {
+            ParallelAnimation {
+                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.InQuad }
+                NumberAnimation { property: "x"; from: 0; to: 48; duration: 300; easing.type: Easing.InQuad }
+            }
+        }
+        replaceEnter: pushEnter
+        replaceExit: pushExit
+    }
+
+    ScreenSwitcher {
+        id: home
+        objectName: "app.home"
+        key: root.screenKey
+        screens: ({ "splash": splashScreen, "login": loginScreen, "home": homeScreen })
+    }
+
+    Component {
+        id: splashScreen
+        Splash { }
+    }
+
+    // One screen across signed out and waiting for the browser, so the form keeps what was typed.
+    Component {
+        id: loginScreen
+        LoginScreen { appState: root.appState }
+    }
+
+    Component {
+        id: homeScreen
+        HomeScreen { appState: root.appState }
+    }
+
+    ShellLayer {
+        id: overlay
+        anchors.fill: parent
+        blurSource: pages
+    }
+
+    // The call overlays, each on a transparent surface, over pages and overlay alike.
+    Item {
+        id: callLayer
+        objectName: "app.callLayer"
+        anchors.fill: parent
+        visible: root.callLayerShown
+        enabled: visible
+
+        Loader {
+            anchors.fill: parent
+            active: root.callLayerShown
+            sourceComponent: Item {
+                CallOverlay { calls: root.appState.calls }
+                WaCallOverlay { waCalls: root.appState.waCalls }
+            }
+        }
+    }
+}

@@ -1,0 +1,532 @@
+#include "app_state_operations.h"
+
+#include "qml_values.h"
+
+#include "core/state/app_state.h"
+#include "core/system/window_service.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Awaits `task` and hands its value to QML through `convert`.
+template<typename T, typename Convert>
+QCoro::Task<QVariant> mapped(QCoro::Task<T> task, Convert convert)
+{
+    co_return convert(co_await std::move(task));
+}
+
+QCoro::Task<QVariant> finished(QCoro::Task<void> task)
+{
+    co_await std::move(task);
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> ready(QVariant value)
+{
+    co_return value;
+}
+
+QCoro::Task<QVariant> text(QCoro::Task<std::optional<QString>> task)
+{
+    return mapped(std::move(task), [](const std::optional<QString> &t) { return QmlValues::text(t); });
+}
+
+QCoro::Task<QVariant> object(QCoro::Task<std::optional<QJsonObject>> task)
+{
+    return mapped(std::move(task), [](const std::optional<QJsonObject> &o) { return QmlValues::object(o); });
+}
+
+QCoro::Task<QVariant> objects(QCoro::Task<QList<QJsonObject>> task)
+{
+    return mapped(std::move(task), [](const QList<QJsonObject> &list) { return QmlValues::objects(list); });
+}
+
+QCoro::Task<QVariant> plain(QCoro::Task<QString> task)
+{
+    return mapped(std::move(task), [](const QString &t) { return QVariant(t); });
+}
+
+QCoro::Task<QVariant> done(QCoro::Task<void> task)
+{
+    return finished(std::move(task));
+}
+
+// What QML gets without a state, or for a conversation or message that is not in the store.
+QCoro::Task<QVariant> unknown()
+{
+    return ready(QmlValues::null());
+}
+
+QString localPath(const QString &file)
+{
+    const QUrl url(file);
+    return url.isLocalFile() ? url.toLocalFile() : file;
+}
+
+} // namespace
+
+AppStateOperations::AppStateOperations(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void AppStateOperations::setState(AppState *state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged();
+}
+
+// Conversations by id: the shown list first (it carries the local-network threads), then both channels.
+static std::optional<Conv> findConv(AppState *state, int id)
+{
+    const QList<Conv> shown = state->conversations();
+    auto it = std::find_if(shown.cbegin(), shown.cend(), [id](const Conv &c) { return c.id == id; });
+    if (it != shown.cend())
+        return *it;
+    for (const QList<Conv> *list : {&state->chats(), &state->waChats()}) {
+        it = std::find_if(list->cbegin(), list->cend(), [id](const Conv &c) { return c.id == id; });
+        if (it != list->cend())
+            return *it;
+    }
+    return std::nullopt;
+}
+
+static std::optional<Msg> findMsg(AppState *state, const Conv &conv, qint64 id)
+{
+    const QList<Msg> list = state->messagesFor(conv);
+    const auto it = std::find_if(list.cbegin(), list.cend(), [id](const Msg &m) { return m.id == id; });
+    return it == list.cend() ? std::nullopt : std::optional<Msg>(*it);
+}
+
+// ---- Lifecycle and sign-in ----
+
+void AppStateOperations::logout()
+{
+    if (m_state)
+        m_state->logout();
+}
+
+void AppStateOperations::quit()
+{
+    WindowService::instance()->quit();
+}
+
+OperationResult AppStateOperations::sendOtp(const QString &phone, const QString &method)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, text(m_state->sendOtp(phone, method)));
+}
+
+OperationResult AppStateOperations::verifyOtp(const QString &phone, const QString &code)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, text(m_state->verifyOtp(phone, code)));
+}
+
+OperationResult AppStateOperations::startBrowserLogin()
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, done(m_state->startBrowserLogin()));
+}
+
+OperationResult AppStateOperations::openLoginLink()
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, done(m_state->openLoginLink()));
+}
+
+OperationResult AppStateOperations::cancelBrowserLogin()
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, done(m_state->cancelBrowserLogin()));
+}
+
+OperationResult AppStateOperations::qrGenerate()
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, object(m_state->qrGenerate()));
+}
+
+OperationResult AppStateOperations::qrPoll(const QString &token)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, plain(m_state->qrPoll(token)));
+}
+
+OperationResult AppStateOperations::codeRedeem(const QString &code)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, text(m_state->codeRedeem(code)));
+}
+
+OperationResult AppStateOperations::codePoll()
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, plain(m_state->codePoll()));
+}
+
+void AppStateOperations::codeCancel()
+{
+    if (m_state)
+        m_state->codeCancel();
+}
+
+// ---- Conversation store ----
+
+OperationResult AppStateOperations::select(int convId)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, done(m_state->select(convId)));
+}
+
+OperationResult AppStateOperations::loadConversations(bool silent)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, done(m_state->loadConversations(silent)));
+}
+
+OperationResult AppStateOperations::loadWaConversations(bool silent)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, done(m_state->loadWaConversations(silent)));
+}
+
+OperationResult AppStateOperations::loadMessages(int convId, bool silent)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, done(m_state->loadMessages(convId, silent)));
+}
+
+OperationResult AppStateOperations::deleteChat(int convId)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    const std::optional<Conv> conv = findConv(m_state, convId);
+    return OperationResult(this, conv ? text(m_state->deleteChat(*conv)) : unknown());
+}
+
+OperationResult AppStateOperations::muteChat(int convId)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    const std::optional<Conv> conv = findConv(m_state, convId);
+    return OperationResult(this, conv ? done(m_state->muteChat(*conv)) : unknown());
+}
+
+OperationResult AppStateOperations::pinChat(int convId)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    const std::optional<Conv> conv = findConv(m_state, convId);
+    return OperationResult(this, conv ? done(m_state->pinChat(*conv)) : unknown());
+}
+
+// ---- Sending, message actions, statuses and AI ----
+
+OperationResult AppStateOperations::sendText(int convId, const QString &message)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    const std::optional<Conv> conv = findConv(m_state, convId);
+    return OperationResult(this, conv ? done(m_state->sendText(*conv, message)) : unknown());
+}
+
+OperationResult AppStateOperations::sendFile(int convId, const QString &file, const QString &fileName,
+                                            const QString &type, int duration)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    const std::optional<Conv> conv = findConv(m_state, convId);
+    return OperationResult(this, conv ? text(m_state->sendFileAt(*conv, localPath(file), fileName, type, duration)) : unknown());
+}
+
+void AppStateOperations::setReply(int convId, qint64 msgId)
+{
+    if (!m_state)
+        return;
+    if (msgId == 0) {
+        m_state->setReply(convId, std::nullopt);
+        return;
+    }
+    const std::optional<Conv> conv = findConv(m_state, convId);
+    if (const std::optional<Msg> msg = conv ? findMsg(m_state, *conv, msgId) : std::nullopt)
+        m_state->setReply(convId, msg);
+}
+
+OperationResult AppStateOperations::editMessage(int convId, qint64 msgId, const QString &message)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    const std::optional<Conv> conv = findConv(m_state, convId);
+    const std::optional<Msg> msg = conv ? findMsg(m_state, *conv, msgId) : std::nullopt;
+    return OperationResult(this, msg ? text(m_state->editMessage(*conv, *msg, message)) : unknown());
+}
+
+OperationResult AppStateOperations::deleteMessage(int convId, qint64 msgId, bool forAll)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    const std::optional<Conv> conv = findConv(m_state, convId);
+    const std::optional<Msg> msg = conv ? findMsg(m_state, *conv, msgId) : std::nullopt;
+    return OperationResult(this, msg ? text(m_state->deleteMessage(*conv, *msg, forAll)) : unknown());
+}
+
+OperationResult AppStateOperations::react(int convId, qint64 msgId, const QString &emoji)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    const std::optional<Conv> conv = findConv(m_state, convId);
+    const std::optional<Msg> msg = conv ? findMsg(m_state, *conv, msgId) : std::nullopt;
+    return OperationResult(this, msg ? done(m_state->react(*conv, *msg, emoji)) : unknown());
+}
+
+OperationResult AppStateOperations::toggleStar(int convId, qint64 msgId)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    const std::optional<Conv> conv = findConv(m_state, convId);
+    const std::optional<Msg> msg = conv ? findMsg(m_state, *conv, msgId) : std::nullopt;
+    return OperationResult(this, msg ? done(m_state->toggleStar(*msg)) : unknown());
+}
+
+OperationResult AppStateOperations::starredMessages()
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, objects(m_state->starredMessages()));
+}
+
+OperationResult AppStateOperations::loadStatuses()
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, done(m_state->loadStatuses()));
+}
+
+OperationResult AppStateOperations::postTextStatus(const QString &message, const QString &bgColor)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, text(m_state->postTextStatus(message, bgColor)));
+}
+
+OperationResult AppStateOperations::postMediaStatus(const QString &file, const QString &fileName,
+                                                   const QString &caption)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, text(m_state->postMediaStatusAt(localPath(file), fileName, caption)));
+}
+
+OperationResult AppStateOperations::markStatusViewed(int statusId)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, done(m_state->markStatusViewed(statusId)));
+}
+
+OperationResult AppStateOperations::aiTranslate(const QString &message, const QString &lang)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, text(m_state->aiTranslate(message, lang)));
+}
+
+OperationResult AppStateOperations::aiTranscribe(qint64 msgId)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, text(m_state->aiTranscribe(msgId)));
+}
+
+// ---- Navigation and deep links ----
+
+OperationResult AppStateOperations::openPage(const QVariant &page, const QColor &bg)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    const QColor background = bg.isValid() ? bg : QColor::fromRgba(AppState::defaultPageBackground);
+    return OperationResult(this, mapped(m_state->openPage(page, background),
+                  [](const std::optional<QVariant> &value) { return value.value_or(QVariant()); }));
+}
+
+OperationResult AppStateOperations::openDirect(int userId)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, text(m_state->openDirect(userId)));
+}
+
+OperationResult AppStateOperations::openConversation(int convId)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, done(m_state->openConversation(convId)));
+}
+
+OperationResult AppStateOperations::openAiBot()
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, text(m_state->openAiBot()));
+}
+
+OperationResult AppStateOperations::openFromQr(const QString &message)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, text(m_state->openFromQr(message)));
+}
+
+OperationResult AppStateOperations::handleUrl(const QString &link)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, done(m_state->handleUrl(link)));
+}
+
+// ---- Account, people, devices and WhatsApp link ----
+
+OperationResult AppStateOperations::searchPeople(const QString &query)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, mapped(m_state->searchPeople(query), [](const std::optional<QList<Person>> &people) {
+        return people ? QmlValues::people(*people) : QVariant();
+    }));
+}
+
+OperationResult AppStateOperations::loadContacts()
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, done(m_state->loadContacts()));
+}
+
+OperationResult AppStateOperations::loadCalls()
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, done(m_state->loadCalls()));
+}
+
+OperationResult AppStateOperations::loadMyProfile()
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, object(m_state->loadMyProfile()));
+}
+
+OperationResult AppStateOperations::updateProfile(const QString &about, const QString &displayName,
+                                                 const QString &username)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, text(m_state->updateProfile(about, displayName, username)));
+}
+
+OperationResult AppStateOperations::uploadAvatar(const QString &file, const QString &fileName)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    QFile source(localPath(file));
+    if (!source.open(QIODevice::ReadOnly))
+        return OperationResult(this, ready(u"Could not upload the photo"_s));
+    return OperationResult(this, text(m_state->uploadAvatar(source.readAll(), fileName)));
+}
+
+OperationResult AppStateOperations::linkedDevices()
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, objects(m_state->linkedDevices()));
+}
+
+OperationResult AppStateOperations::removeLinkedDevice(const QString &deviceId)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, text(m_state->removeLinkedDevice(deviceId)));
+}
+
+OperationResult AppStateOperations::generateLinkCode()
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, mapped(m_state->generateLinkCode(), [](const std::optional<std::pair<QString, int>> &code) {
+        if (!code)
+            return QVariant();
+        return QVariant(QVariantMap{{u"code"_s, code->first}, {u"seconds"_s, code->second}});
+    }));
+}
+
+OperationResult AppStateOperations::pendingLinkRequests()
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, objects(m_state->pendingLinkRequests()));
+}
+
+OperationResult AppStateOperations::respondLinkRequest(const QString &requestId, bool approve)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, text(m_state->respondLinkRequest(requestId, approve)));
+}
+
+OperationResult AppStateOperations::blockedUsers()
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, objects(m_state->blockedUsers()));
+}
+
+OperationResult AppStateOperations::toggleBlock(int userId)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, text(m_state->toggleBlock(userId)));
+}
+
+OperationResult AppStateOperations::addContactByPhone(const QString &phone)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, text(m_state->addContactByPhone(phone)));
+}
+
+OperationResult AppStateOperations::waStatus()
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, object(m_state->waStatus()));
+}
+
+OperationResult AppStateOperations::waAction(const QString &action, const QVariantMap &body)
+{
+    if (!m_state)
+        return OperationResult(this, unknown());
+    return OperationResult(this, object(m_state->waAction(action, QJsonObject::fromVariantMap(body))));
+}

@@ -1,0 +1,15 @@
+import QtQuick
+import Kestrivel.Shell
+
+// One entry of the frosted menu.
+QtObject {
+    property var value
+    property string label
+    property string subtitle
+    // Drawn at the right end in the row's colour.
+    property url icon
+    // A picture before the label, in a 34 x 34 rounded box.
+    property Component leading
+    property bool selected: false
+    property bool destructive: false
+}

@@ -1,0 +1,106 @@
+import QtQuick
+import Kestrivel.Shell
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Kestrivel.Theme
+
+// One entry of the frosted menu: leading picture, label and subtitle, then a check mark or an icon.
+Item {
+    id: row
+
+    required property var entry
+    required property color textColor
+
+    readonly property color rowColor: entry.destructive ? "#FF3B30" : textColor
+    readonly property bool hasSubtitle: entry.subtitle !== undefined && entry.subtitle !== null && entry.subtitle !== ""
+    readonly property bool hasIcon: entry.icon !== undefined && entry.icon !== null && String(entry.icon) !== ""
+
+    signal tapped()
+
+    implicitHeight: content.implicitHeight + 26
+    Accessible.role: Accessible.MenuItem
+    Accessible.name: entry.label
+    Accessible.checked: entry.selected === true
+
+    Rectangle {
+        anchors.fill: parent
+        color: row.rowColor
+        opacity: tap.pressed ? 0.10 : 0
+    }
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 13
+        anchors.bottomMargin: 13
+        spacing: 0
+
+        Item {
+            visible: !!row.entry.leading
+            Layout.preferredWidth: 34
+            Layout.preferredHeight: 34
+            Layout.rightMargin: 12
+            layer.enabled: visible
+            layer.effect: OpacityMask {
+                maskSource: Rectangle { width: 34; height: 34; radius: 11 }
+            }
+            Loader {
+                anchors.fill: parent
+                sourceComponent: row.entry.leading ? row.entry.leading : null
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                Layout.fillWidth: true
+                text: row.entry.label
+                textFormat: Text.PlainText
+                color: row.rowColor
+                font.family: Brand.fontFamily
+                font.pointSize: Brand.points(15.5)
+                font.weight: Font.Medium
+                elide: Text.ElideRight
+            }
+            Text {
+                visible: row.hasSubtitle
+                Layout.fillWidth: true
+                text: row.hasSubtitle ? row.entry.subtitle : ""
+                textFormat: Text.PlainText
+                color: row.textColor
+                opacity: 0.55
+                font.family: Brand.fontFamily
+                font.pixelSize: 12
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+        }
+
+        CheckMark {
+            visible: row.entry.selected === true
+            Layout.leftMargin: 8
+            size: 20
+            color: Brand.accent
+        }
+
+        IconImage {
+            visible: row.entry.selected !== true && row.hasIcon
+            Layout.leftMargin: 8
+            Layout.preferredWidth: 20
+            Layout.preferredHeight: 20
+            sourceSize: Qt.size(20, 20)
+            source: row.hasIcon ? row.entry.icon : ""
+            color: row.rowColor
+            opacity: 0.85
+        }
+    }
+
+    TapHandler {
+        id: tap
+        onTapped: row.tapped()
+    }
+}

@@ -1,0 +1,110 @@
+#include "shell_host.h"
+
+#include <QDebug>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+namespace {
+QHash<const QQuickWindow *, QPointer<ShellHost>> &hosts()
+{
+    static QHash<const QQuickWindow *, QPointer<ShellHost>> map;
+    return map;
+}
+}
+
+ShellHost::ShellHost(QQuickItem *parent)
+    : QQuickItem(parent)
+    , m_snack(new SnackController(this))
+{
+}
+
+ShellHost::~ShellHost()
+{
+    if (m_window && hosts().value(m_window) == this)
+        hosts().remove(m_window);
+}
+
+ShellHost *ShellHost::of(const QQuickItem *item)
+{
+    if (!item || !item->window())
+        return nullptr;
+    return hosts().value(item->window());
+}
+
+void ShellHost::setBlurSource(QQuickItem *source)
+{
+    if (m_blurSource == source)
+        return;
+    m_blurSource = source;
+    emit blurSourceChanged();
+}
+
+void ShellHost::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    if (change == ItemSceneChange)
+        registerWindow(value.window);
+    QQuickItem::itemChange(change, value);
+}
+
+void ShellHost::registerWindow(QQuickWindow *window)
+{
+    if (m_window && hosts().value(m_window) == this)
+        hosts().remove(m_window);
+    m_window = window;
+    if (window)
+        hosts().insert(window, this);
+}
+
+QQmlComponent *ShellHost::component(const QUrl &source)
+{
+    if (QQmlComponent *known = m_components.value(source))
+        return known;
+    auto *component = new QQmlComponent(qmlEngine(this), source, QQmlComponent::PreferSynchronous, this);
+    m_components.insert(source, component);
+    return component;
+}
+
+ShellRoute *ShellHost::openRoute(const QUrl &source, const QVariantMap &properties)
+{
+    QQmlEngine *engine = qmlEngine(this);
+    if (!engine) {
+        qWarning() << "ShellHost: no engine for" << source;
+        return nullptr;
+    }
+    QQmlComponent *c = component(source);
+    if (c->isError()) {
+        qWarning().noquote() << "ShellHost:" << c->errorString();
+        return nullptr;
+    }
+    QObject *object = c->beginCreate(qmlContext(this) ? qmlContext(this) : engine->rootContext());
+    auto *route = qobject_cast<ShellRoute *>(object);
+    if (!route) {
+        qWarning() << "ShellHost:" << source << "is not a ShellRoute";
+        if (object)
+            c->completeCreate();
+        delete object;
+        return nullptr;
+    }
+    c->setInitialProperties(route, properties);
+    route->setParentItem(this);
+    c->completeCreate();
+    QQmlEngine::setObjectOwnership(route, QQmlEngine::CppOwnership);
+
+    QPointer<QQuickItem> previousFocus = window() ? window()->activeFocusItem() : nullptr;
+    m_routes.append(route);
+    emit routeCountChanged();
+    connect(route, &ShellRoute::finished, this, [this, route, previousFocus] {
+        m_routes.removeAll(route);
+        emit routeCountChanged();
+        if (previousFocus && m_routes.isEmpty())
+            previousFocus->forceActiveFocus(Qt::PopupFocusReason);
+    });
+    connect(route, &QObject::destroyed, this, [this] {
+        m_routes.removeAll(nullptr);
+        emit routeCountChanged();
+    });
+    route->forceActiveFocus(Qt::PopupFocusReason);
+    return route;
+}

@@ -1,0 +1,48 @@
+#include "conversation_filter_model.h"
+
+void ConversationFilterModel::setQuery(const QString &query)
+{
+    const QString trimmed = query.trimmed();
+    if (trimmed == m_query)
+        return;
+    m_query = trimmed;
+    refilter();
+    Q_EMIT queryChanged();
+}
+
+void ConversationFilterModel::follow(const QList<Conv> &all, const Context &context, const QString &filter)
+{
+    m_all = all;
+    setContext(context);
+    const bool filterChanged = filter != m_filter;
+    m_filter = filter;
+    refilter();
+    if (filterChanged)
+        Q_EMIT this->filterChanged();
+}
+
+bool ConversationFilterModel::passes(const Conv &c) const
+{
+    if (!m_query.isEmpty() && !c.title.toLower().contains(m_query.toLower()))
+        return false;
+    if (m_filter == u"unread")
+        return c.unreadCount > 0;
+    if (m_filter == u"fav")
+        return c.pinned;
+    if (m_filter == u"groups")
+        return c.type == u"group";
+    if (m_filter == u"lan")
+        return isOnLan(c);
+    return true;
+}
+
+void ConversationFilterModel::refilter()
+{
+    QList<Conv> shown;
+    shown.reserve(m_all.size());
+    for (const Conv &c : std::as_const(m_all)) {
+        if (passes(c))
+            shown.append(c);
+    }
+    sync(std::move(shown));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "keyed_list_model.h"
+
+#include <QJsonObject>
+
+// One poster's statuses as the service groups them ({"user", "is_me", "all_viewed", "statuses"}).
+struct StatusGroup
+{
+    QJsonObject record;
+    bool operator==(const StatusGroup &) const = default;
+};
+
+// One section of the status groups, in their stored order, keyed by the poster's user id: the user's own groups,
+// the others' groups not all viewed ("recent") or all viewed ("viewed"), or the others' groups that have
+// statuses (the stories row). Photos and media are absolute addresses, times local date-times.
+class StatusGroupModel : public KeyedListModel<StatusGroup>
+{
+    Q_OBJECT
+public:
+    enum class Section { Mine, Recent, Viewed, Stories };
+
+    enum Role {
+        UserIdRole = Qt::UserRole + 1,
+        DisplayNameRole, // display_name, else username, else "User"
+        UsernameRole,
+        AvatarRole,
+        IsMeRole,
+        AllViewedRole,
+        UnseenRole,      // has statuses and not all viewed
+        StatusesRole,    // [{id, type, content, bgColor, mediaUrl, createdAt}]
+        StatusCountRole,
+        LastStatusRole,  // the last of them, or none
+        GroupRole,       // the record as it came, for the viewer
+    };
+    Q_ENUM(Role)
+
+    explicit StatusGroupModel(Section section, QObject *parent = nullptr);
+
+    QHash<int, QByteArray> roleNames() const override;
+
+    // All groups; this model keeps those of its section.
+    void show(const QList<QJsonObject> &groups);
+    bool belongs(const QJsonObject &group) const;
+
+    static QVariantMap statusMap(const QJsonObject &status);
+
+protected:
+    qint64 key(const StatusGroup &group) const override;
+    QVariant value(const StatusGroup &group, int role) const override;
+
+private:
+    Section m_section;
+};

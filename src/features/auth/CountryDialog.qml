@@ -1,0 +1,153 @@
+import QtQuick
+import Kestrivel.Auth
+import QtQuick.Controls
+import QtQuick.Shapes
+import Kestrivel.Theme
+import Kestrivel.Shell
+
+// The searchable country dialog: closes with the tapped row, or without one on an outside tap or Escape.
+ShellRoute {
+    id: route
+
+    objectName: "countryDialog"
+    anchors.fill: parent
+    opacity: 0
+
+    MouseArea {
+        objectName: "countryDialog.barrier"
+        anchors.fill: parent
+        Accessible.name: "Dismiss"
+        Accessible.role: Accessible.Button
+        onClicked: route.dismiss()
+        Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.54) }
+    }
+
+    Rectangle {
+        id: card
+        objectName: "countryDialog.card"
+        anchors.centerIn: parent
+        width: Math.min(420, route.width - 80)
+        height: Math.min(560, route.height - 48)
+        radius: 22
+        color: Brand.card
+        // Taps on the card stay on the card.
+        MouseArea { anchors.fill: parent }
+
+        TextField {
+            id: search
+            objectName: "countryDialog.search"
+            Accessible.name: "Search country"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 16
+            height: 48
+            focus: true
+            placeholderText: "Search country…"
+            placeholderTextColor: Brand.sub
+            color: Brand.fg
+            font.family: Brand.fontFamily
+            font.pixelSize: 15
+            leftPadding: 44
+            rightPadding: 14
+            verticalAlignment: TextInput.AlignVCenter
+            background: Rectangle {
+                radius: 14
+                color: Brand.field
+                // The search glyph in front.
+                Shape {
+                    x: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 20
+                    height: 20
+                    layer.enabled: true
+                    layer.samples: 4
+                    ShapePath {
+                        strokeColor: Brand.sub
+                        strokeWidth: 2
+                        fillColor: "transparent"
+                        capStyle: ShapePath.RoundCap
+                        PathAngleArc { centerX: 8.5; centerY: 8.5; radiusX: 6; radiusY: 6; startAngle: 0; sweepAngle: 360 }
+                    }
+                    ShapePath {
+                        strokeColor: Brand.sub
+                        strokeWidth: 2
+                        capStyle: ShapePath.RoundCap
+                        startX: 13; startY: 13
+                        PathLine { x: 18; y: 18 }
+                    }
+                }
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "countryDialog.list"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: search.bottom
+            anchors.bottom: parent.bottom
+            anchors.topMargin: 8
+            anchors.bottomMargin: 12
+            clip: true
+            model: CountryTable.filter(search.text)
+            boundsBehavior: Flickable.DragAndOvershootBounds
+            delegate: ItemDelegate {
+                id: rowItem
+                required property var modelData
+                required property int index
+                objectName: "countryDialog.row." + modelData.iso
+                Accessible.name: modelData.name
+                width: list.width
+                height: 56
+                leftPadding: 16
+                rightPadding: 20
+                onClicked: route.close(modelData)
+                contentItem: Item {
+                    IsoBadge {
+                        id: badge
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        flag: rowItem.modelData.flag
+                    }
+                    Text {
+                        anchors.left: badge.right
+                        anchors.leftMargin: 16
+                        anchors.right: dial.left
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: rowItem.modelData.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: Brand.fg
+                        font.family: Brand.fontFamily
+                        font.pixelSize: 16
+                    }
+                    Text {
+                        id: dial
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: rowItem.modelData.dial
+                        textFormat: Text.PlainText
+                        color: Brand.accent
+                        font.family: Brand.fontFamily
+                        font.pixelSize: 15
+                        font.weight: Font.Bold
+                    }
+                }
+            }
+        }
+    }
+
+    NumberAnimation {
+        running: true
+        target: route; property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.OutQuad
+    }
+    NumberAnimation {
+        id: closingAnimation
+        target: route; property: "opacity"; to: 0; duration: 150; easing.type: Easing.InQuad
+        onFinished: route.finish()
+    }
+    onClosingChanged: closingAnimation.start()
+    Component.onCompleted: search.forceActiveFocus()
+}

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Shapes
+import Kestrivel.Calls
+
+// One glyph of the call screens drawn from its outline on a 24 x 24 grid.
+Item {
+    id: glyph
+
+    property string name
+    property color color: "#FFFFFF"
+    property real size: 24
+
+    implicitWidth: size
+    implicitHeight: size
+
+    Shape {
+        width: 24
+        height: 24
+        scale: glyph.size / 24
+        transformOrigin: Item.TopLeft
+        antialiasing: true
+
+        ShapePath {
+            strokeColor: glyph.color
+            strokeWidth: 1.9
+            fillColor: "transparent"
+            capStyle: ShapePath.RoundCap
+            joinStyle: ShapePath.RoundJoin
+            PathSvg { path: CallRules.glyphPath(glyph.name) }
+        }
+    }
+}

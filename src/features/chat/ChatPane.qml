@@ -1,0 +1,554 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Kestrivel.Chat
+import Kestrivel.Composer
+import Kestrivel.App
+import Kestrivel.Shell
+import Kestrivel.Theme
+import Kestrivel.Widgets
+
+// The open conversation: the frosted header, the in-chat search, the messages with the newest at the bottom,
+// the reply or edit bar and, at the bottom, the composer's place. Made afresh for every conversation.
+Item {
+    id: pane
+
+    required property AppState appState
+    // The narrow layout: the pane stands in for the list and has a way back.
+    property bool showBack: false
+    // The messages shown; the state's selected messages unless given.
+    property MessageListModel messages: appState.selectedMessages
+
+    readonly property bool whatsApp: UiFlags.whatsAppAccent
+    readonly property color accent: whatsApp ? "#1DA851" : "#E81235"
+    readonly property alias controller: ctl
+    readonly property alias list: list
+    // The composer fills this slot; it reads the edit in progress from the ctl.
+    readonly property alias composerSlot: composerSlot
+    readonly property alias composer: composer
+    readonly property alias smartReplies: smart
+
+    // The composer asks for these: the snack bar, the list scrolled to its newest end.
+    function snack(text) {
+        Shell.showSnack(pane, text);
+    }
+    function toBottom() {
+        if (!list.visible || list.count === 0)
+            return;
+        const from = list.contentY;
+        list.positionViewAtBeginning();
+        const to = list.contentY;
+        list.contentY = from;
+        scroll.from = from;
+        scroll.to = to;
+        scroll.restart();
+    }
+    // The composer's text and focus are the composer's own; these tell it what the pane's actions want.
+    signal composerTextRequested(string text)
+    signal composerFocusRequested()
+
+    objectName: "chat"
+    Accessible.name: ctl.title
+
+    ChatPaneController {
+        id: ctl
+        state: pane.appState
+        messages: pane.messages
+        onNotSent: (text, connect) => pane.showNotSent(text, connect)
+    }
+    AppStateOperations { id: ops; state: pane.appState }
+    SmartReplyController {
+        id: smart
+        state: pane.appState
+        convId: ctl.convId
+        messages: pane.messages
+        editing: ctl.editingId !== 0
+        recording: composer.controller.recording
+        onToBottom: pane.toBottom()
+    }
+    CallOperations { id: callOps; controller: pane.appState.calls }
+    WaCallOperations { id: waCallOps; controller: pane.appState.waCalls }
+
+    function showNotSent(text, connect) {
+        const options = { duration: 8000, color: "#B91C1C" };
+        if (connect) {
+            options.persistent = true;
+            options.actionText = "Connect";
+            options.actionColor = "white";
+            options.onAction = function () { ops.openPage(waConnectPage); };
+        }
+        Shell.showSnack(pane, text, options);
+    }
+    readonly property var waConnectPage: ({ source: "qrc:/qt/qml/Kestrivel/WhatsApp/WaConnectPage.qml",
+                                            properties: { appState: pane.appState } })
+
+    DoodleWallpaper {
+        anchors.fill: parent
+    }
+
+    // ---- The message list, under the header so the header can frost it ----
+    ListView {
+        id: list
+        objectName: "chat.list"
+        Accessible.name: "Messages"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: bottomArea.top
+        topMargin: header.height + searchBox.height + 8
+        bottomMargin: 8
+        visible: count > 0
+        model: pane.messages
+        verticalLayoutDirection: ListView.BottomToTop
+        reuseItems: false
+        cacheBuffer: 600
+        boundsBehavior: Flickable.StopAtBounds
+
+        delegate: Column {
+            id: slot
+            required property bool dayChip
+            required property string dayText
+            required property var model
+            width: list.width
+
+            DayChip {
+                objectName: "chat.day." + slot.dayText
+                visible: slot.dayChip
+                width: parent.width
+                height: visible ? implicitHeight : 0
+                text: slot.dayText
+            }
+            MessageBubble {
+                controller: ctl
+                accent: pane.accent
+                whatsApp: pane.whatsApp
+                isGroupChat: ctl.isGroup
+                msgId: slot.model.msgId
+                senderId: slot.model.senderId
+                type: slot.model.type
+                createdAt: slot.model.createdAt
+                content: slot.model.content
+                fileUrl: slot.model.fileUrl
+                fileName: slot.model.fileName
+                senderName: slot.model.senderName
+                status: slot.model.status
+                deleted: slot.model.deleted
+                viaLan: slot.model.viaLan
+                replyToId: slot.model.replyToId
+                replyContent: slot.model.replyContent
+                replySenderName: slot.model.replySenderName
+                replyType: slot.model.replyType
+                reactions: slot.model.reactions
+                duration: slot.model.duration
+                edited: slot.model.edited
+                starred: slot.model.starred
+                isAudio: slot.model.isAudio
+                isCall: slot.model.isCall
+                isSystem: slot.model.isSystem
+                height: implicitHeight
+
+                onReplyRequested: id => {
+                    ctl.reply(id);
+                    pane.composerFocusRequested();
+                }
+                onEditRequested: id => {
+                    const text = ctl.beginEdit(id);
+                    if (ctl.editingId !== 0) {
+                        pane.composerTextRequested(text);
+                        pane.composerFocusRequested();
+                    }
+                }
+                onStarRequested: id => ops.toggleStar(ctl.convId, id)
+                onReactRequested: (id, emoji) => ops.react(ctl.convId, id, emoji)
+                onDeleteRequested: (id, forAll) => {
+                    ops.deleteMessage(ctl.convId, id, forAll).then(function (error) {
+                        if (error !== undefined && error !== null)
+                            pane.snack(error);
+                    });
+                }
+                onToolRequested: (id, action) => pane.runTool(id, action)
+                onPhotoOpened: (url, title) => pane.openPhoto(url, title)
+            }
+        }
+
+        NumberAnimation {
+            id: scroll
+            target: list
+            property: "contentY"
+            duration: 260
+            easing.type: Easing.OutCubic
+        }
+    }
+
+    // Without messages: the skeleton while the first ones load, else the empty line.
+    BubbleSkeleton {
+        objectName: "chat.skeleton"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: bottomArea.top
+        height: 320
+        visible: list.count === 0 && ctl.loading
+    }
+    Text {
+        objectName: "chat.empty"
+        anchors.centerIn: parent
+        visible: list.count === 0 && !ctl.loading
+        text: "No messages yet — say hi"
+        color: Brand.sub
+        font.family: Brand.fontFamily
+        font.pixelSize: 14
+    }
+
+    // ---- Header, frosted over the list ----
+    Item {
+        id: header
+        objectName: "chat.header"
+        width: parent.width
+        height: 68
+
+        ShaderEffectSource {
+            id: under
+            visible: false
+            sourceItem: list
+            sourceRect: Qt.rect(0, 0, header.width, header.height)
+            textureSize: Qt.size(Math.max(1, header.width / 2), Math.max(1, header.height / 2))
+            live: true
+        }
+        FastBlur {
+            anchors.fill: parent
+            source: under
+            radius: 40
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: "#D9FFFFFF"
+        }
+        Rectangle {
+            width: parent.width
+            height: 1
+            anchors.bottom: parent.bottom
+            color: "#14000000"
+        }
+
+        Row {
+            id: leftSide
+            x: 12
+            height: parent.height
+            spacing: 8
+
+            Item {
+                objectName: "chat.back"
+                Accessible.role: Accessible.Button
+                Accessible.name: "Back"
+                visible: pane.showBack
+                width: 32
+                height: parent.height
+                ChatGlyph { anchors.centerIn: parent; name: "back"; size: 24; stroke: 2.2; color: pane.accent }
+                TapHandler { onTapped: pane.appState.clearSelection() }
+            }
+        }
+
+        Item {
+            id: titleBlock
+            objectName: "chat.title"
+            Accessible.role: Accessible.Button
+            Accessible.name: ctl.title
+            anchors.left: leftSide.right
+            anchors.leftMargin: pane.showBack ? 4 : 4
+            anchors.right: buttons.left
+            anchors.rightMargin: 8
+            height: parent.height
+
+            Avatar {
+                id: face
+                anchors.verticalCenter: parent.verticalCenter
+                size: 42
+                name: ctl.title
+                photoUrl: ctl.avatar
+                dotColor: ctl.live ? "#22C55E" : "transparent"
+            }
+            Column {
+                anchors.left: face.right
+                anchors.leftMargin: 12
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                Row {
+                    width: parent.width
+                    spacing: 4
+                    Text {
+                        id: titleText
+                        objectName: "chat.title.text"
+                        width: Math.min(implicitWidth, parent.width - (seal.visible ? seal.width + 4 : 0))
+                        text: ctl.title
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: Brand.fg
+                        font.family: Brand.fontFamily
+                        font.pixelSize: 16
+                        font.bold: true
+                    }
+                    ChatGlyph {
+                        id: seal
+                        objectName: "chat.title.verified"
+                        visible: ctl.verified
+                        anchors.verticalCenter: titleText.verticalCenter
+                        name: "seal"
+                        filled: true
+                        size: 16
+                        color: "#1D9BF0"
+                    }
+                }
+                Text {
+                    id: subtitleText
+                    objectName: "chat.subtitle"
+                    visible: text !== ""
+                    width: parent.width
+                    text: ctl.subtitle
+                    elide: Text.ElideRight
+                    color: ctl.live ? "#22C55E" : Brand.sub
+                    font.family: Brand.fontFamily
+                    font.pixelSize: 13
+                    Behavior on color { ColorAnimation { duration: 220 } }
+                }
+            }
+            TapHandler { onTapped: pane.appState.toggleInfo() }
+        }
+
+        Row {
+            id: buttons
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+
+            HeaderButton {
+                objectName: "chat.waCall"
+                visible: ctl.showWaCall
+                glyph: "phone"
+                tip: "WhatsApp voice call"
+                tint: "#2425D366"
+                glyphColor: "#1DA851"
+                onClicked: waCallOps.dial(ctl.waPhone, ctl.avatar, ctl.title).then(function (error) {
+                    if (error !== undefined && error !== null)
+                        pane.snack(error);
+                })
+            }
+            HeaderButton {
+                objectName: "chat.call"
+                visible: ctl.showVoiceCall
+                glyph: "phone"
+                tip: "Voice call"
+                tint: Qt.rgba(pane.accent.r, pane.accent.g, pane.accent.b, 0.10)
+                glyphColor: pane.accent
+                onClicked: callOps.start(ctl.avatar, ctl.title, ctl.otherUserId,
+                                         ctl.convId).then(function (error) {
+                    if (error !== undefined && error !== null)
+                        pane.snack(error);
+                })
+            }
+            HeaderButton {
+                objectName: "chat.search"
+                glyph: "search"
+                tip: "Search in chat"
+                tint: ctl.searchOpen ? Qt.rgba(pane.accent.r, pane.accent.g, pane.accent.b, 0.10) : "#F2F3F6"
+                glyphColor: ctl.searchOpen ? pane.accent : Brand.sub
+                onClicked: {
+                    ctl.toggleSearch();
+                    searchField.text = "";
+                    if (ctl.searchOpen)
+                        searchField.forceActiveFocus();
+                }
+            }
+            HeaderButton {
+                objectName: "chat.about"
+                glyph: "info"
+                tip: "About"
+                filled: pane.appState.infoOpen
+                tint: pane.appState.infoOpen ? Qt.rgba(pane.accent.r, pane.accent.g, pane.accent.b, 0.10) : "#F2F3F6"
+                glyphColor: pane.appState.infoOpen ? pane.accent : Brand.sub
+                onClicked: pane.appState.toggleInfo()
+            }
+        }
+    }
+
+    // ---- In-chat search ----
+    Item {
+        id: searchBox
+        anchors.top: header.bottom
+        width: parent.width
+        height: ctl.searchOpen ? 56 : 0
+        clip: true
+        Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+
+        Rectangle {
+            anchors.fill: parent
+            color: "#D9FFFFFF"
+        }
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 10
+            anchors.leftMargin: 14
+            anchors.rightMargin: 14
+            radius: 12
+            color: Brand.field
+
+            ChatGlyph {
+                id: lens
+                x: 12
+                anchors.verticalCenter: parent.verticalCenter
+                name: "search"
+                size: 18
+                color: Brand.sub
+            }
+            TextInput {
+                id: searchField
+                objectName: "chat.searchField"
+                Accessible.name: "Search in this chat"
+                anchors.left: lens.right
+                anchors.leftMargin: 8
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                enabled: ctl.searchOpen
+                clip: true
+                selectByMouse: true
+                color: Brand.fg
+                font.family: Brand.fontFamily
+                font.pixelSize: 14
+                Text {
+                    anchors.fill: parent
+                    visible: searchField.text.length === 0
+                    text: "Search in this chat"
+                    color: Brand.sub
+                    font: searchField.font
+                    elide: Text.ElideRight
+                }
+                onTextChanged: ctl.setSearchText(text)
+            }
+        }
+    }
+
+    // ---- The bottom: reply or edit bar, then the composer's place ----
+    Column {
+        id: bottomArea
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 10
+
+        // Suggested answers in a conversation with the assistant.
+        Item {
+            width: parent.width
+            height: smart.shown ? smartBar.implicitHeight : 0
+            clip: true
+            Behavior on height { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+            SmartReplyBar {
+                id: smartBar
+                objectName: "chat.smartReplies"
+                Accessible.name: "Suggested replies"
+                anchors.bottom: parent.bottom
+                width: parent.width
+                controller: smart
+                accent: pane.accent
+            }
+        }
+
+        Item {
+            id: barBox
+            width: parent.width
+            height: ctl.barShown ? replyBar.implicitHeight + 4 : 0
+            clip: true
+            Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+            ReplyBar {
+                id: replyBar
+                objectName: "chat.bar"
+                Accessible.name: ctl.barTitle
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 4
+                width: parent.width
+                accent: pane.accent
+                title: ctl.barTitle
+                text: ctl.barText
+                onCloseRequested: {
+                    if (ctl.closeBar())
+                        pane.composerTextRequested("");
+                }
+            }
+        }
+
+        // The composer's place: the composer, or the recording bar while a voice note is recorded.
+        Item {
+            id: composerSlot
+            objectName: "chat.composer"
+            Accessible.name: "Composer"
+            width: parent.width
+            height: composer.implicitHeight
+            Composer {
+                id: composer
+                anchors.fill: parent
+                appState: pane.appState
+                pane: pane
+                whatsApp: pane.whatsApp
+            }
+        }
+    }
+
+    // The photo viewer opens over the whole window, above the home pane's own pages.
+    function openPhoto(url, title) {
+        Shell.openRoute(pane, "qrc:/qt/qml/Kestrivel/Media/ImageViewer.qml",
+                        { url: url, title: title === null || title === undefined ? "" : title });
+    }
+
+    // ---- More-menu results ----
+    function runTool(id, action) {
+        const cx = pane.Window.width / 2;
+        const cy = pane.Window.height / 2;
+        if (action === "translate") {
+            const languages = ChatRules.translateLanguages().map(l => ({ value: l, label: l }));
+            const text = ctl.contentOf(id);
+            Shell.showGlassMenuAt(pane, cx - 110, cy - 200, languages, 220).then(function (language) {
+                if (language === undefined)
+                    return;
+                openSheet("Translation · " + language, ops.aiTranslate(text, language));
+            });
+        } else if (action === "transcribe") {
+            openSheet("Transcript", ops.aiTranscribe(id));
+        } else if (action === "forward") {
+            const text = ctl.contentOf(id);
+            const targets = ctl.forwardEntries();
+            if (targets.length === 0)
+                return;
+            Shell.showGlassMenuAt(pane, cx - 140, cy - 200, targets, 280).then(function (target) {
+                if (target === undefined)
+                    return;
+                const title = ctl.titleOf(target);
+                ops.sendText(target, text).then(function () {
+                    pane.snack("Forwarded to " + title);
+                });
+            });
+        }
+    }
+
+    property int sheetSerial: 0
+    function openSheet(title, operation) {
+        const serial = ++sheetSerial;
+        sheet.title = title;
+        sheet.result = "";
+        sheet.running = true;
+        sheet.open();
+        operation.then(function (text) {
+            if (serial !== pane.sheetSerial)
+                return;
+            sheet.result = text === undefined || text === null ? "" : String(text);
+            sheet.running = false;
+        });
+    }
+
+    ResultSheet {
+        id: sheet
+        controller: ctl
+        accent: pane.accent
+        onClosed: pane.sheetSerial++
+    }
+}

@@ -1,0 +1,49 @@
+import QtQuick
+import Kestrivel.Chat
+import Kestrivel.Shell
+
+// A round icon button of the header with its tooltip.
+Item {
+    id: button
+
+    property string glyph
+    property string tip
+    property color tint: "#F2F3F6"
+    property color glyphColor: "#667781"
+    property bool filled: false
+
+    signal clicked()
+
+    width: 38
+    height: 38
+    Accessible.role: Accessible.Button
+    Accessible.name: tip
+
+    Pressable {
+        anchors.fill: parent
+        onTapped: button.clicked()
+        Rectangle {
+            width: 38
+            height: 38
+            radius: 19
+            color: button.tint
+            ChatGlyph {
+                anchors.centerIn: parent
+                size: 20
+                name: button.glyph
+                color: button.glyphColor
+                filled: button.filled
+            }
+            // The solid form keeps its inner mark in white.
+            ChatGlyph {
+                anchors.centerIn: parent
+                visible: button.filled && ChatRules.glyphPath(button.glyph + "Mark") !== ""
+                size: 20
+                stroke: 2.2
+                name: button.glyph + "Mark"
+                color: "white"
+            }
+        }
+    }
+    Tip { text: button.tip }
+}

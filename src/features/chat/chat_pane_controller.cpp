@@ -1,0 +1,329 @@
+#include "chat_pane_controller.h"
+
+#include "core/state/message_list_model.h"
+
+#include "plugin_registry.h"
+#include "url_launcher.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+
+ChatPaneController::ChatPaneController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ChatPaneController::~ChatPaneController()
+{
+    // The search is the pane's own: the shared model shows every message again for the next pane.
+    if (m_searchOpen && m_messages)
+        m_messages->setQuery(QString());
+}
+
+void ChatPaneController::setState(AppState *state)
+{
+    if (m_state == state)
+        return;
+    for (const auto &c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_state = state;
+    m_convId = state ? state->selectedIdOrZero() : 0;
+    if (state) {
+        if (!m_messages)
+            m_messages = state->messageModel();
+        const auto refresh = [this] { Q_EMIT headerChanged(); Q_EMIT barChanged(); };
+        m_connections << connect(state, &AppState::listsChanged, this, refresh)
+                      << connect(state, &AppState::selectionChanged, this, refresh)
+                      << connect(state, &AppState::navigationChanged, this, refresh)
+                      << connect(state, &AppState::lanChanged, this, refresh)
+                      << connect(state, &AppState::meChanged, this, refresh)
+                      << connect(state, &AppState::sendErrorChanged, this, &ChatPaneController::takeSendError,
+                                 Qt::QueuedConnection);
+        // An error stored before the pane was made is this pane's to show, once the pane is up.
+        QMetaObject::invokeMethod(this, &ChatPaneController::takeSendError, Qt::QueuedConnection);
+    }
+    Q_EMIT stateChanged();
+    Q_EMIT headerChanged();
+    Q_EMIT barChanged();
+}
+
+MessageListModel *ChatPaneController::messages() const
+{
+    return m_messages;
+}
+
+void ChatPaneController::setMessages(MessageListModel *model)
+{
+    if (m_messages == model)
+        return;
+    m_messages = model;
+    Q_EMIT stateChanged();
+}
+
+std::optional<Conv> ChatPaneController::conversation() const
+{
+    if (!m_state || m_convId == 0)
+        return std::nullopt;
+    if (auto selected = m_state->selected(); selected && selected->id == m_convId)
+        return selected;
+    for (const QList<Conv> *list : {&m_state->chats(), &m_state->waChats()}) {
+        for (const Conv &c : *list) {
+            if (c.id == m_convId)
+                return c;
+        }
+    }
+    return std::nullopt;
+}
+
+int ChatPaneController::myId() const
+{
+    return m_state && m_state->me() ? m_state->me()->id : 0;
+}
+
+QString ChatPaneController::title() const
+{
+    const auto c = conversation();
+    return c ? c->title : QString();
+}
+
+QString ChatPaneController::avatar() const
+{
+    const auto c = conversation();
+    return c ? c->avatar.value_or(QString()) : QString();
+}
+
+bool ChatPaneController::onLan() const
+{
+    const auto c = conversation();
+    return c && m_state->isOnLan(*c);
+}
+
+bool ChatPaneController::live() const
+{
+    const auto c = conversation();
+    return c && (m_state->isOnLan(*c) || c->online);
+}
+
+QString ChatPaneController::subtitle() const
+{
+    const auto c = conversation();
+    if (!c)
+        return {};
+    return ChatRules::subtitle(m_state->isOnLan(*c), c->isGroup(), c->lanOnly, c->online);
+}
+
+bool ChatPaneController::verified() const
+{
+    const auto c = conversation();
+    return c && c->verified;
+}
+
+bool ChatPaneController::isGroup() const
+{
+    const auto c = conversation();
+    return c && c->isGroup();
+}
+
+bool ChatPaneController::lanOnly() const
+{
+    const auto c = conversation();
+    return c && c->lanOnly;
+}
+
+QString ChatPaneController::waPhone() const
+{
+    const auto c = conversation();
+    return c ? AppState::waPhoneOf(*c) : QString();
+}
+
+bool ChatPaneController::showWaCall() const
+{
+    const auto c = conversation();
+    return c && m_state->channel() == u"whatsapp" && !c->isGroup() && !AppState::waPhoneOf(*c).isEmpty();
+}
+
+bool ChatPaneController::showVoiceCall() const
+{
+    const auto c = conversation();
+    return c && !c->isGroup() && m_state->channel() != u"whatsapp" && c->otherUserId.has_value();
+}
+
+int ChatPaneController::otherUserId() const
+{
+    const auto c = conversation();
+    return c ? c->otherUserId.value_or(0) : 0;
+}
+
+bool ChatPaneController::loading() const
+{
+    const auto c = conversation();
+    return c && m_state->isLoadingMessages(*c);
+}
+
+void ChatPaneController::toggleSearch()
+{
+    m_searchOpen = !m_searchOpen;
+    m_searchQuery.clear();
+    if (m_messages)
+        m_messages->setQuery(QString());
+    Q_EMIT searchChanged();
+}
+
+void ChatPaneController::setSearchText(const QString &text)
+{
+    if (!m_searchOpen)
+        return;
+    const QString query = text.trimmed();
+    if (query == m_searchQuery)
+        return;
+    m_searchQuery = query;
+    if (m_messages)
+        m_messages->setQuery(query);
+    Q_EMIT searchChanged();
+}
+
+bool ChatPaneController::barShown() const
+{
+    return m_editing.has_value() || (m_state && m_state->replyTo(m_convId).has_value());
+}
+
+QString ChatPaneController::barTitle() const
+{
+    if (m_editing)
+        return u"Edit message"_s;
+    if (!m_state)
+        return {};
+    const auto target = m_state->replyTo(m_convId);
+    if (!target)
+        return {};
+    if (target->senderId == myId())
+        return u"You"_s;
+    if (target->senderName && !target->senderName->isEmpty())
+        return *target->senderName;
+    return title();
+}
+
+QString ChatPaneController::barText() const
+{
+    if (m_editing)
+        return ChatRules::quoteText(*m_editing);
+    if (!m_state)
+        return {};
+    const auto target = m_state->replyTo(m_convId);
+    return target ? ChatRules::quoteText(*target) : QString();
+}
+
+std::optional<Msg> ChatPaneController::find(qint64 id) const
+{
+    if (!m_messages)
+        return std::nullopt;
+    for (const Msg &m : m_messages->rows()) {
+        if (m.id == id)
+            return m;
+    }
+    return std::nullopt;
+}
+
+QVariantMap ChatPaneController::message(qint64 id) const
+{
+    const auto m = find(id);
+    return m ? m_messages->toMap(*m) : QVariantMap();
+}
+
+QString ChatPaneController::beginEdit(qint64 id)
+{
+    const auto m = find(id);
+    if (!m || !ChatRules::actions(*m, m->senderId == myId()).edit)
+        return {};
+    m_editing = *m;
+    Q_EMIT barChanged();
+    return m->content.value_or(QString());
+}
+
+void ChatPaneController::endEdit()
+{
+    if (!m_editing)
+        return;
+    m_editing.reset();
+    Q_EMIT barChanged();
+}
+
+bool ChatPaneController::closeBar()
+{
+    if (m_editing) {
+        endEdit();
+        return true;
+    }
+    if (m_state)
+        m_state->setReply(m_convId, std::nullopt);
+    return false;
+}
+
+void ChatPaneController::reply(qint64 id)
+{
+    const auto m = find(id);
+    if (m && m_state && m->id >= 1)
+        m_state->setReply(m_convId, *m);
+}
+
+QVariantList ChatPaneController::forwardEntries()
+{
+    if (!m_state)
+        return {};
+    QVariantList entries;
+    for (const Conv &c : ChatRules::forwardCandidates(m_state->conversations(), m_convId))
+        entries.append(QVariantMap{{u"value"_s, c.id}, {u"label"_s, c.title}});
+    return entries;
+}
+
+QString ChatPaneController::titleOf(int convId)
+{
+    if (!m_state)
+        return {};
+    for (const Conv &c : m_state->conversations()) {
+        if (c.id == convId)
+            return c.title;
+    }
+    return {};
+}
+
+QString ChatPaneController::contentOf(qint64 id) const
+{
+    const auto m = find(id);
+    return m ? m->content.value_or(QString()) : QString();
+}
+
+void ChatPaneController::copyText(const QString &text) const
+{
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+bool ChatPaneController::openExternally(const QString &url) const
+{
+    if (!ChatRules::openable(url))
+        return false;
+    UrlLauncher *launcher = PluginRegistry::instance().get<UrlLauncher>();
+    return launcher && launcher->openUrl(QUrl(url));
+}
+
+bool ChatPaneController::firstShow(qint64 id)
+{
+    if (m_shownIds.contains(id))
+        return false;
+    m_shownIds.insert(id);
+    return true;
+}
+
+void ChatPaneController::takeSendError()
+{
+    if (!m_state || !m_state->sendError() || m_state->sendError()->isEmpty())
+        return;
+    const QString error = *m_state->sendError();
+    m_state->clearSendError();
+    Q_EMIT notSent(ChatRules::notSentText(error), ChatRules::notSentConnects(error));
+}

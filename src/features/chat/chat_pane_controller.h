@@ -1,0 +1,131 @@
+#pragma once
+
+#include "chat_rules.h"
+#include "core/state/app_state.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class MessageListModel;
+
+// The view state of one open conversation: the header's texts and buttons, the in-chat search, the message
+// being edited, the reply or edit bar, the "Not sent" notice and the choices of a row's menus. The pane is made
+// afresh for every conversation; the conversation is the one selected when the state is given.
+class ChatPaneController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AppState *state READ state WRITE setState NOTIFY stateChanged REQUIRED)
+    // Messages are looked up in this model (the state's selected messages unless set otherwise).
+    Q_PROPERTY(MessageListModel *messages READ messages WRITE setMessages NOTIFY stateChanged)
+    Q_PROPERTY(int convId READ convId NOTIFY stateChanged)
+    Q_PROPERTY(int myId READ myId NOTIFY headerChanged)
+
+    Q_PROPERTY(QString title READ title NOTIFY headerChanged)
+    Q_PROPERTY(QString avatar READ avatar NOTIFY headerChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY headerChanged)
+    // On the local network or online: the presence dot and a green subtitle.
+    Q_PROPERTY(bool live READ live NOTIFY headerChanged)
+    Q_PROPERTY(bool verified READ verified NOTIFY headerChanged)
+    Q_PROPERTY(bool isGroup READ isGroup NOTIFY headerChanged)
+    Q_PROPERTY(bool onLan READ onLan NOTIFY headerChanged)
+    Q_PROPERTY(bool lanOnly READ lanOnly NOTIFY headerChanged)
+    Q_PROPERTY(bool showWaCall READ showWaCall NOTIFY headerChanged)
+    Q_PROPERTY(bool showVoiceCall READ showVoiceCall NOTIFY headerChanged)
+    Q_PROPERTY(QString waPhone READ waPhone NOTIFY headerChanged)
+    Q_PROPERTY(int otherUserId READ otherUserId NOTIFY headerChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY headerChanged)
+
+    Q_PROPERTY(bool searchOpen READ searchOpen NOTIFY searchChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery NOTIFY searchChanged)
+
+    Q_PROPERTY(qint64 editingId READ editingId NOTIFY barChanged)
+    Q_PROPERTY(bool barShown READ barShown NOTIFY barChanged)
+    Q_PROPERTY(bool barEditing READ barEditing NOTIFY barChanged)
+    Q_PROPERTY(QString barTitle READ barTitle NOTIFY barChanged)
+    Q_PROPERTY(QString barText READ barText NOTIFY barChanged)
+
+public:
+    explicit ChatPaneController(QObject *parent = nullptr);
+    ~ChatPaneController() override;
+
+    AppState *state() const { return m_state; }
+    void setState(AppState *state);
+    MessageListModel *messages() const;
+    void setMessages(MessageListModel *model);
+    int convId() const { return m_convId; }
+    int myId() const;
+
+    QString title() const;
+    QString avatar() const;
+    QString subtitle() const;
+    bool live() const;
+    bool verified() const;
+    bool isGroup() const;
+    bool onLan() const;
+    bool lanOnly() const;
+    bool showWaCall() const;
+    bool showVoiceCall() const;
+    QString waPhone() const;
+    int otherUserId() const;
+    bool loading() const;
+
+    bool searchOpen() const { return m_searchOpen; }
+    QString searchQuery() const { return m_searchQuery; }
+    Q_INVOKABLE void toggleSearch();
+    Q_INVOKABLE void setSearchText(const QString &text);
+
+    qint64 editingId() const { return m_editing ? m_editing->id : 0; }
+    bool barShown() const;
+    bool barEditing() const { return m_editing.has_value(); }
+    QString barTitle() const;
+    QString barText() const;
+
+    // The message with this id, as a row of the model; none when it is not shown.
+    std::optional<Msg> find(qint64 id) const;
+    Q_INVOKABLE QVariantMap message(qint64 id) const;
+    // Starts editing an own text message; gives the text the composer is to hold ("" when the message can't be
+    // edited, which leaves everything as it was).
+    Q_INVOKABLE QString beginEdit(qint64 id);
+    // The edit is sent or dropped: the edit bar closes.
+    Q_INVOKABLE void endEdit();
+    // The bar's close button: ends the edit, or clears the reply target. True when the composer is to be emptied.
+    Q_INVOKABLE bool closeBar();
+    Q_INVOKABLE void reply(qint64 id);
+    // The frosted menu's entries of the forward targets: [{value: conversation id, label: title}].
+    Q_INVOKABLE QVariantList forwardEntries();
+    Q_INVOKABLE QString titleOf(int convId);
+    Q_INVOKABLE QString contentOf(qint64 id) const;
+    Q_INVOKABLE void copyText(const QString &text) const;
+    Q_INVOKABLE bool openExternally(const QString &url) const;
+    // True the first time a row of this message is shown, so its entry plays once.
+    Q_INVOKABLE bool firstShow(qint64 id);
+
+    // The "Not sent" bar: the state's send error is taken (and cleared) by the pane that sees it first.
+    Q_INVOKABLE void takeSendError();
+
+Q_SIGNALS:
+    void stateChanged();
+    void headerChanged();
+    void searchChanged();
+    void barChanged();
+    void notSent(const QString &text, bool connect);
+
+private:
+    std::optional<Conv> conversation() const;
+    void follow();
+
+    QPointer<AppState> m_state;
+    QPointer<MessageListModel> m_messages;
+    int m_convId = 0;
+    bool m_searchOpen = false;
+    QString m_searchQuery;
+    std::optional<Msg> m_editing;
+    QSet<qint64> m_shownIds;
+    QList<QMetaObject::Connection> m_connections;
+};

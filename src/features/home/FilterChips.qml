@@ -1,0 +1,107 @@
+import QtQuick
+import Kestrivel.Home
+import Kestrivel.App
+import Kestrivel.Theme
+
+// The list's filters in one strip; "LAN" only in the own channel.
+Item {
+    id: chips
+
+    required property AppState appState
+
+    readonly property bool wa: appState.channel === "whatsapp"
+    readonly property color accent: UiFlags.whatsAppAccent ? "#1DA851" : "#E81235"
+
+    objectName: "sidebar.filters"
+    height: 44
+
+    Flickable {
+        objectName: "sidebar.filters.strip"
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 8
+        contentWidth: strip.width
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Row {
+            id: strip
+            y: 6
+            spacing: 8
+            Repeater {
+                model: [
+                    { value: "all", label: "All" },
+                    { value: "unread", label: "Unread" },
+                    { value: "fav", label: "Favourites" },
+                    { value: "groups", label: "Groups" },
+                    { value: "lan", label: "LAN" }
+                ]
+                delegate: Item {
+                    id: chip
+                    required property var modelData
+                    readonly property bool isLan: modelData.value === "lan"
+                    readonly property bool selected: chips.appState.filter === modelData.value
+                    readonly property color tone: isLan ? "#22C55E" : chips.accent
+                    readonly property string badge: modelData.value === "all" ? HomeRules.badgeText(chips.appState.unreadTotal)
+                                                  : isLan ? HomeRules.badgeText(chips.appState.lanPeerCount, false) : ""
+                    objectName: "sidebar.filter." + modelData.value
+                    Accessible.name: modelData.label
+                    Accessible.role: Accessible.Button
+                    visible: !isLan || !chips.wa
+                    width: visible ? pill.width + (badgePill.visible ? 8 : 0) : 0
+                    height: 32
+
+                    Rectangle {
+                        id: pill
+                        y: 0
+                        width: label.implicitWidth + (chip.isLan ? 22 : 0) + 28
+                        height: 32
+                        radius: 16
+                        color: chip.selected ? chip.tone : "white"
+                        border.width: chip.selected ? 0 : 1
+                        border.color: Brand.light.divider
+                        scale: chipArea.pressed ? 0.95 : 1
+                        Behavior on color { ColorAnimation { duration: 200 } }
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 6
+                            Glyph {
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: chip.isLan
+                                name: "antenna"
+                                size: 15
+                                color: chip.selected ? "white" : Brand.fg
+                            }
+                            Text {
+                                id: label
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: chip.modelData.label
+                                textFormat: Text.PlainText
+                                color: chip.selected ? "white" : Brand.fg
+                                font.family: Brand.fontFamily
+                                font.pixelSize: 13
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                        MouseArea {
+                            id: chipArea
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: chips.appState.setFilter(chip.modelData.value)
+                        }
+                    }
+                    Badge {
+                        id: badgePill
+                        objectName: "sidebar.filter." + chip.modelData.value + ".badge"
+                        anchors.right: parent.right
+                        y: -6
+                        text: chip.badge
+                        color: chip.tone
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,33 @@
+import QtQuick
+import Kestrivel.Home
+import QtQuick.Shapes
+
+// One glyph of the home screen drawn from its outline on a 24 x 24 grid; filled for the selected form.
+Item {
+    id: glyph
+
+    property string name
+    property color color: "#111B21"
+    property bool filled: false
+    property real size: 20
+
+    implicitWidth: size
+    implicitHeight: size
+
+    Shape {
+        width: 24
+        height: 24
+        scale: glyph.size / 24
+        transformOrigin: Item.TopLeft
+        antialiasing: true
+
+        ShapePath {
+            strokeColor: glyph.color
+            strokeWidth: 1.8
+            fillColor: glyph.filled ? glyph.color : "transparent"
+            capStyle: ShapePath.RoundCap
+            joinStyle: ShapePath.RoundJoin
+            PathSvg { path: HomeRules.glyphPath(glyph.name) }
+        }
+    }
+}

@@ -1,0 +1,112 @@
+import QtQuick
+import Kestrivel.Home
+import QtQuick.Controls
+import Kestrivel.App
+import Kestrivel.Theme
+import Kestrivel.Widgets
+
+// One tile of the navigation rail: an accent gradient with white icon and label while selected, grey otherwise.
+Item {
+    id: item
+
+    required property AppState appState
+    required property string tab
+    required property string label
+    property string glyph
+    property int badge: 0
+    property bool updates: false
+
+    readonly property bool selected: appState.tab === tab
+    readonly property bool wa: UiFlags.whatsAppAccent
+    readonly property color accent: wa ? "#1DA851" : "#E81235"
+    readonly property color tone: selected ? "white" : "#6E6E73"
+
+    objectName: "home.rail." + tab
+    Accessible.name: label
+    Accessible.role: Accessible.Button
+    width: 66
+    height: 62
+
+    Rectangle {
+        id: tile
+        anchors.fill: parent
+        radius: 18
+        opacity: item.selected ? 1 : 0
+        scale: press.pressed ? 0.94 : 1
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: item.wa ? "#2BD66F" : "#FF4560" }
+            GradientStop { position: 1; color: item.wa ? "#0E7A3C" : "#C90F2D" }
+        }
+        Behavior on opacity { NumberAnimation { duration: 380; easing.type: Easing.OutCubic } }
+        Behavior on scale { NumberAnimation { duration: 120 } }
+    }
+    // The accent glow under the selected tile.
+    Rectangle {
+        anchors.fill: tile
+        anchors.margins: -3
+        z: -1
+        radius: 21
+        color: "transparent"
+        border.width: 3
+        border.color: Qt.rgba(item.accent.r, item.accent.g, item.accent.b, 0.18)
+        opacity: tile.opacity
+    }
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 3
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 24
+            height: 24
+            scale: item.selected ? 1.08 : 1
+            Behavior on scale { NumberAnimation { duration: 380; easing.type: Easing.OutCubic } }
+            Glyph {
+                visible: !item.updates
+                anchors.centerIn: parent
+                name: item.glyph
+                filled: item.selected
+                color: item.tone
+                size: 22
+            }
+            UpdatesIcon {
+                visible: item.updates
+                anchors.centerIn: parent
+                active: item.selected
+                hasUnseen: item.appState.hasUnseenStatuses
+                color: item.tone
+            }
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: item.label
+            textFormat: Text.PlainText
+            color: item.tone
+            font.family: Brand.fontFamily
+            font.pixelSize: 11
+            font.weight: item.selected ? Font.Bold : Font.Medium
+        }
+    }
+
+    Badge {
+        objectName: "home.rail." + item.tab + ".badge"
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.rightMargin: 2
+        anchors.topMargin: 2
+        text: HomeRules.badgeText(item.badge)
+        color: item.selected ? "white" : item.accent
+        textColor: item.selected ? item.accent : "white"
+    }
+
+    MouseArea {
+        id: press
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: item.appState.setTab(item.tab)
+    }
+
+    Tip { text: item.label; shown: press.containsMouse }
+}

@@ -1,0 +1,110 @@
+#include "channel_switch.h"
+
+#include "dust_transition.h"
+#include "shell_host.h"
+
+#include <QJSEngine>
+#include <QQuickWindow>
+
+DustKey *DustKey::instance()
+{
+    static DustKey *key = new DustKey(nullptr);
+    return key;
+}
+
+DustKey *DustKey::create(QQmlEngine *, QJSEngine *)
+{
+    DustKey *key = instance();
+    QJSEngine::setObjectOwnership(key, QJSEngine::CppOwnership);
+    return key;
+}
+
+void DustKey::setTarget(QQuickItem *target)
+{
+    if (m_target == target)
+        return;
+    m_target = target;
+    emit targetChanged();
+}
+
+void ChannelSwitch::setState(AppState *state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void ChannelSwitch::setContext(QQuickItem *context)
+{
+    if (m_context == context)
+        return;
+    m_context = context;
+    emit contextChanged();
+}
+
+void ChannelSwitch::setSwitching(bool switching)
+{
+    if (m_switching == switching)
+        return;
+    m_switching = switching;
+    emit switchingChanged();
+}
+
+void ChannelSwitch::choose(const QString &channel)
+{
+    run(channel);
+}
+
+QCoro::Task<bool> ChannelSwitch::run(QString channel)
+{
+    if (!m_state || m_switching || channel == m_state->channel())
+        co_return false;
+    QPointer self(this);
+    setSwitching(true);
+    QQuickWindow *window = m_context ? m_context->window() : nullptr;
+    const QSizeF area = window ? QSizeF(window->size()) : QSizeF();
+    // A capture that fails or is late only loses the effect; the channel changes all the same.
+    const std::optional<QImage> picture = co_await DustTransition::instance()->capture(DustKey::instance()->target());
+    if (!self)
+        co_return false;
+    setSwitching(false);
+    if (!m_state)
+        co_return false;
+    m_state->setChannel(channel);
+    bool played = false;
+    // The list may have gone while the picture was taken: then there is nothing to play it over.
+    if (picture && m_context && m_context->window())
+        played = DustTransition::instance()->play(ShellHost::of(m_context), *picture, area);
+    emit switched(played);
+    co_return played;
+}
+
+HoveredRow *HoveredRow::instance()
+{
+    static HoveredRow *row = new HoveredRow(nullptr);
+    return row;
+}
+
+HoveredRow *HoveredRow::create(QQmlEngine *, QJSEngine *)
+{
+    HoveredRow *row = instance();
+    QJSEngine::setObjectOwnership(row, QJSEngine::CppOwnership);
+    return row;
+}
+
+void HoveredRow::enter(int convId)
+{
+    if (m_convId == convId)
+        return;
+    m_convId = convId;
+    emit convIdChanged();
+}
+
+void HoveredRow::leave(int convId)
+{
+    if (m_convId != convId || convId == 0)
+        return;
+    m_convId = 0;
+    emit convIdChanged();
+}

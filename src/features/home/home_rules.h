@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+// The home screen's decisions, from the values the state gives: which layout a width gets, what the pane and the
+// list area show, and the texts that follow from them. QML binds to these and decides nothing itself.
+class HomeRules : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static constexpr int wideFrom = 860;
+
+    using QObject::QObject;
+
+    Q_INVOKABLE static bool isWide(qreal width);
+    // A count as a badge shows it: "" for none, "99+" from 100 when capped.
+    Q_INVOKABLE static QString badgeText(int count, bool capped = true);
+    // The left panel a tab shows: "status", "contacts", "calls", "settings", or "chats" for any other value.
+    Q_INVOKABLE static QString panelFor(const QString &tab);
+    // What the pane shows: "chat" (a selected conversation on the chats tab), else "welcome" when wide, else
+    // "panel" (the pane serves as the list).
+    Q_INVOKABLE static QString paneContent(const QString &tab, bool hasSelected, bool wide);
+    // The information panel: only wide, on the chats tab, with a selected conversation and the panel open.
+    Q_INVOKABLE static bool infoShown(bool wide, bool infoOpen, bool hasSelected, const QString &tab);
+
+    Q_INVOKABLE static QString welcomeTitle(const QString &tab);
+    Q_INVOKABLE static QString welcomeText(const QString &tab);
+    Q_INVOKABLE static QString illustrationFor(const QString &tab);
+
+    // The list area: "error" or "loading" only while the channel's whole list is empty, else "rows" when the
+    // visible list has rows, else "empty".
+    Q_INVOKABLE static QString listState(bool hasError, bool loading, int allCount, int visibleCount);
+    Q_INVOKABLE static QString emptyText(const QString &query, const QString &filter, bool whatsApp);
+
+    // The second line of a row: the call summary as it is, or the preview with "You: " when the message is the
+    // user's own.
+    Q_INVOKABLE static QString rowText(const QString &callText, bool lastFromMe, const QString &preview);
+    // The glyph of the last message's type: "camera", "mic", "video", "clip", or "".
+    Q_INVOKABLE static QString mediaGlyph(const QString &type);
+    // A row's entry animation, longer the further down it stands, up to the 11th row.
+    Q_INVOKABLE static int entryDuration(int index);
+    // The label of a story: the name up to its first space.
+    Q_INVOKABLE static QString firstWord(const QString &name);
+    // The outline of a glyph of the screen on a 24 x 24 grid, as an SVG path; "" for an unknown name.
+    Q_INVOKABLE static QString glyphPath(const QString &name);
+};

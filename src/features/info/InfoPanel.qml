@@ -1,0 +1,408 @@
+import QtQuick
+import Kestrivel.Info
+import Kestrivel.App
+import Kestrivel.Shell
+import Kestrivel.Theme
+import Kestrivel.Widgets
+
+// The details of the selected conversation beside the chat: the contact, or the group with its description
+// and members. Made afresh for every conversation.
+Rectangle {
+    id: panel
+
+    required property AppState appState
+
+    readonly property alias controller: ctl
+
+    objectName: "info"
+    Accessible.name: ctl.isGroup ? "Group info" : "Contact info"
+    color: "white"
+
+    InfoPanelController {
+        id: ctl
+        state: panel.appState
+    }
+    AppStateOperations { id: ops; state: panel.appState }
+    CallOperations { id: callOps; controller: panel.appState.calls }
+
+    Item {
+        id: header
+        width: parent.width
+        height: 60
+        Item {
+            id: closeButton
+            objectName: "info.close"
+            Accessible.role: Accessible.Button
+            Accessible.name: "Close"
+            x: 10
+            width: 40
+            height: parent.height
+            InfoGlyph { anchors.centerIn: parent; name: "close"; size: 22; color: Brand.fg }
+            TapHandler { onTapped: panel.appState.closeInfo() }
+        }
+        Text {
+            objectName: "info.heading"
+            anchors.left: closeButton.right
+            anchors.leftMargin: 6
+            anchors.verticalCenter: parent.verticalCenter
+            text: ctl.isGroup ? "Group info" : "Contact info"
+            color: Brand.fg
+            font.family: Brand.fontFamily
+            font.pixelSize: 17
+            font.bold: true
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Brand.light.divider
+        }
+    }
+
+    Flickable {
+        id: body
+        objectName: "info.body"
+        anchors.top: header.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        contentWidth: width
+        contentHeight: column.height + 24
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: column
+            x: 20
+            y: 24
+            width: body.width - 40
+            spacing: 14
+
+            Avatar {
+                objectName: "info.avatar"
+                anchors.horizontalCenter: parent.horizontalCenter
+                size: 112
+                name: ctl.title
+                photoUrl: ctl.avatar
+                dotColor: ctl.online ? "#22C55E" : "transparent"
+            }
+
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 6
+                Text {
+                    id: titleText
+                    objectName: "info.title"
+                    width: Math.min(implicitWidth, column.width - (seal.visible ? seal.width + 6 : 0))
+                    text: ctl.title
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    color: Brand.fg
+                    font.family: Brand.fontFamily
+                    font.pixelSize: 20
+                    font.bold: true
+                }
+                InfoGlyph {
+                    id: seal
+                    objectName: "info.verified"
+                    visible: ctl.verified
+                    anchors.verticalCenter: titleText.verticalCenter
+                    name: "seal"
+                    filled: true
+                    size: 18
+                    color: "#1D9BF0"
+                }
+            }
+
+            Text {
+                objectName: "info.subtitle"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: ctl.subtitle
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Brand.sub
+                font.family: Brand.fontFamily
+                font.pixelSize: 14
+            }
+
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 12
+                InfoAction {
+                    objectName: "info.voice"
+                    glyph: "phone"
+                    label: "Voice"
+                    enabled: ctl.voiceEnabled
+                    onTapped: callOps.start(ctl.avatar, ctl.title, ctl.otherUserId, ctl.convId).then(function (error) {
+                        if (error !== undefined && error !== null)
+                            Shell.showSnack(panel, error);
+                    })
+                }
+                InfoAction {
+                    objectName: "info.video"
+                    glyph: "video"
+                    label: "Video"
+                    enabled: false
+                }
+                InfoAction {
+                    objectName: "info.share"
+                    visible: ctl.shareShown
+                    glyph: "share"
+                    label: "Share"
+                    onTapped: {
+                        if (ctl.copyProfileLink())
+                            Shell.showSnack(panel, "Profile link copied", { duration: 4000 });
+                    }
+                }
+                InfoAction {
+                    objectName: "info.search"
+                    visible: ctl.isGroup
+                    glyph: "search"
+                    label: "Search"
+                    onTapped: panel.toggleSearch()
+                }
+            }
+
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: Brand.light.divider
+            }
+
+            // ---- A group: description and members ----
+            Column {
+                objectName: "info.group"
+                visible: ctl.isGroup
+                width: parent.width
+                spacing: 8
+
+                Text {
+                    text: "Description"
+                    color: Brand.sub
+                    font.family: Brand.fontFamily
+                    font.pixelSize: 13
+                    font.bold: true
+                }
+                Text {
+                    objectName: "info.description"
+                    readonly property bool blank: ctl.description.trim() === ""
+                    width: parent.width
+                    text: blank ? "No group description" : ctl.description
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: blank ? Brand.sub : Brand.fg
+                    font.family: Brand.fontFamily
+                    font.pixelSize: 15
+                }
+                Item { width: 1; height: 6 }
+                Item {
+                    width: parent.width
+                    height: 28
+                    Text {
+                        objectName: "info.memberCount"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: ctl.memberCount + " members"
+                        color: Brand.sub
+                        font.family: Brand.fontFamily
+                        font.pixelSize: 13
+                        font.bold: true
+                    }
+                    Item {
+                        objectName: "info.memberSearch"
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Search members"
+                        anchors.right: parent.right
+                        width: 28
+                        height: 28
+                        InfoGlyph { anchors.centerIn: parent; name: "search"; size: 18; color: Brand.sub }
+                        TapHandler { onTapped: panel.toggleSearch() }
+                    }
+                }
+                Rectangle {
+                    visible: ctl.searchOpen
+                    width: parent.width
+                    height: 40
+                    radius: 10
+                    color: Brand.field
+                    InfoGlyph {
+                        id: lens
+                        x: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "search"
+                        size: 16
+                        color: Brand.sub
+                    }
+                    TextInput {
+                        id: memberField
+                        objectName: "info.memberQuery"
+                        Accessible.name: "Search members"
+                        anchors.left: lens.right
+                        anchors.leftMargin: 8
+                        anchors.right: parent.right
+                        anchors.rightMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        clip: true
+                        selectByMouse: true
+                        color: Brand.fg
+                        font.family: Brand.fontFamily
+                        font.pixelSize: 14
+                        onTextChanged: ctl.setQuery(text)
+                        Text {
+                            anchors.fill: parent
+                            visible: memberField.text.length === 0
+                            text: "Search members"
+                            color: Brand.sub
+                            font: memberField.font
+                        }
+                    }
+                }
+                IosSpinner {
+                    objectName: "info.loading"
+                    visible: ctl.loading
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 20
+                    height: 20
+                    strokeWidth: 2
+                    color: Brand.sub
+                }
+                Repeater {
+                    model: ctl.members
+                    Item {
+                        id: member
+                        required property var modelData
+                        required property int index
+                        objectName: "info.member" + index
+                        Accessible.role: Accessible.ListItem
+                        Accessible.name: modelData.name
+                        width: column.width
+                        height: 56
+
+                        Avatar {
+                            id: face
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 40
+                            name: member.modelData.avatarName
+                            photoUrl: member.modelData.avatar
+                        }
+                        Column {
+                            anchors.left: face.right
+                            anchors.leftMargin: 12
+                            anchors.right: adminTag.visible ? adminTag.left : parent.right
+                            anchors.rightMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 2
+                            Text {
+                                objectName: "info.member" + member.index + ".name"
+                                width: parent.width
+                                text: member.modelData.name
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                color: Brand.fg
+                                font.family: Brand.fontFamily
+                                font.pixelSize: 15
+                                font.weight: Font.DemiBold
+                            }
+                            Text {
+                                visible: text !== ""
+                                width: parent.width
+                                text: member.modelData.status
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                color: "#8A8F98"
+                                font.family: Brand.fontFamily
+                                font.pixelSize: 13
+                            }
+                        }
+                        Rectangle {
+                            id: adminTag
+                            objectName: "info.member" + member.index + ".admin"
+                            visible: member.modelData.admin
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: adminText.implicitWidth + 12
+                            height: 20
+                            radius: 6
+                            color: "transparent"
+                            border.width: 1
+                            border.color: "#B8BCC4"
+                            Text {
+                                id: adminText
+                                anchors.centerIn: parent
+                                text: "Group admin"
+                                color: "#8A8F98"
+                                font.family: Brand.fontFamily
+                                font.pixelSize: 11
+                            }
+                        }
+                        TapHandler {
+                            onTapped: {
+                                const id = ctl.memberToOpen(member.modelData.userId, member.modelData.hasId);
+                                if (id !== 0)
+                                    ops.openDirect(id);
+                            }
+                        }
+                    }
+                }
+            }
+
+            // ---- A contact: about and phone ----
+            Column {
+                objectName: "info.contact"
+                visible: !ctl.isGroup
+                width: parent.width
+                spacing: 8
+
+                Text {
+                    text: "About"
+                    color: Brand.sub
+                    font.family: Brand.fontFamily
+                    font.pixelSize: 13
+                    font.bold: true
+                }
+                TextEdit {
+                    objectName: "info.about"
+                    width: parent.width
+                    text: ctl.aboutText
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    color: Brand.fg
+                    font.family: Brand.fontFamily
+                    font.pixelSize: 15
+                }
+                Item { width: 1; height: 6; visible: ctl.phone !== "" }
+                Text {
+                    visible: ctl.phone !== ""
+                    text: "Phone"
+                    color: Brand.sub
+                    font.family: Brand.fontFamily
+                    font.pixelSize: 13
+                    font.bold: true
+                }
+                TextEdit {
+                    objectName: "info.phone"
+                    visible: ctl.phone !== ""
+                    width: parent.width
+                    text: ctl.phone
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    color: Brand.fg
+                    font.family: Brand.fontFamily
+                    font.pixelSize: 15
+                }
+            }
+        }
+    }
+
+    function toggleSearch() {
+        ctl.toggleSearch();
+        if (ctl.searchOpen)
+            memberField.forceActiveFocus();
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+// Web and e-mail addresses in plain text: the first web address of a text, and the text with its addresses
+// as links, everything else escaped, for the one rich-text view that shows message and status texts.
+class LinkRules : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QColor linkColor READ linkColor CONSTANT)
+public:
+    using QObject::QObject;
+
+    struct Range
+    {
+        qsizetype start = 0;
+        qsizetype end = 0; // one past the last character, in UTF-16 units
+        QString target;
+        bool operator==(const Range &) const = default;
+    };
+
+    // The default colour of links.
+    static QColor linkColor() { return QColor(0xFF0B4FC4); }
+
+    // The first web address, made absolute ("https://" in front unless it starts with "http"); none without one.
+    static std::optional<QString> firstUrl(const QString &text);
+    // The link ranges, by start, none overlapping: web addresses without their trailing punctuation, and
+    // e-mail addresses that do not start inside a web address.
+    static QList<Range> linkRanges(const QString &text);
+    // The text as rich text: links as anchors in `color` (semi-bold, underlined), every other character escaped,
+    // spaces and line breaks kept.
+    static QString linkedHtml(const QString &text, const QColor &color);
+
+    // For QML: "" when the text has no web address.
+    Q_INVOKABLE static QString firstUrlOf(const QString &text) { return firstUrl(text).value_or(QString()); }
+    Q_INVOKABLE static QString html(const QString &text, const QColor &color) { return linkedHtml(text, color); }
+    // The address when it is a web address (http or https with a host), else "": what pictures may load from.
+    Q_INVOKABLE static QString webAddress(const QString &url);
+    // Hands an address to the platform's handler: only http, https and mailto addresses are opened.
+    Q_INVOKABLE static bool open(const QString &target);
+};

@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Shapes
+import Kestrivel.People
+
+// One glyph of the people screens drawn from its outline on a 24 x 24 grid; filled for the solid forms.
+Item {
+    id: glyph
+
+    property string name
+    property color color: "#111B21"
+    property bool filled: false
+    property real size: 20
+    property real stroke: 1.8
+
+    implicitWidth: size
+    implicitHeight: size
+    width: size
+    height: size
+
+    Shape {
+        width: 24
+        height: 24
+        scale: glyph.size / 24
+        transformOrigin: Item.TopLeft
+        antialiasing: true
+
+        ShapePath {
+            strokeColor: glyph.color
+            strokeWidth: glyph.stroke
+            fillColor: glyph.filled ? glyph.color : "transparent"
+            capStyle: ShapePath.RoundCap
+            joinStyle: ShapePath.RoundJoin
+            PathSvg { path: PeopleRules.glyphPath(glyph.name) }
+        }
+    }
+}

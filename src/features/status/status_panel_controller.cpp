@@ -1,0 +1,142 @@
+#include "status_panel_controller.h"
+
+#include "core/api/abs_url.h"
+#include "status_pages.h"
+#include "status_rules.h"
+
+#include <QJSValue>
+#include <QJsonArray>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::optional<QJsonObject> firstOwn(const QList<QJsonObject> &groups)
+{
+    for (const QJsonObject &g : groups) {
+        if (g.value("is_me"_L1) == QJsonValue(true))
+            return g;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+StatusPanelController::StatusPanelController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void StatusPanelController::setState(AppState *state)
+{
+    if (m_state == state)
+        return;
+    if (m_state)
+        disconnect(m_state, nullptr, this, nullptr);
+    m_state = state;
+    if (m_state) {
+        connect(m_state, &AppState::statusesChanged, this, &StatusPanelController::groupsChanged);
+        connect(m_state, &AppState::listsChanged, this, &StatusPanelController::groupsChanged);
+        connect(m_state, &AppState::meChanged, this, &StatusPanelController::groupsChanged);
+    }
+    emit stateChanged();
+    emit groupsChanged();
+}
+
+QVariantMap StatusPanelController::ownGroup() const
+{
+    if (!m_state)
+        return {};
+    if (const auto own = firstOwn(m_state->statusGroups()))
+        return own->toVariantMap();
+    const std::optional<Me> &me = m_state->me();
+    const QVariant photo = me && me->avatar ? QVariant(*me->avatar) : QVariant();
+    return {{u"user"_s, QVariantMap{{u"display_name"_s, u"Me"_s}, {u"avatar"_s, photo}}}, {u"is_me"_s, true}};
+}
+
+QString StatusPanelController::ownSubtitle() const
+{
+    return StatusRules::ownSubtitle(int(StatusRules::statusesOf(ownGroup()).size()));
+}
+
+QString StatusPanelController::ownAvatar() const
+{
+    const QVariant avatar = ownGroup().value(u"user"_s).toMap().value(u"avatar"_s);
+    return absUrl(QJsonValue::fromVariant(avatar)).value_or(QString());
+}
+
+bool StatusPanelController::ownUnseen() const
+{
+    const QVariantMap own = ownGroup();
+    const QVariant allViewed = own.value(u"all_viewed"_s);
+    return !StatusRules::statusesOf(own).isEmpty() && !(allViewed.typeId() == QMetaType::Bool && allViewed.toBool());
+}
+
+bool StatusPanelController::spinnerOnly() const
+{
+    return m_state && m_state->statusLoading() && m_state->statusGroups().isEmpty();
+}
+
+bool StatusPanelController::othersEmpty() const
+{
+    if (!m_state)
+        return true;
+    const QList<QJsonObject> &groups = m_state->statusGroups();
+    return std::all_of(groups.cbegin(), groups.cend(),
+                       [](const QJsonObject &g) { return g.value("is_me"_L1) == QJsonValue(true); });
+}
+
+void StatusPanelController::load()
+{
+    if (m_state)
+        m_state->loadStatuses();
+}
+
+void StatusPanelController::open(const QVariant &group)
+{
+    if (!m_state)
+        return;
+    const QVariantList statuses = StatusRules::statusesOf(group);
+    if (!statuses.isEmpty()) {
+        m_state->openPage(StatusPages::viewerPage(m_state, group, statuses), Qt::black);
+        return;
+    }
+    if (StatusRules::isMine(group))
+        post();
+}
+
+void StatusPanelController::post()
+{
+    posting();
+}
+
+QCoro::Task<void> StatusPanelController::posting()
+{
+    QPointer self(this);
+    QPointer<AppState> state = m_state;
+    if (!state)
+        co_return;
+    const std::optional<QVariant> closed =
+        co_await state->openPage(StatusPages::composerPage(), QColor::fromRgba(StatusPages::composerBackground));
+    // A panel that went meanwhile (the window crossed the wide layout's width) takes only its message with
+    // it: what the user wrote is still posted.
+    if (!state || !closed || !closed->isValid() || closed->isNull())
+        co_return;
+    // From QML the value may still be a script object.
+    const QVariantMap result = closed->metaType() == QMetaType::fromType<QJSValue>()
+                                   ? closed->value<QJSValue>().toVariant().toMap()
+                                   : closed->toMap();
+    const QString text = result.value(u"text"_s).toString();
+    const QString file = result.value(u"file"_s).toString();
+    std::optional<QString> error;
+    if (file.isEmpty()) {
+        error = co_await state->postTextStatus(text, result.value(u"bgColor"_s).toString());
+    } else {
+        QString name = result.value(u"fileName"_s).toString();
+        if (name.isEmpty())
+            name = u"status.jpg"_s;
+        error = co_await state->postMediaStatusAt(file, name, text);
+    }
+    if (self && error)
+        emit self->message(*error);
+}

@@ -1,0 +1,144 @@
+#include "status_rules.h"
+
+#include "core/state/status_group_model.h"
+
+#include <QHash>
+#include <QJSValue>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+} // namespace
+
+QColor StatusRules::hex(const QVariant &value)
+{
+    QString text = value.toString();
+    text.remove(u'#');
+    if (text.size() == 6)
+        text.prepend(u"FF"_s);
+    // Digits only: no sign, no blanks, no "0x", and no more than a 64-bit number holds.
+    if (text.isEmpty() || text.size() > 16 || !std::all_of(text.cbegin(), text.cend(), isHexDigit))
+        return QColor::fromRgba(fallbackColor);
+    bool ok = false;
+    const quint64 number = text.toULongLong(&ok, 16);
+    if (!ok)
+        return QColor::fromRgba(fallbackColor);
+    return QColor::fromRgba(QRgb(number & 0xFFFFFFFFu));
+}
+
+QString StatusRules::agoAt(const QDateTime &time, const QDateTime &now)
+{
+    if (!time.isValid())
+        return {};
+    const qint64 seconds = time.secsTo(now);
+    const qint64 minutes = seconds / 60;
+    if (minutes < 1)
+        return u"Just now"_s;
+    if (minutes < 60)
+        return QString::number(minutes) + u" min ago"_s;
+    const qint64 hours = seconds / 3600;
+    if (hours > 23)
+        return u"Yesterday"_s;
+    return QString::number(hours) + u" h ago"_s;
+}
+
+QString StatusRules::ago(const QVariant &time)
+{
+    if (time.typeId() != QMetaType::QDateTime)
+        return {};
+    return agoAt(time.toDateTime(), QDateTime::currentDateTime());
+}
+
+QStringList StatusRules::swatches()
+{
+    return {u"#DC2626"_s, u"#0A84FF"_s, u"#16A34A"_s, u"#7C3AED"_s, u"#F59E0B"_s, u"#111827"_s};
+}
+
+bool StatusRules::isVideo(const QString &fileName)
+{
+    static const QRegularExpression video(u"\\.(mp4|mov|m4v|webm|mkv|avi|3gp)$"_s);
+    return video.match(fileName.toLower()).hasMatch();
+}
+
+QString StatusRules::ownSubtitle(int count)
+{
+    if (count <= 0)
+        return u"Tap to add a status"_s;
+    return QString::number(count) + (count == 1 ? u" update"_s : u" updates"_s) + u" · tap to view"_s;
+}
+
+QString StatusRules::posterName(const QVariant &group, const QString &fallback)
+{
+    const QVariantMap user = mapOf(group).value(u"user"_s).toMap();
+    for (const QString key : {u"display_name"_s, u"username"_s}) {
+        const QVariant name = user.value(key);
+        if (name.typeId() == QMetaType::QString && !name.toString().isEmpty())
+            return name.toString();
+    }
+    return fallback;
+}
+
+bool StatusRules::isMine(const QVariant &group)
+{
+    const QVariant mine = mapOf(group).value(u"is_me"_s);
+    return mine.typeId() == QMetaType::Bool && mine.toBool();
+}
+
+QVariantList StatusRules::statusesOf(const QVariant &group)
+{
+    QVariantList out;
+    const QJsonArray statuses = QJsonObject::fromVariantMap(mapOf(group)).value("statuses"_L1).toArray();
+    for (const QJsonValue s : statuses)
+        out.append(StatusGroupModel::statusMap(s.toObject()));
+    return out;
+}
+
+bool StatusRules::showsPhoto(const QVariant &status)
+{
+    const QVariantMap s = mapOf(status);
+    return s.value(u"type"_s).toString() == u"image" && !s.value(u"mediaUrl"_s).toString().trimmed().isEmpty();
+}
+
+QColor StatusRules::cardColor(const QVariant &status)
+{
+    if (showsPhoto(status))
+        return Qt::black;
+    return hex(mapOf(status).value(u"bgColor"_s));
+}
+
+qint64 StatusRules::reportId(const QVariant &status)
+{
+    return mapOf(status).value(u"id"_s).toLongLong();
+}
+
+QString StatusRules::glyphPath(const QString &name)
+{
+    static const QHash<QString, QString> paths{
+        {u"text"_s, u"M5 7V4h14v3M12 4v16M9 20h6"_s},
+        {u"camera"_s, u"M3 8h4l2-3h6l2 3h4v11H3zM12 10a3.5 3.5 0 1 0 0 7a3.5 3.5 0 0 0 0-7z"_s},
+        {u"plus"_s, u"M12 5v14M5 12h14"_s},
+        {u"close"_s, u"M6 6l12 12M18 6L6 18"_s},
+        {u"refresh"_s, u"M20 12a8 8 0 1 1-2.3-5.7M20 4v5h-5"_s},
+        {u"photos"_s, u"M3 5h15v13H3zM7 21h14V8M3 15l4-4 3 3 3-3 5 5M8 8a1.5 1.5 0 1 0 0 3a1.5 1.5 0 0 0 0-3z"_s},
+        {u"video"_s, u"M2.5 6h13v12h-13zM15.5 10.5L21 7v10l-5.5-3.5"_s},
+        {u"broken"_s, u"M4 5h16v14H4zM4 15l4-4 3 3M14 10l2-2 4 4M3 3l18 18"_s},
+    };
+    return paths.value(name);
+}
+
+QVariantMap StatusRules::mapOf(const QVariant &value)
+{
+    // Script objects handed over from QML may arrive as they are.
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        return value.value<QJSValue>().toVariant().toMap();
+    return value.toMap();
+}

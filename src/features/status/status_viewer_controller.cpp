@@ -1,0 +1,145 @@
+#include "status_viewer_controller.h"
+
+#include "core/api/abs_url.h"
+#include "status_rules.h"
+
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+
+StatusViewerController::StatusViewerController(QObject *parent)
+    : QObject(parent)
+{
+    m_clock.setStartValue(0.0);
+    m_clock.setEndValue(1.0);
+    m_clock.setDuration(int(m_timings.perStatus.count()));
+    connect(&m_clock, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_progress = value.toReal();
+        emit progressChanged();
+    });
+    connect(&m_clock, &QVariantAnimation::finished, this, &StatusViewerController::next);
+}
+
+void StatusViewerController::setState(AppState *state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void StatusViewerController::setGroup(const QVariantMap &group)
+{
+    // Fixed once playing: what the viewer was opened with is what it plays.
+    if (m_begun || m_group == group)
+        return;
+    m_group = group;
+    emit groupChanged();
+}
+
+void StatusViewerController::setStatuses(const QVariantList &statuses)
+{
+    if (m_begun || m_statuses == statuses)
+        return;
+    m_statuses = statuses;
+    emit groupChanged();
+    emit progressChanged();
+}
+
+void StatusViewerController::setTimings(const Timings &timings)
+{
+    m_timings = timings;
+    m_clock.setDuration(int(m_timings.perStatus.count()));
+}
+
+QString StatusViewerController::name() const
+{
+    if (StatusRules::isMine(m_group))
+        return u"My status"_s;
+    return StatusRules::posterName(m_group, QString());
+}
+
+QString StatusViewerController::avatar() const
+{
+    const QVariantMap user = m_group.value(u"user"_s).toMap();
+    return absUrl(QJsonValue::fromVariant(user.value(u"avatar"_s))).value_or(QString());
+}
+
+QVariantList StatusViewerController::fills() const
+{
+    QVariantList out;
+    out.reserve(m_statuses.size());
+    for (int i = 0; i < m_statuses.size(); ++i)
+        out.append(i < m_index ? 1.0 : i == m_index ? m_progress : 0.0);
+    return out;
+}
+
+void StatusViewerController::begin()
+{
+    if (m_begun || m_closed)
+        return;
+    m_begun = true;
+    if (m_statuses.isEmpty()) {
+        close();
+        return;
+    }
+    show();
+}
+
+void StatusViewerController::next()
+{
+    if (!m_begun || m_closed)
+        return;
+    if (m_index < m_statuses.size() - 1) {
+        ++m_index;
+        emit indexChanged();
+        show();
+        return;
+    }
+    close();
+}
+
+void StatusViewerController::previous()
+{
+    if (!m_begun || m_closed)
+        return;
+    if (m_index > 0) {
+        --m_index;
+        emit indexChanged();
+        show();
+        return;
+    }
+    // The first status again: its time starts over, and it is not reported twice in a row.
+    restart();
+}
+
+void StatusViewerController::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_clock.stop();
+    emit finished();
+}
+
+void StatusViewerController::show()
+{
+    if (!StatusRules::isMine(m_group)) {
+        const qint64 id = StatusRules::reportId(m_statuses.value(m_index));
+        // Only ids the service can have made; one beyond an int is not cut down to another status's id.
+        if (id > 0 && id <= std::numeric_limits<int>::max()) {
+            if (m_state)
+                m_state->markStatusViewed(int(id));
+            emit reported(int(id));
+        }
+    }
+    restart();
+}
+
+void StatusViewerController::restart()
+{
+    m_clock.stop();
+    m_progress = 0;
+    emit progressChanged();
+    m_clock.start();
+}

@@ -1,0 +1,56 @@
+import QtQuick
+import Kestrivel.Theme
+import Kestrivel.Widgets
+
+// The ring around a person in the stories row: turning colours while they have unseen statuses.
+Item {
+    id: root
+
+    property bool unseen: false
+    // The avatar, given 48 x 48.
+    default property alias content: holder.data
+
+    width: 57
+    height: 57
+    implicitWidth: 57
+    implicitHeight: 57
+
+    SweepDisc {
+        id: sweep
+        objectName: "storyRing.sweep"
+        anchors.fill: parent
+        anchors.margins: 2.5
+        visible: root.unseen
+
+        RotationAnimator on rotation {
+            from: 0
+            to: 360
+            duration: 4000
+            loops: Animation.Infinite
+            running: root.unseen && sweep.ArtClock.running
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 2.5
+        visible: !root.unseen
+        radius: width / 2
+        color: "transparent"
+        border.width: 2
+        border.color: Brand.light.divider
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 4.5
+        radius: width / 2
+        color: Brand.panel
+    }
+
+    Item {
+        id: holder
+        anchors.fill: parent
+        anchors.margins: 4.5
+    }
+}

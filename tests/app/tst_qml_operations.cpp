@@ -1,0 +1,268 @@
+// The core as QML reaches it: the state's operations of each result kind called from QML against the development
+// service, the call controllers' operations, the enums, and the process-wide singletons.
+#include "support/screen_harness.h"
+
+#include "core/calls/call_controller.h"
+#include "core/calls/wa_call_controller.h"
+#include "core/state/ui_flags.h"
+#include "core/system/update_service.h"
+#include "core/system/window_service.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQmlEngine>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using Stage = AppState::AuthStage;
+
+namespace {
+
+// A root that calls one operation by name and keeps what its `then` function received.
+const QByteArray probeRoot = R"(
+    import QtQuick
+    import Kestrivel.App
+    Item {
+        required property AppState appState
+        AppStateOperations { id: ops; state: appState }
+        property string kind
+        property string json
+        property bool done: false
+        function call(name, argsJson) {
+            done = false
+            ops[name].apply(ops, JSON.parse(argsJson)).then(function(value) {
+                kind = value === undefined ? "undefined" : value === null ? "null"
+                     : Array.isArray(value) ? "array" : typeof value
+                json = value === undefined ? "" : JSON.stringify(value)
+                done = true
+            })
+        }
+    }
+)";
+
+} // namespace
+
+class QmlOperationsTest : public QObject
+{
+    Q_OBJECT
+
+    DevService m_service;
+
+    bool call(ScreenHarness &h, const QString &name, const QString &args)
+    {
+        return QMetaObject::invokeMethod(h.root(), "call", Q_ARG(QVariant, name), Q_ARG(QVariant, args));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_service.start());
+    }
+
+    void init()
+    {
+        QVERIFY(m_service.control(u"reset"_s).value(u"success"_s).toBool());
+        ScreenHarness::browser().opened.clear();
+    }
+
+    void operationResult_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("contains");
+        QTest::addColumn<Stage>("stageAfter");
+
+        const QString out;
+        const QString alice = u"alice"_s;
+        QTest::newRow("text: none on success") << out << u"sendOtp"_s << u"[\"+1 555 000 0003\", \"sms\"]"_s
+                                               << u"undefined"_s << QString() << Stage::LoggedOut;
+        QTest::newRow("text: the error") << out << u"codeRedeem"_s << u"[\"ZZZZ-0000\"]"_s << u"string"_s
+                                         << u"Invalid or expired code"_s << Stage::LoggedOut;
+        QTest::newRow("no result, state changed") << out << u"startBrowserLogin"_s << u"[]"_s << u"undefined"_s
+                                                  << QString() << Stage::WaitingBrowser;
+        QTest::newRow("object") << out << u"qrGenerate"_s << u"[]"_s << u"object"_s << u"\"token\""_s
+                                << Stage::LoggedOut;
+        QTest::newRow("plain text") << out << u"codePoll"_s << u"[]"_s << u"string"_s << u"expired"_s
+                                    << Stage::LoggedOut;
+        QTest::newRow("list of people") << alice << u"searchPeople"_s << u"[\"bob\"]"_s << u"array"_s
+                                        << u"\"displayName\":\"Bob"_s << Stage::LoggedIn;
+        QTest::newRow("list of objects") << alice << u"linkedDevices"_s << u"[]"_s << u"array"_s << QString()
+                                         << Stage::LoggedIn;
+        QTest::newRow("pair as object") << alice << u"generateLinkCode"_s << u"[]"_s << u"object"_s
+                                        << u"\"seconds\""_s << Stage::LoggedIn;
+        QTest::newRow("unknown conversation") << alice << u"deleteChat"_s << u"[987654]"_s << u"null"_s << QString()
+                                              << Stage::LoggedIn;
+        QTest::newRow("fire and forget") << alice << u"logout"_s << u"[]"_s << QString() << QString()
+                                         << Stage::LoggedOut;
+        // Last: the window service stays quitting for the rest of the process.
+        QTest::newRow("quit") << out << u"quit"_s << u"[]"_s << QString() << QString() << Stage::LoggedOut;
+    }
+
+    void operationResult()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, operation);
+        QFETCH(QString, args);
+        QFETCH(QString, kind);
+        QFETCH(QString, contains);
+        QFETCH(Stage, stageAfter);
+
+        ScreenHarness h;
+        QVERIFY(h.start({.user = user, .service = &m_service, .source = h.inlineSource(probeRoot)}));
+        if (kind.isEmpty()) {
+            // A plain invokable: nothing comes back, the work runs on.
+            QQmlExpression expression(qmlContext(h.root()), h.root(), u"ops.%1()"_s.arg(operation));
+            expression.evaluate();
+            QVERIFY2(!expression.hasError(), qPrintable(expression.error().toString()));
+        } else {
+            QVERIFY(call(h, operation, args));
+            QTRY_VERIFY_WITH_TIMEOUT(h.root()->property("done").toBool(), 15000);
+            QCOMPARE(h.root()->property("kind").toString(), kind);
+            const QString json = h.root()->property("json").toString();
+            QVERIFY2(json.contains(contains), qPrintable(json));
+        }
+        QTRY_COMPARE(h.state()->stage(), stageAfter);
+        if (operation == u"quit")
+            QTRY_VERIFY(ScreenHarness::windowControl().log.contains(u"destroy"_s));
+        if (stageAfter == Stage::WaitingBrowser)
+            QCOMPARE(ScreenHarness::browser().opened.size(), 1);
+    }
+
+    // A message named by id is looked up in the store: found, the edit reaches the service; not found, null.
+    void messageById()
+    {
+        ScreenHarness h;
+        QVERIFY(h.start({.user = u"alice"_s, .service = &m_service, .source = h.inlineSource(probeRoot)}));
+        QTRY_VERIFY(!h.state()->chats().isEmpty());
+        const Conv conv = h.state()->chats().first();
+        QCoro::waitFor(h.state()->loadMessages(conv.id));
+        QList<Msg> messages = h.state()->messagesFor(conv);
+        const auto mine = std::find_if(messages.cbegin(), messages.cend(),
+                                       [&](const Msg &m) { return m.senderId == h.state()->me()->id && m.type == u"text"; });
+        QVERIFY(mine != messages.cend());
+
+        QVERIFY(call(h, u"editMessage"_s, u"[%1, %2, \"edited from QML\"]"_s.arg(conv.id).arg(mine->id)));
+        QTRY_VERIFY(h.root()->property("done").toBool());
+        QCOMPARE(h.root()->property("kind").toString(), u"undefined"_s);
+        QVERIFY(!m_service.received(u"edit"_s).isEmpty());
+
+        QVERIFY(call(h, u"editMessage"_s, u"[%1, 99999999, \"nothing\"]"_s.arg(conv.id)));
+        QTRY_VERIFY(h.root()->property("done").toBool());
+        QCOMPARE(h.root()->property("kind").toString(), u"null"_s);
+    }
+
+    // A reply that comes after its screen went away reaches no function: not after the screen alone went, not
+    // after the whole engine went.
+    void replyAfterScreenWent_data()
+    {
+        QTest::addColumn<bool>("engineGoes");
+        QTest::newRow("screen goes") << false;
+        QTest::newRow("engine goes") << true;
+    }
+
+    void replyAfterScreenWent()
+    {
+        QFETCH(bool, engineGoes);
+        QVERIFY(m_service.control(u"delay"_s, {{u"path"_s, u"/api/qr.php"_s}, {u"ms"_s, 600}})
+                    .value(u"success"_s).toBool());
+        auto h = std::make_unique<ScreenHarness>();
+        QVERIFY(h->start({.service = &m_service, .root = false}));
+        const QByteArray screen = R"(
+            import QtQuick
+            import Kestrivel.App
+            Item {
+                required property AppState appState
+                AppStateOperations { id: ops; state: appState }
+                Component.onCompleted: ops.qrGenerate().then(function(value) { console.warn("answered", value) })
+            }
+        )";
+        QVERIFY(h->showInline(screen, {{u"appState"_s, QVariant::fromValue(h->state())}}));
+        QTRY_VERIFY(!m_service.received(u"qr.php"_s).isEmpty());
+        if (engineGoes) {
+            h.reset();
+        } else {
+            delete h->root();
+        }
+        QTest::qWait(1200); // the delayed reply has come and gone
+        if (h)
+            QVERIFY(h->warnings().isEmpty());
+    }
+
+    // Both controllers, shown to an element as its required properties: enums, properties and operations.
+    void callControllers()
+    {
+        ScreenHarness h;
+        QVERIFY(h.start({.user = u"alice"_s, .service = &m_service, .root = false}));
+        QQuickItem *item = h.showInline(R"(
+            import QtQuick
+            import Kestrivel.App
+            Item {
+                required property CallController calls
+                required property WaCallController waCalls
+                readonly property bool idle: calls.phase === CallController.Idle
+                                             && waCalls.phase === WaCallController.Idle
+                property var peerText
+                property var waText
+                property int answered: 0
+                CallOperations { id: callOps; controller: calls }
+                WaCallOperations { id: waOps; controller: waCalls }
+                function run() {
+                    callOps.accept(); callOps.decline(); callOps.hangup()
+                    waOps.accept(); waOps.decline(); waOps.hangup()
+                    callOps.start("", "Bob", 2, 0).then(function(t) { peerText = t; answered++ })
+                    waOps.dial("123456", "", "Six").then(function(t) { waText = t; answered++ })
+                }
+            }
+        )", {{u"calls"_s, QVariant::fromValue(h.state()->calls())},
+             {u"waCalls"_s, QVariant::fromValue(h.state()->waCalls())}});
+        QVERIFY(item);
+        QVERIFY(item->property("idle").toBool());
+        QVERIFY(QMetaObject::invokeMethod(item, "run"));
+        QTRY_COMPARE_WITH_TIMEOUT(item->property("answered").toInt(), 2, 15000);
+        QCOMPARE(item->property("waText").toString(), u"This contact has no WhatsApp number"_s);
+        // Without real-time media on this machine the peer call cannot start; the reason comes back as text.
+        QVERIFY(!item->property("peerText").toString().isEmpty());
+    }
+
+    // The singletons are the process's one instance, owned by C++: an engine that goes does not take them along.
+    void singletonsOutliveEngines()
+    {
+        QPointer<WindowService> window = WindowService::instance();
+        QPointer<UpdateService> updates = UpdateService::instance();
+        QPointer<UiFlags> flags = UiFlags::instance();
+        for (int round = 0; round < 2; ++round) {
+            QQmlEngine engine;
+            prepareEngine(&engine);
+            QQmlComponent component(&engine);
+            component.setData(R"(
+                import QtQml
+                import Kestrivel.App
+                QtObject {
+                    property var window: WindowService
+                    property var updates: UpdateService
+                    property var flags: UiFlags
+                    property bool readable: !WindowService.inCallMode && !UiFlags.whatsAppAccent
+                                            && UpdateService.state !== undefined
+                }
+            )", QUrl::fromLocalFile(QDir::temp().filePath(u"Singletons.qml"_s)));
+            std::unique_ptr<QObject> object(component.create());
+            QVERIFY2(object, qPrintable(component.errorString()));
+            QCOMPARE(object->property("window").value<QObject *>(), window.data());
+            QCOMPARE(object->property("updates").value<QObject *>(), updates.data());
+            QCOMPARE(object->property("flags").value<QObject *>(), flags.data());
+            QVERIFY(object->property("readable").toBool());
+        }
+        QVERIFY(window);
+        QVERIFY(updates);
+        QVERIFY(flags);
+    }
+};
+
+QTEST_MAIN(QmlOperationsTest)
+#include "tst_qml_operations.moc"

@@ -1,0 +1,352 @@
+// What the screens bind to: each family signal of AppState fires when a value of its family really changed
+// (also where the state changes a value without its notification), a running call leaves the state alone, the
+// models are rebuilt only when the store's data changed, and the values read besides the fields.
+#include "core/state/app_state_fixture.h"
+#include "core/state/conversation_list_model.h"
+#include "core/state/message_list_model.h"
+#include "support/fake_media.h"
+#include "support/scripted_http_server.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoroTask>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using Reply = ScriptedHttpServer::Reply;
+
+namespace {
+
+Reply at(const QByteArray &path, const QByteArray &json, int status = 200)
+{
+    Reply r = Reply::json(status, json);
+    r.path = path;
+    return r;
+}
+
+const QByteArray twoChats = R"({"conversations":[
+    {"id":5,"type":"direct","name":"Ann","unread_count":2,"last_message_at":"2024-05-02 10:00:00","other_user":{"id":50,"username":"ann"}},
+    {"id":6,"type":"group","name":"Team","unread_count":3,"last_message_at":"2024-05-01 10:00:00"}]})";
+
+// Spies on every family signal of one state.
+struct FamilySpies
+{
+    explicit FamilySpies(AppState *s)
+        : spies{
+            {u"signIn"_s, std::make_shared<QSignalSpy>(s, &AppState::signInChanged)},
+            {u"me"_s, std::make_shared<QSignalSpy>(s, &AppState::meChanged)},
+            {u"navigation"_s, std::make_shared<QSignalSpy>(s, &AppState::navigationChanged)},
+            {u"selection"_s, std::make_shared<QSignalSpy>(s, &AppState::selectionChanged)},
+            {u"lists"_s, std::make_shared<QSignalSpy>(s, &AppState::listsChanged)},
+            {u"account"_s, std::make_shared<QSignalSpy>(s, &AppState::accountChanged)},
+            {u"sendError"_s, std::make_shared<QSignalSpy>(s, &AppState::sendErrorChanged)},
+            {u"statuses"_s, std::make_shared<QSignalSpy>(s, &AppState::statusesChanged)},
+            {u"lan"_s, std::make_shared<QSignalSpy>(s, &AppState::lanChanged)},
+        }
+        , changed(s, &AppState::changed)
+    {
+    }
+
+    // The families that fired since the last call, in a fixed order.
+    QStringList fired()
+    {
+        QStringList out;
+        for (const auto &[name, spy] : spies) {
+            if (!spy->isEmpty())
+                out << name;
+            spy->clear();
+        }
+        return out;
+    }
+
+    QList<std::pair<QString, std::shared_ptr<QSignalSpy>>> spies;
+    QSignalSpy changed;
+};
+
+Msg message(qint64 id)
+{
+    Msg m;
+    m.id = id;
+    m.content = u"hello"_s;
+    return m;
+}
+
+} // namespace
+
+class StateSignalsTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedHttpServer> m_server;
+    FakeRealtimeMedia m_media;
+    FakeAudioPlayback m_sounds;
+    std::unique_ptr<AppStateFixture> m_fx;
+    AppState *m_state = nullptr;
+
+    // Signed in as user 7 with the lists of `chats`, once the entry's own loads have settled.
+    void signIn(const QByteArray &chats = twoChats)
+    {
+        m_server->enqueue(at("/api/conversations.php", chats));
+        m_fx->storeSession(u"tok"_s, uR"({"id":7,"display_name":"Ann","username":"ann"})"_s);
+        QCoro::waitFor(m_state->init());
+        QCOMPARE(m_state->stage(), AppState::AuthStage::LoggedIn);
+        QTRY_VERIFY(!m_state->convLoading());
+        QTRY_COMPARE(m_state->conversationModel()->rowCount(), 2);
+        QTest::qWait(100);
+    }
+
+private slots:
+    void init()
+    {
+        m_server = std::make_unique<ScriptedHttpServer>();
+        QVERIFY(m_server->listen());
+        m_server->setFallback(Reply::json(500, R"({"error":"unscripted"})"));
+        m_fx = std::make_unique<AppStateFixture>(m_server->origin());
+        PluginRegistry::instance().set(QString::fromLatin1(RealtimeMedia::pluginName), &m_media);
+        PluginRegistry::instance().set(QString::fromLatin1(AudioPlayback::pluginName), &m_sounds);
+        m_state = m_fx->create();
+    }
+
+    void cleanup()
+    {
+        m_fx.reset();
+        m_server.reset();
+    }
+
+    void familySignals_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("fired");
+        QTest::addColumn<bool>("notifies");
+
+        QTest::newRow("the stored sign-in is read") << "" << "init" << QStringList{u"signIn"_s} << true;
+        QTest::newRow("another tab") << "" << "tab calls" << QStringList{u"navigation"_s} << true;
+        QTest::newRow("the same tab") << "" << "tab chats" << QStringList{} << false;
+        QTest::newRow("a filter") << "" << "filter unread" << QStringList{u"navigation"_s} << true;
+        QTest::newRow("the information panel") << "" << "info" << QStringList{u"navigation"_s} << true;
+        QTest::newRow("a selection") << "" << "select 3" << QStringList{u"navigation"_s} << true;
+        QTest::newRow("a reply in the selected chat") << "select 3" << "reply 3" << QStringList{u"selection"_s} << true;
+        QTest::newRow("a reply in another chat") << "select 3" << "reply 4" << QStringList{} << true;
+        QTest::newRow("a deep link that opens nothing") << "tab calls" << "link kestrivel://chat/nobody"
+                                                        << QStringList{u"navigation"_s} << false;
+        QTest::newRow("the WhatsApp link") << "" << "waOnline" << QStringList{u"account"_s} << true;
+        QTest::newRow("the WhatsApp link again") << "waOnline" << "waOnline" << QStringList{} << false;
+    }
+
+    void familySignals()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, operation);
+        QFETCH(QStringList, fired);
+        QFETCH(bool, notifies);
+        const auto run = [this](const QString &step) {
+            const QStringList words = step.split(u' ');
+            if (words[0] == u"init")
+                QCoro::waitFor(m_state->init());
+            else if (words[0] == u"tab")
+                m_state->setTab(words[1]);
+            else if (words[0] == u"filter")
+                m_state->setFilter(words[1]);
+            else if (words[0] == u"info")
+                m_state->toggleInfo();
+            else if (words[0] == u"select")
+                QCoro::waitFor(m_state->select(words[1].toInt()));
+            else if (words[0] == u"reply")
+                m_state->setReply(words[1].toInt(), message(9));
+            else if (words[0] == u"link")
+                QCoro::waitFor(m_state->handleUrl(words[1]));
+            else if (words[0] == u"waOnline")
+                m_state->setWaOnline(true);
+        };
+        if (!before.isEmpty())
+            run(before);
+        FamilySpies spies(m_state);
+        run(operation);
+        QCOMPARE(spies.fired(), fired);
+        QCOMPARE(!spies.changed.isEmpty(), notifies);
+    }
+
+    void changesWithoutNotificationStillSignal()
+    {
+        signIn();
+        Conv group;
+        group.id = 6;
+        group.type = u"group"_s;
+        QCoro::waitFor(m_state->sendText(group, u"hi"_s));
+        QCOMPARE(m_state->property("sendError").toString(), u"unscripted"_s);
+        QCoro::waitFor(m_state->waStatus());
+        QTest::qWait(20);
+
+        // The pane takes the error without a notification; the property follows all the same.
+        FamilySpies spies(m_state);
+        m_state->clearSendError();
+        QCOMPARE(spies.fired(), QStringList{u"sendError"_s});
+        QCOMPARE(m_state->property("sendError").toString(), QString());
+
+        // A failed connection request sets its error without a notification; so does the success clearing it.
+        QCoro::waitFor(m_state->waStatus());
+        QCOMPARE(spies.fired(), QStringList{}); // the same error again
+        QVERIFY(m_state->waServiceError());
+        m_server->enqueue(at("/api/whatsapp-connection.php", R"({"success":true})", 200));
+        QCoro::waitFor(m_state->waAction(u"connect"_s));
+        QCOMPARE(spies.fired(), QStringList{u"account"_s});
+        QCOMPARE(m_state->property("waServiceError").toString(), QString());
+        QVERIFY(spies.changed.isEmpty());
+    }
+
+    void runningCallLeavesTheStateAlone()
+    {
+        signIn();
+        CallController *calls = m_state->calls();
+        CallController::Timings t = calls->timings();
+        t.durationTick = 20ms;
+        calls->setTimings(t);
+        QSignalSpy changed(m_state, &AppState::changed);
+        QSignalSpy ticks(calls, &CallController::changed);
+
+        QCOMPARE(QCoro::waitFor(calls->start(QUrl(), u"Bob"_s, 50, 5)), std::nullopt);
+        QJsonObject answer{{u"type"_s, u"call_answer"_s}, {u"from_user_id"_s, 50}, {u"sdp"_s, u"v=0 answer"_s}};
+        calls->handleSignal(answer);
+        m_media.last()->setConnectionState(PeerConnection::State::Connected);
+        QCOMPARE(calls->phase(), CallPhase::Connected);
+        QCOMPARE(changed.size(), 3); // calling, connecting, connected
+        QTRY_VERIFY(ticks.size() >= 10);
+        calls->toggleMute();
+        QCOMPARE(changed.size(), 3);
+
+        QCoro::waitFor(calls->hangup());
+        QCOMPARE(changed.size(), 4);
+        QCOMPARE(m_state->lastCallPhase(), CallPhase::Idle);
+    }
+
+    void modelsFollowTheStoreNotTheNotifications()
+    {
+        signIn();
+        ConversationListModel *model = m_state->conversationModel();
+        QSignalSpy rowsChanged(model, &QAbstractItemModel::dataChanged);
+        const int refreshes = m_state->modelRefreshes();
+
+        // Navigation and flags notify, but the lists stay as they were.
+        m_state->setTab(u"calls"_s);
+        m_state->toggleInfo();
+        m_state->setFilter(u"unread"_s);
+        m_state->setWaOnline(true);
+        QTest::qWait(30);
+        QCOMPARE(m_state->modelRefreshes(), refreshes);
+
+        // A record that changes in place is seen.
+        m_server->enqueue(at("/api/conversations.php", R"({"success":true})"));
+        QCoro::waitFor(m_state->muteChat(m_state->chats().first()));
+        QTRY_COMPARE(m_state->modelRefreshes(), refreshes + 1);
+        QCOMPARE(rowsChanged.size(), 1);
+        QVERIFY(model->data(model->index(0), ConversationListModel::MutedRole).toBool());
+
+        // So is a selection, which changes the messages shown.
+        m_server->enqueue(at("/api/messages.php", R"({"messages":[{"id":1,"sender_id":50,"content":"a"}]})"));
+        QCoro::waitFor(m_state->select(5));
+        QTRY_COMPARE(m_state->messageModel()->rowCount(), 1);
+    }
+
+    void valuesReadBesides()
+    {
+        signIn();
+        QCOMPARE(m_state->property("unreadTotal").toInt(), 5);
+        QVERIFY(m_state->property("lanRunning").toBool());
+        QCOMPARE(m_state->property("lanPeerCount").toInt(), 0);
+        QCOMPARE(m_state->property("version").toString(), u"1.0.47"_s);
+        QCOMPARE(m_state->property("webHost").toString(), EnvironmentConfig::serviceHost());
+        QCOMPARE(m_state->property("calls").value<CallController *>(), m_state->calls());
+        QCOMPARE(m_state->property("waCalls").value<WaCallController *>(), m_state->waCalls());
+
+        // The selection as a row of the list, only while the id is in the shown channel.
+        QVERIFY(m_state->property("selected").isNull());
+        m_server->enqueue(at("/api/messages.php", R"({"messages":[]})", 200));
+        QCoro::waitFor(m_state->select(6));
+        QTRY_COMPARE(m_state->property("selected").toMap().value(u"title"_s).toString(), u"Team"_s);
+        QVERIFY(!m_state->property("selectedOnLan").toBool());
+        m_state->setReply(6, message(9));
+        QCOMPARE(m_state->property("replyTarget").toMap().value(u"msgId"_s).toLongLong(), 9);
+        m_state->setChannel(u"whatsapp"_s);
+        QTRY_VERIFY(m_state->property("selected").isNull());
+        QVERIFY(m_state->property("replyTarget").isNull());
+        QTRY_COMPARE(m_state->property("unreadTotal").toInt(), 0);
+        m_state->setChannel(u"kestrivel"_s);
+        QTRY_COMPARE(m_state->property("unreadTotal").toInt(), 2); // the group was read when it was opened
+        QCoro::waitFor(m_state->select(99));
+        QTest::qWait(20);
+        QVERIFY(m_state->property("selected").isNull());
+    }
+
+    void listModelsFollowTheState()
+    {
+        signIn();
+        ConversationFilterModel *visible = m_state->visibleConversationModel();
+        QAbstractItemModelTester tester(visible, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(visible->property("count").toInt(), 2);
+        m_state->setFilter(u"groups"_s);
+        QTRY_COMPARE(visible->property("count").toInt(), 1);
+        QCOMPARE(visible->data(visible->index(0), ConversationListModel::ConvIdRole).toInt(), 6);
+        visible->setQuery(u"nobody"_s);
+        QCOMPARE(visible->property("count").toInt(), 0);
+
+        m_server->enqueue(at("/api/users.php", R"({"contacts":[{"id":3,"display_name":"bob"},{"id":2,"display_name":"Amy"}]})"));
+        QCoro::waitFor(m_state->loadContacts());
+        QTRY_COMPARE(m_state->contactModel()->property("count").toInt(), 2);
+        QCOMPARE(m_state->contactModel()->data(m_state->contactModel()->index(0), PersonListModel::DisplayNameRole),
+                 QVariant(u"Amy"_s));
+
+        m_server->enqueue(at("/api/calls.php", R"({"calls":[{"caller_id":7,"callee_id":3,"callee_name":"bob","status":"answered"}]})"));
+        QCoro::waitFor(m_state->loadCalls());
+        QTRY_COMPARE(m_state->callHistoryModel()->rowCount(), m_state->callHistory().size());
+        QCOMPARE(m_state->callHistory().size(), 1);
+
+        m_server->enqueue(at("/api/statuses.php",
+                             R"({"groups":[{"user":{"id":7},"is_me":true},{"user":{"id":3},"statuses":[{"id":1}]}]})"));
+        QCoro::waitFor(m_state->loadStatuses());
+        QTRY_COMPARE(m_state->recentStatusModel()->rowCount(), 1);
+        QCOMPARE(m_state->myStatusModel()->rowCount(), 1);
+        QCOMPARE(m_state->viewedStatusModel()->rowCount(), 0);
+        QCOMPARE(m_state->storyGroupModel()->rowCount(), 1);
+    }
+
+    void selectedLoadingFollowsTheLoad()
+    {
+        signIn();
+        Reply slow = at("/api/messages.php", R"({"messages":[]})");
+        slow.delay = 150ms;
+        m_server->enqueue(slow);
+        QSignalSpy selection(m_state, &AppState::selectionChanged);
+        auto selecting = m_state->select(5);
+        QTRY_VERIFY(m_state->property("selectedLoading").toBool());
+        QCoro::waitFor(std::move(selecting));
+        QTRY_VERIFY(!m_state->property("selectedLoading").toBool());
+        QVERIFY(selection.size() >= 2);
+    }
+
+    void unseenStatuses_data()
+    {
+        QTest::addColumn<QByteArray>("groups");
+        QTest::addColumn<bool>("unseen");
+        QTest::newRow("none") << QByteArray("[]") << false;
+        QTest::newRow("only my own, not viewed") << QByteArray(R"([{"is_me":true,"all_viewed":false,"user":{}}])") << false;
+        QTest::newRow("another's, all viewed") << QByteArray(R"([{"is_me":false,"all_viewed":true,"user":{}}])") << false;
+        QTest::newRow("another's, no flag") << QByteArray(R"([{"user":{},"statuses":[]}])") << true;
+        QTest::newRow("viewed as the number 1 is not true") << QByteArray(R"([{"all_viewed":1,"user":{}}])") << true;
+    }
+
+    void unseenStatuses()
+    {
+        QFETCH(QByteArray, groups);
+        QFETCH(bool, unseen);
+        m_server->enqueue(at("/api/statuses.php", "{\"groups\":" + groups + "}"));
+        QSignalSpy statuses(m_state, &AppState::statusesChanged);
+        QCoro::waitFor(m_state->loadStatuses());
+        QCOMPARE(m_state->property("hasUnseenStatuses").toBool(), unseen);
+        QCOMPARE(statuses.size(), groups == "[]" ? 0 : 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(StateSignalsTest)
+#include "tst_state_signals.moc"

@@ -1,0 +1,387 @@
+// The chat pane against the development service, as a signed-in user sees it: opening a conversation, every kind
+// of message, a peer's message arriving, replying, editing, reacting, starring, deleting, the in-chat search,
+// the translation sheet, forwarding, the "Not sent" notice and the way back in the narrow layout.
+
+#include "app/app_state_operations.h"
+#include "core/state/conversation_list_model.h"
+#include "core/state/message_list_model.h"
+#include "support/screen_harness.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QTest>
+
+#include <qcorotask.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+class ChatScreensTest : public QObject
+{
+    Q_OBJECT
+
+    DevService m_service;
+
+    static QString text(ScreenHarness &h, const QString &name)
+    {
+        QQuickItem *item = h.find(name);
+        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
+    }
+    static int convIdOf(ScreenHarness &h, const QString &title)
+    {
+        for (const Conv &c : h.state()->conversations()) {
+            if (c.title == title)
+                return c.id;
+        }
+        return 0;
+    }
+    static MessageListModel *messages(ScreenHarness &h) { return h.state()->messageModel(); }
+    // The id of the newest shown message whose content is `content`; 0 when none.
+    static qint64 idOf(ScreenHarness &h, const QString &content)
+    {
+        for (const Msg &m : messages(h)->rows()) {
+            if (m.content == content)
+                return m.id;
+        }
+        return 0;
+    }
+    static std::optional<Msg> byId(ScreenHarness &h, qint64 id)
+    {
+        for (const Msg &m : messages(h)->rows()) {
+            if (m.id == id)
+                return m;
+        }
+        return std::nullopt;
+    }
+    bool openChat(ScreenHarness &h, const QString &title, int width = ScreenHarness::wideWidth)
+    {
+        if (!h.start({.width = width, .user = u"alice"_s, .service = &m_service}))
+            return false;
+        if (!QTest::qWaitFor([&] { return convIdOf(h, title) != 0; }, 10000))
+            return false;
+        h.state()->select(convIdOf(h, title));
+        return QTest::qWaitFor([&] {
+            QQuickItem *list = h.find(u"chat.list"_s, true);
+            return list && list->property("count").toInt() > 0 && h.find(u"chat"_s, true);
+        }, 10000);
+    }
+    // Scrolls the list so that the message's row stands in the middle, clear of the header.
+    static void reveal(ScreenHarness &h, qint64 id)
+    {
+        const QList<Msg> &rows = messages(h)->rows();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows[i].id == id) {
+                QMetaObject::invokeMethod(h.find(u"chat.list"_s), "positionViewAtIndex", Q_ARG(int, int(i)),
+                                          Q_ARG(int, 1 /* ListView.Center */));
+                QTest::qWait(50);
+                return;
+            }
+        }
+    }
+    // Hovers the row and clicks one of its actions.
+    static bool rowAction(ScreenHarness &h, qint64 id, const QString &action)
+    {
+        const QString row = u"chat.message.%1"_s.arg(id);
+        reveal(h, id);
+        if (!h.hover(u"chat.title"_s) || !h.hover(row + u".bubble"_s))
+            return false;
+        if (!QTest::qWaitFor([&] {
+                QQuickItem *a = h.find(row + u".actions"_s);
+                return a && a->opacity() > 0.99;
+            })) {
+            QQuickItem *a = h.find(row + u".actions"_s);
+            qWarning() << "actions of" << row << (a ? a->opacity() : -1) << (a ? a->isVisible() : false)
+                       << h.findAll(row).size();
+            return false;
+        }
+        return h.click(row + u"."_s + action);
+    }
+    static QStringList menuLabels(ScreenHarness &h)
+    {
+        QStringList labels;
+        for (int i = 0; i < 40; ++i) {
+            QQuickItem *e = h.find(u"glassMenu.entry%1"_s.arg(i), true);
+            if (!e)
+                break;
+            labels << e->property("entry").toMap().value(u"label"_s).toString();
+        }
+        return labels;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_service.start());
+    }
+    void init()
+    {
+        m_service.control(u"reset"_s);
+    }
+
+    // The conversation with its header and every message of the seed, newest at the bottom; a peer's message
+    // arrives at the bottom under a day chip of today.
+    void openAndRead_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << int(ScreenHarness::wideWidth);
+        QTest::newRow("narrow") << int(ScreenHarness::narrowWidth);
+    }
+    void openAndRead()
+    {
+        QFETCH(int, width);
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s, width));
+        QCOMPARE(text(h, u"chat.title.text"_s), u"Bob Brown"_s);
+        QVERIFY(h.find(u"chat.call"_s, true));
+        QVERIFY(!h.find(u"chat.waCall"_s, true));
+        QCOMPARE(h.find(u"chat.back"_s, true) != nullptr, width == ScreenHarness::narrowWidth);
+        QVERIFY(h.find(u"chat.composer"_s, true));
+
+        const qint64 photo = [&] {
+            for (const Msg &m : messages(h)->rows())
+                if (m.isImage())
+                    return m.id;
+            return qint64(0);
+        }();
+        QTRY_VERIFY(h.find(u"chat.message.%1.photo"_s.arg(photo), true));
+        QTRY_VERIFY(h.find(u"chat.message.%1.reaction0"_s.arg(photo), true));
+        const qint64 answer = idOf(h, u"Yes! Can't wait"_s);
+        QTRY_VERIFY(h.find(u"chat.message.%1.quote"_s.arg(answer), true));
+        QCOMPARE(h.find(u"chat.message.%1.quote"_s.arg(answer))->property("text").toString(),
+                 u"Hey Alice! Are we still on for Saturday?"_s);
+
+        const QJsonObject sent = m_service.control(u"send"_s, {{u"from"_s, u"bob"_s}, {u"to"_s, u"alice"_s},
+                                                              {u"content"_s, u"<b>new</b> from Bob"_s}});
+        const qint64 newId = sent.value(u"message"_s).toObject().value(u"id"_s).toInteger();
+        QTRY_VERIFY(h.find(u"chat.message.%1.text"_s.arg(newId), true));
+        QCOMPARE(text(h, u"chat.message.%1.text"_s.arg(newId)), u"<b>new</b> from Bob"_s);
+        QCOMPARE(messages(h)->index(0).data(MessageListModel::MsgIdRole).toLongLong(), newId);
+        QTest::qWait(600);
+        QVERIFY(h.screenshot(u"chat"_s));
+    }
+
+    // Every kind of bubble in one group conversation, for the picture and the texts each kind shows.
+    void everyKind()
+    {
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Weekend Trip"_s));
+        const int conv = convIdOf(h, u"Weekend Trip"_s);
+        auto send = [&](const QString &from, QJsonObject body) {
+            body.insert(u"from"_s, from);
+            body.insert(u"conversation_id"_s, conv);
+            return m_service.control(u"send"_s, body).value(u"message"_s).toObject().value(u"id"_s).toInteger();
+        };
+        const qint64 missed = send(u"bob"_s, {{u"type"_s, u"call"_s}, {u"content"_s, u"voice|missed|0"_s}});
+        const qint64 video = send(u"alice"_s, {{u"type"_s, u"call"_s}, {u"content"_s, u"video|answered|75"_s}});
+        const qint64 file = send(u"carol"_s, {{u"type"_s, u"file"_s}, {u"file_path"_s, u"/uploads/messages/plan.pdf"_s},
+                                               {u"file_name"_s, u"plan.pdf"_s}});
+        const qint64 clip = send(u"bob"_s, {{u"type"_s, u"video"_s}, {u"file_path"_s, u"/uploads/messages/lake.mp4"_s}});
+        const qint64 voice = send(u"alice"_s, {{u"type"_s, u"voice"_s}, {u"file_path"_s, u"/uploads/messages/v.m4a"_s},
+                                                {u"duration"_s, 42}});
+        const qint64 media = send(u"bob"_s, {{u"content"_s, u"\U0001F4F7 Photo"_s}});
+        const qint64 captioned = send(u"carol"_s, {{u"type"_s, u"image"_s}, {u"content"_s, u"caption"_s},
+                                                    {u"file_path"_s, u"/uploads/messages/seed_beach.png"_s}});
+        const qint64 own = send(u"alice"_s, {{u"content"_s, u"Mine, soon deleted"_s}});
+
+        const QString m = u"chat.message.%1"_s;
+        QTRY_VERIFY(h.find(m.arg(own) + u".text"_s, true));
+        QCOMPARE(text(h, m.arg(missed) + u".call.title"_s), u"Missed voice call"_s);
+        QCOMPARE(text(h, m.arg(missed) + u".call.line"_s), u"Tap the call button to call back"_s);
+        QCOMPARE(text(h, m.arg(video) + u".call.title"_s), u"Video call"_s);
+        QCOMPARE(text(h, m.arg(video) + u".call.line"_s), u"1:15"_s);
+        QCOMPARE(h.find(m.arg(file) + u".file"_s)->property("label").toString(), u"plan.pdf"_s);
+        QCOMPARE(h.find(m.arg(clip) + u".video"_s)->property("label").toString(), u"Video"_s);
+        QVERIFY(h.find(m.arg(voice) + u".voice"_s, true));
+        QVERIFY(h.find(m.arg(media) + u".media"_s, true));
+        QVERIFY(!h.find(m.arg(media) + u".text"_s, true));
+        QTRY_VERIFY(h.find(m.arg(captioned) + u".photo"_s, true));
+        QCOMPARE(text(h, m.arg(captioned) + u".text"_s), u"caption"_s);
+        QCOMPARE(text(h, m.arg(file) + u".sender"_s), u"Carol Chen"_s);
+        QVERIFY(!h.find(m.arg(own) + u".sender"_s, true));
+        QVERIFY(h.find(m.arg(own) + u".status"_s, true));
+        QVERIFY(!h.find(m.arg(file) + u".status"_s, true));
+
+        // A file chip hands web addresses to the platform's handler.
+        ScreenHarness::browser().opened.clear();
+        reveal(h, file);
+        QVERIFY(h.click(m.arg(file) + u".file"_s));
+        QTRY_COMPARE(ScreenHarness::browser().opened.size(), 1);
+        QVERIFY(ScreenHarness::browser().opened.constFirst().toString().endsWith(u"/uploads/messages/plan.pdf"_s));
+
+        // Deleted for everyone: the notice, and no Edit or delete entries any more.
+        QVERIFY(rowAction(h, own, u"more"_s));
+        QTRY_VERIFY(h.find(u"glassMenu.card"_s, true));
+        QCOMPARE(menuLabels(h), (QStringList{u"Copy"_s, u"Edit"_s, u"Translate"_s, u"Forward"_s, u"Star"_s,
+                                              u"Delete for me"_s, u"Delete for everyone"_s}));
+        QVERIFY(h.screenshot(u"chat.moreMenu"_s));
+        QVERIFY(h.click(u"glassMenu.entry6"_s));
+        QTRY_VERIFY(!m_service.received(u"action=delete"_s).isEmpty());
+        QTRY_VERIFY(h.find(m.arg(own) + u".deleted"_s, true));
+        QVERIFY(!h.find(m.arg(own) + u".text"_s, true));
+        QTest::qWait(600);
+        QVERIFY(h.screenshot(u"chat.kinds"_s));
+    }
+
+    // Reply, edit bar, reaction and star, each through the row's actions against the service.
+    void rowActions()
+    {
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s));
+        const qint64 bobs = idOf(h, u"See you soon 👋"_s);
+        const qint64 mine = idOf(h, u"Yes! Can't wait"_s);
+        QVERIFY(bobs > 0 && mine > 0);
+        QTest::qWait(600);
+
+        // React: the chip appears with the own border; the row keeps its place (it is not built again).
+        QPointer<QQuickItem> row = h.find(u"chat.message.%1"_s.arg(bobs));
+        QVERIFY(rowAction(h, bobs, u"react"_s));
+        QTRY_VERIFY(h.find(u"chat.message.%1.reactMenu.0"_s.arg(bobs), true));
+        QVERIFY(h.screenshot(u"chat.reactMenu"_s));
+        QVERIFY(h.click(u"chat.message.%1.reactMenu.0"_s.arg(bobs)));
+        QTRY_VERIFY(h.find(u"chat.message.%1.reaction0"_s.arg(bobs), true));
+        QCOMPARE(h.find(u"chat.message.%1.reaction0"_s.arg(bobs))->property("label").toString(),
+                 u"\U0001F44D"_s);
+        QVERIFY(row);
+        QCOMPARE(h.find(u"chat.message.%1"_s.arg(bobs)), row.data());
+
+        // Star through the More menu: the footer shows the star and the menu then offers Unstar.
+        QVERIFY(rowAction(h, bobs, u"more"_s));
+        QTRY_VERIFY(h.find(u"glassMenu.card"_s, true));
+        QCOMPARE(menuLabels(h), (QStringList{u"Copy"_s, u"Translate"_s, u"Forward"_s, u"Star"_s, u"Delete for me"_s}));
+        QVERIFY(h.click(u"glassMenu.entry3"_s));
+        QTRY_VERIFY(h.find(u"chat.message.%1.star"_s.arg(bobs), true));
+        QTRY_VERIFY(!h.find(u"glassMenu.card"_s, true));
+        QVERIFY(rowAction(h, bobs, u"more"_s));
+        QTRY_VERIFY(h.find(u"glassMenu.card"_s, true));
+        QCOMPARE(menuLabels(h).value(3), u"Unstar"_s);
+        QVERIFY(h.click(u"glassMenu.barrier"_s));
+        QTRY_VERIFY(!h.find(u"glassMenu.card"_s, true));
+
+        // Reply: the bar names the sender and quotes the message; its cross clears the target.
+        QVERIFY(rowAction(h, bobs, u"reply"_s));
+        QTRY_COMPARE(text(h, u"chat.bar.title"_s), u"Bob Brown"_s);
+        QTest::qWait(300); // the bar has grown to its height
+        QCOMPARE(text(h, u"chat.bar.text"_s), u"See you soon 👋"_s);
+        QVERIFY(h.state()->replyTo(convIdOf(h, u"Bob Brown"_s)).has_value());
+        QVERIFY(h.screenshot(u"chat.reply"_s));
+        QVERIFY(h.click(u"chat.bar.close"_s));
+        QTRY_VERIFY(!h.state()->replyTo(convIdOf(h, u"Bob Brown"_s)).has_value());
+
+        // Edit of an own text: the bar says so and quotes it; the peer's message has no Edit.
+        QVERIFY(rowAction(h, mine, u"more"_s));
+        QTRY_VERIFY(h.find(u"glassMenu.card"_s, true));
+        QVERIFY(h.click(u"glassMenu.entry1"_s)); // Edit
+        QTRY_COMPARE(text(h, u"chat.bar.title"_s), u"Edit message"_s);
+        QTest::qWait(300);
+        QCOMPARE(text(h, u"chat.bar.text"_s), u"Yes! Can't wait"_s);
+        QVERIFY(h.screenshot(u"chat.edit"_s));
+        QVERIFY(h.click(u"chat.bar.close"_s));
+        QTRY_COMPARE(h.find(u"chat"_s)->property("controller").value<QObject *>()->property("barShown").toBool(),
+                     false);
+    }
+
+    // The search keeps the messages whose text holds the query in any case; closing it shows all again.
+    void search()
+    {
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s));
+        const int all = messages(h)->rowCount();
+        QVERIFY(h.click(u"chat.search"_s));
+        QTRY_VERIFY(h.find(u"chat.searchField"_s, true));
+        QVERIFY(h.type(u"chat.searchField"_s, u"SEE you"_s));
+        QTRY_COMPARE(messages(h)->rowCount(), 1);
+        QCOMPARE(messages(h)->index(0).data(MessageListModel::ContentRole).toString(), u"See you soon 👋"_s);
+        QVERIFY(h.screenshot(u"chat.search"_s));
+        QVERIFY(h.type(u"chat.searchField"_s, u"zzz"_s));
+        QTRY_VERIFY(h.find(u"chat.empty"_s, true));
+        QCOMPARE(text(h, u"chat.empty"_s), u"No messages yet — say hi"_s);
+        QVERIFY(h.click(u"chat.search"_s));
+        QTRY_COMPARE(messages(h)->rowCount(), all);
+        QVERIFY(h.click(u"chat.search"_s));
+        QTRY_COMPARE(h.find(u"chat.searchField"_s)->property("text").toString(), QString());
+        QCOMPARE(messages(h)->rowCount(), all);
+    }
+
+    // Translate opens the languages in their order, then the sheet with the service's translation; forward
+    // offers the other conversations and reports where it went.
+    void translateAndForward()
+    {
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s));
+        const qint64 bobs = idOf(h, u"See you soon 👋"_s);
+        QTest::qWait(600);
+        QVERIFY(rowAction(h, bobs, u"more"_s));
+        QTRY_VERIFY(h.find(u"glassMenu.card"_s, true));
+        QVERIFY(h.click(u"glassMenu.entry1"_s)); // Translate
+        QTRY_COMPARE(menuLabels(h).size(), 10);
+        QCOMPARE(menuLabels(h).mid(0, 3), (QStringList{u"English"_s, u"Urdu"_s, u"Hindi"_s}));
+        QVERIFY(h.click(u"glassMenu.entry4"_s)); // Spanish
+        QTRY_VERIFY(h.find(u"chat.result"_s, true));
+        QCOMPARE(text(h, u"chat.result.title"_s), u"Translation · Spanish"_s);
+        QTRY_VERIFY(h.find(u"chat.result.text"_s, true));
+        QVERIFY(!text(h, u"chat.result.text"_s).isEmpty());
+        QVERIFY(h.screenshot(u"chat.translation"_s));
+        QVERIFY(h.click(u"chat.result.close"_s));
+        QTRY_VERIFY(!h.find(u"chat.result"_s, true));
+
+        QVERIFY(rowAction(h, bobs, u"more"_s));
+        QTRY_VERIFY(h.find(u"glassMenu.card"_s, true));
+        QVERIFY(h.click(u"glassMenu.entry2"_s)); // Forward
+        QTRY_VERIFY(menuLabels(h).contains(u"Weekend Trip"_s));
+        QVERIFY(!menuLabels(h).contains(u"Bob Brown"_s));
+        QVERIFY(h.click(u"glassMenu.entry%1"_s.arg(menuLabels(h).indexOf(u"Weekend Trip"_s))));
+        QTRY_COMPARE(text(h, u"snack.text"_s), u"Forwarded to Weekend Trip"_s);
+        const QJsonArray sends = m_service.received(u"action=send"_s);
+        QVERIFY(!sends.isEmpty());
+    }
+
+    // A refused send is shown once as the red notice; one about WhatsApp carries Connect and stays.
+    void notSent_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("connect");
+        QTest::newRow("plain") << u"Message too long"_s << false;
+        QTest::newRow("whatsapp") << u"Your WhatsApp is not connected"_s << true;
+    }
+    void notSent()
+    {
+        QFETCH(QString, error);
+        QFETCH(bool, connect);
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s));
+        m_service.control(u"fail"_s, {{u"path"_s, u"messages.php?action=send"_s}, {u"status"_s, 400},
+                                      {u"body"_s, QJsonObject{{u"success"_s, false}, {u"error"_s, error},
+                                                              {u"message"_s, error}}}});
+        AppStateOperations ops;
+        ops.setState(h.state());
+        ops.sendText(convIdOf(h, u"Bob Brown"_s), u"hello"_s);
+        QTRY_COMPARE(text(h, u"snack.text"_s), u"Not sent: "_s + error);
+        QTest::qWait(400); // the bar's entrance
+        QCOMPARE(h.find(u"snack.action"_s, true) != nullptr, connect);
+        QVERIFY(!h.state()->sendError().has_value());
+        if (connect) {
+            QVERIFY(h.screenshot(u"chat.notSent"_s));
+            QVERIFY(h.click(u"snack.action"_s));
+            QTRY_VERIFY(h.find(u"waConnect"_s, true));
+        }
+    }
+
+    // Narrow, with the information panel open: the first press of the back chevron closes the panel, the second
+    // leaves the conversation.
+    void backInNarrow()
+    {
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s, ScreenHarness::narrowWidth));
+        h.state()->toggleInfo();
+        QTRY_VERIFY(h.state()->infoOpen());
+        QVERIFY(h.click(u"chat.back"_s));
+        QTRY_VERIFY(!h.state()->infoOpen());
+        QCOMPARE(h.state()->selectedIdOrZero(), convIdOf(h, u"Bob Brown"_s));
+        // Pressed low on the chevron, so that the pointer does not rest on the list's header that comes back.
+        h.state()->clearSelection();
+        QTRY_COMPARE(h.state()->selectedIdOrZero(), 0);
+    }
+};
+
+QTEST_MAIN(ChatScreensTest)
+#include "tst_chat_screens.moc"

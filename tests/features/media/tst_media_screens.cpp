@@ -1,0 +1,313 @@
+// The media pieces in the chat, as a signed-in user meets them against the development service: a voice note's
+// player (and a reaction that arrives while it plays), the photo viewer with zoom, Escape and saving, linked text
+// and the preview card of a web address.
+#include "core/state/message_list_model.h"
+#include "core/state/ui_flags.h"
+#include "support/screen_harness.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class MediaScreensTest : public QObject
+{
+    Q_OBJECT
+
+    DevService m_service;
+
+    static QString text(ScreenHarness &h, const QString &name)
+    {
+        QQuickItem *item = h.find(name);
+        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
+    }
+    static int convIdOf(ScreenHarness &h, const QString &title)
+    {
+        for (const Conv &c : h.state()->conversations()) {
+            if (c.title == title)
+                return c.id;
+        }
+        return 0;
+    }
+    static qint64 idWhere(ScreenHarness &h, const std::function<bool(const Msg &)> &pick)
+    {
+        for (const Msg &m : h.state()->messageModel()->rows()) {
+            if (pick(m))
+                return m.id;
+        }
+        return 0;
+    }
+    bool openChat(ScreenHarness &h, const QString &title, bool media = false, int width = ScreenHarness::wideWidth)
+    {
+        if (!h.start({.width = width, .user = u"alice"_s, .service = &m_service, .media = media}))
+            return false;
+        if (!QTest::qWaitFor([&] { return convIdOf(h, title) != 0; }, 10000))
+            return false;
+        h.state()->select(convIdOf(h, title));
+        return QTest::qWaitFor([&] {
+            QQuickItem *list = h.find(u"chat.list"_s, true);
+            return list && list->property("count").toInt() > 0 && h.find(u"chat"_s, true);
+        }, 10000);
+    }
+    qint64 send(ScreenHarness &h, const QString &title, QJsonObject body)
+    {
+        body.insert(u"conversation_id"_s, convIdOf(h, title));
+        if (!body.contains(u"from"_s))
+            body.insert(u"from"_s, u"bob"_s);
+        const qint64 id = m_service.control(u"send"_s, body).value(u"message"_s).toObject().value(u"id"_s).toInteger();
+        QTest::qWaitFor([&] { return h.find(u"chat.message.%1"_s.arg(id), true) != nullptr; }, 10000);
+        return id;
+    }
+    static QObject *viewerController(ScreenHarness &h)
+    {
+        QQuickItem *viewer = h.find(u"viewer"_s, true);
+        return viewer ? viewer->property("controller").value<QObject *>() : nullptr;
+    }
+    bool openViewer(ScreenHarness &h, qint64 photo)
+    {
+        if (!h.click(u"chat.message.%1.photo"_s.arg(photo)))
+            return false;
+        return QTest::qWaitFor([&] {
+            QQuickItem *v = h.find(u"viewer"_s, true);
+            return v && v->opacity() > 0.99;
+        }, 5000);
+    }
+
+    static bool rowAction(ScreenHarness &h, qint64 id, const QString &action)
+    {
+        const QString row = u"chat.message.%1"_s.arg(id);
+        if (!h.hover(u"chat.title"_s) || !h.hover(row + u".bubble"_s))
+            return false;
+        if (!QTest::qWaitFor([&] {
+                QQuickItem *a = h.find(row + u".actions"_s);
+                return a && a->opacity() > 0.99;
+            }))
+            return false;
+        return h.click(row + u"."_s + action);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_service.start());
+    }
+    void init()
+    {
+        m_service.control(u"reset"_s);
+    }
+
+    // The note plays through the plugin; a reaction that arrives meanwhile leaves the row and its player alone.
+    void voiceNote_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << int(ScreenHarness::wideWidth);
+        QTest::newRow("narrow") << int(ScreenHarness::narrowWidth);
+    }
+    void voiceNote()
+    {
+        QFETCH(int, width);
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Weekend Trip"_s, true, width));
+        const qint64 voice = send(h, u"Weekend Trip"_s, {{u"type"_s, u"voice"_s}, {u"duration"_s, 7},
+                                                       {u"file_path"_s, u"/uploads/messages/note.ogg"_s}});
+        const QString v = u"chat.message.%1.voice"_s.arg(voice);
+        QTRY_VERIFY(h.find(v, true));
+        QCOMPARE(text(h, v + u".time"_s), u"0:07"_s);
+        QVERIFY(h.click(v + u".speed"_s));
+        QTRY_COMPARE(text(h, v + u".speed"_s), u"1.5x"_s);
+        QVERIFY(h.click(v + u".toggle"_s));
+        QPointer<FakeAudioPlayer> player = ScreenHarness::playback().lastPlayer();
+        QVERIFY(player);
+        QTRY_COMPARE(player->state(), AudioPlayer::State::Playing);
+        // An .ogg upload is played through the service's compatible address on the same service.
+        QCOMPARE(player->source().toString(),
+                 m_service.baseUrl().toString() + u"/api/audio-compat.php?f=note.ogg"_s);
+        QCOMPARE(player->rates.last(), 1.5);
+        player->reportDuration(7000);
+        player->reportPosition(2000);
+        QTRY_COMPARE(text(h, v + u".time"_s), u"0:02"_s);
+
+        // A reaction on the playing note: the row is not built again and the note plays on.
+        QPointer<QQuickItem> row = h.find(u"chat.message.%1"_s.arg(voice));
+        QVERIFY(rowAction(h, voice, u"react"_s));
+        QTRY_VERIFY(h.find(u"chat.message.%1.reactMenu.0"_s.arg(voice), true));
+        QVERIFY(h.click(u"chat.message.%1.reactMenu.0"_s.arg(voice)));
+        QTRY_VERIFY(h.find(u"chat.message.%1.reaction0"_s.arg(voice), true));
+        QTRY_VERIFY(!m_service.received(u"action=react"_s).isEmpty());
+        QTest::qWait(400); // the reload after the reaction has come in
+        QVERIFY(row);
+        QCOMPARE(h.find(u"chat.message.%1"_s.arg(voice)), row.data());
+        QVERIFY(player);
+        QCOMPARE(player->state(), AudioPlayer::State::Playing);
+        QCOMPARE(player->plays, 1);
+        QCOMPARE(text(h, v + u".time"_s), u"0:02"_s);
+        QVERIFY(h.hover(u"chat.title"_s));
+        QTest::qWait(300);
+        QVERIFY(h.screenshot(u"voicePlayer"_s));
+
+        // Pause, then the end: the row shows the length again.
+        QVERIFY(h.click(v + u".toggle"_s));
+        QTRY_COMPARE(player->state(), AudioPlayer::State::Paused);
+        player->finish();
+        QTRY_COMPARE(text(h, v + u".time"_s), u"0:07"_s);
+    }
+
+    // A photo opens over the whole window; Zoom in and Reset zoom; Escape closes only the viewer; the flag
+    // that keeps Escape for the viewer is set exactly while it is open.
+    void viewer_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << int(ScreenHarness::wideWidth);
+        QTest::newRow("narrow") << int(ScreenHarness::narrowWidth);
+    }
+    void viewer()
+    {
+        QFETCH(int, width);
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s, false, width));
+        const qint64 photo = idWhere(h, [](const Msg &m) { return m.isImage(); });
+        QTRY_VERIFY(h.find(u"chat.message.%1.photo"_s.arg(photo), true));
+        const int selected = h.state()->selectedIdOrZero();
+        QVERIFY(!UiFlags::instance()->imageViewerOpen());
+        QVERIFY(openViewer(h, photo));
+        QVERIFY(UiFlags::instance()->imageViewerOpen());
+        QCOMPARE(text(h, u"viewer.title"_s), u"Bob Brown"_s);
+        QTRY_COMPARE(h.find(u"viewer.photo"_s)->property("status").toInt(), 1); // Image.Ready
+        QObject *ctl = viewerController(h);
+        QVERIFY(ctl);
+        QVERIFY(h.click(u"viewer.zoomIn"_s));
+        QVERIFY(h.click(u"viewer.zoomIn"_s));
+        QCOMPARE(ctl->property("scale").toDouble(), 2.25);
+        QVERIFY(h.screenshot(u"viewer.zoomed"_s));
+        QVERIFY(h.click(u"viewer.resetZoom"_s));
+        QCOMPARE(ctl->property("scale").toDouble(), 1.0);
+        QTest::qWait(300);
+        QVERIFY(h.screenshot(u"viewer"_s));
+
+        // Escape with a modifier does nothing; without one it closes the viewer and nothing else.
+        h.key(Qt::Key_Escape, Qt::ShiftModifier);
+        QTest::qWait(100);
+        QVERIFY(h.find(u"viewer"_s, true));
+        h.key(Qt::Key_Escape);
+        QTRY_VERIFY(!h.find(u"viewer"_s, true));
+        QTRY_VERIFY(!UiFlags::instance()->imageViewerOpen());
+        QCOMPARE(h.state()->selectedIdOrZero(), selected);
+        QVERIFY(h.find(u"chat"_s, true));
+
+        // Open in browser hands the photo's address on; a new viewer starts unzoomed.
+        QVERIFY(openViewer(h, photo));
+        QCOMPARE(viewerController(h)->property("scale").toDouble(), 1.0);
+        ScreenHarness::browser().opened.clear();
+        QVERIFY(h.click(u"viewer.open"_s));
+        QCOMPARE(ScreenHarness::browser().opened.size(), 1);
+        QVERIFY(ScreenHarness::browser().opened.constFirst().toString().endsWith(u"/uploads/messages/seed_beach.png"_s));
+        QVERIFY(h.click(u"viewer.close"_s));
+        QTRY_VERIFY(!h.find(u"viewer"_s, true));
+    }
+
+    // Save writes the downloaded bytes into the folder and says where; a second press while saving starts no
+    // second download; an error status is a failure, and the viewer stays open.
+    void save()
+    {
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s));
+        const qint64 photo = idWhere(h, [](const Msg &m) { return m.isImage(); });
+        QTRY_VERIFY(h.find(u"chat.message.%1.photo"_s.arg(photo), true));
+        QVERIFY(openViewer(h, photo));
+        QTRY_COMPARE(h.find(u"viewer.photo"_s)->property("status").toInt(), 1); // Image.Ready
+        QTemporaryDir folder;
+        QObject *ctl = viewerController(h);
+        ctl->setProperty("folder", folder.path());
+        const QString path = QDir(folder.path()).filePath(u"Kestrivel_seed_beach.png"_s);
+        QFile(path).open(QIODevice::WriteOnly); // an older file of that name is replaced
+
+        m_service.control(u"delay"_s, {{u"path"_s, u"/uploads/messages/seed_beach.png"_s}, {u"ms"_s, 600}, {u"times"_s, 1}});
+        m_service.control(u"received/clear"_s);
+        QVERIFY(h.click(u"viewer.save"_s));
+        QTRY_VERIFY(ctl->property("saving").toBool());
+        QVERIFY(!h.find(u"viewer.save"_s)->isEnabled());
+        QVERIFY(!h.click(u"viewer.save"_s)); // disabled
+        QVERIFY(h.screenshot(u"viewer.saving"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(text(h, u"snack.text"_s), u"Saved to "_s + QDir::toNativeSeparators(path), 10000);
+        QVERIFY(!ctl->property("saving").toBool());
+        QCOMPARE(m_service.received(u"/uploads/messages/seed_beach.png"_s).size(), 1);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().startsWith("\x89PNG"));
+        QVERIFY(h.find(u"viewer"_s, true));
+        QVERIFY(h.screenshot(u"viewer.saved"_s));
+
+        m_service.control(u"fail"_s, {{u"path"_s, u"/uploads/messages/seed_beach.png"_s}, {u"status"_s, 404}});
+        QTRY_VERIFY(h.find(u"viewer.save"_s)->isEnabled());
+        QVERIFY(h.click(u"viewer.save"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(text(h, u"snack.text"_s), u"Could not save the photo"_s, 10000);
+        QVERIFY(h.find(u"viewer"_s, true));
+        QVERIFY(!ctl->property("saving").toBool());
+    }
+
+    // Links in a text are links and nothing else is markup; two messages with the same address share one
+    // preview request; a tap on the card opens the address.
+    void linksAndPreviews()
+    {
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s));
+        const QString image = m_service.baseUrl().toString() + u"/uploads/messages/seed_beach.png"_s;
+        const QString address = u"https://lake.example/trip-%1"_s.arg(QDateTime::currentMSecsSinceEpoch());
+        m_service.control(u"link-preview"_s, {{u"url"_s, address},
+                                              {u"preview"_s, QJsonObject{{u"title"_s, u"Lake weekend"_s},
+                                                                         {u"description"_s, u"Cabins by the water"_s},
+                                                                         {u"image"_s, image}}}});
+        m_service.control(u"received/clear"_s);
+        const qint64 first = send(h, u"Bob Brown"_s, {{u"content"_s, u"<b>look</b> "_s + address + u"."_s}});
+        const qint64 second = send(h, u"Bob Brown"_s, {{u"content"_s, u"again: "_s + address + u" ok"_s}});
+        const QString card = u"chat.message.%1.linkPreview"_s;
+        QTRY_COMPARE(text(h, card.arg(first) + u".title"_s), u"Lake weekend"_s);
+        QTRY_COMPARE(text(h, card.arg(second) + u".title"_s), u"Lake weekend"_s);
+        // No "site" in the reply: the host stands for it.
+        QCOMPARE(text(h, card.arg(first) + u".site"_s), u"LAKE.EXAMPLE"_s);
+        QCOMPARE(text(h, card.arg(first) + u".description"_s), u"Cabins by the water"_s);
+        QCOMPARE(m_service.received(u"link-preview.php"_s).size(), 1);
+
+        QQuickItem *body = h.find(u"chat.message.%1.text"_s.arg(first));
+        QCOMPARE(body->property("text").toString(), u"<b>look</b> "_s + address + u"."_s);
+        const QString html = body->property("html").toString();
+        QVERIFY(html.contains(u"&lt;b&gt;look&lt;/b&gt;"_s));
+        QVERIFY(html.contains(u"<a href=\""_s + address + u"\""_s));
+        QTRY_VERIFY(h.find(card.arg(first) + u".image"_s, true));
+        QTest::qWait(500);
+        QVERIFY(h.screenshot(u"linkPreview"_s));
+
+        ScreenHarness::browser().opened.clear();
+        QVERIFY(h.click(card.arg(second)));
+        QTRY_COMPARE(ScreenHarness::browser().opened.size(), 1);
+        QCOMPARE(ScreenHarness::browser().opened.constFirst(), QUrl(address));
+    }
+
+    // An address without a preview takes no space and is not asked for again in this run.
+    void noPreview()
+    {
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s));
+        const QString address = u"https://none.example/p-%1"_s.arg(QDateTime::currentMSecsSinceEpoch());
+        m_service.control(u"link-preview"_s, {{u"url"_s, address}, {u"preview"_s, QJsonValue::Null}});
+        m_service.control(u"received/clear"_s);
+        const qint64 first = send(h, u"Bob Brown"_s, {{u"content"_s, address}});
+        QTRY_COMPARE(m_service.received(u"link-preview.php"_s).size(), 1);
+        QQuickItem *card = h.find(u"chat.message.%1.linkPreview"_s.arg(first));
+        QTRY_VERIFY(!card->isVisible());
+        QCOMPARE(card->height(), 0.0);
+        const qint64 second = send(h, u"Bob Brown"_s, {{u"content"_s, u"once more "_s + address}});
+        QVERIFY(h.find(u"chat.message.%1.linkPreview"_s.arg(second)));
+        QTest::qWait(300);
+        QCOMPARE(m_service.received(u"link-preview.php"_s).size(), 1);
+    }
+};
+
+QTEST_MAIN(MediaScreensTest)
+#include "tst_media_screens.moc"

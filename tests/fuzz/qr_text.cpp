@@ -1,0 +1,22 @@
+// A scanned or pasted QR text.
+#include "core/state/app_state.h"
+#include "fuzz_support.h"
+
+#include <QRegularExpression>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(Fuzz::bytes(data, size));
+    const AppState::QrRequest qr = AppState::readQrText(text);
+    FUZZ_CHECK(qr.deviceToken.isEmpty() || qr.userName.isEmpty());
+    static const QRegularExpression token(QStringLiteral("\\A[A-Za-z0-9]+\\z"));
+    static const QRegularExpression userName(QStringLiteral("\\A[A-Za-z0-9_.]{3,32}\\z"));
+    if (!qr.deviceToken.isEmpty())
+        FUZZ_CHECK(token.match(qr.deviceToken).hasMatch());
+    if (qr.userName.isEmpty())
+        return 0;
+    FUZZ_CHECK(userName.match(qr.userName).hasMatch());
+    // The chat link made of the name opens that very name.
+    FUZZ_CHECK(AppState::deepLinkName(QStringLiteral("kestrivel://chat/") + qr.userName) == qr.userName.toLower());
+    return 0;
+}

@@ -1,0 +1,272 @@
+// Every shared element in a real window through the harness: rendered without a QML warning, a few pixels
+// checked, and one picture each for scripts/screens.
+#include "avatar_look.h"
+#include "dust_transition.h"
+#include "photo_cache.h"
+#include "qr_read.h"
+#include "scripted_http_server.h"
+#include "support/screen_harness.h"
+
+#include <QBuffer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QCoro/QCoroTask>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+QUrl gallery(const char *file)
+{
+    return QUrl::fromLocalFile(QStringLiteral(KESTRIVEL_SCREENS_QML "/") + QLatin1String(file));
+}
+
+QColor over(QColor colour, qreal alpha, QColor base)
+{
+    return QColor::fromRgbF(colour.redF() * alpha + base.redF() * (1 - alpha),
+                            colour.greenF() * alpha + base.greenF() * (1 - alpha),
+                            colour.blueF() * alpha + base.blueF() * (1 - alpha));
+}
+
+bool near(QColor a, QColor b, int tolerance = 3)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QByteArray png(QColor colour, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+} // namespace
+
+class WidgetScreensTest : public QObject
+{
+    Q_OBJECT
+
+    ScreenHarness m_h;
+    QTemporaryDir m_photos;
+    std::unique_ptr<PhotoCache> m_cache;
+    ScriptedHttpServer m_server;
+
+    QPoint centre(const QString &name)
+    {
+        QQuickItem *item = m_h.find(name);
+        return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint();
+    }
+    QPoint at(const QString &name, QPointF local)
+    {
+        QQuickItem *item = m_h.find(name);
+        return item ? item->mapToScene(local).toPoint() : QPoint();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_cache = std::make_unique<PhotoCache>(PhotoCache::Timings{}, m_photos.path() + u"/photos"_s);
+        PhotoCache::setInstance(m_cache.get());
+        QVERIFY(m_server.listen());
+        QVERIFY(m_h.start({.root = false}));
+    }
+    void cleanupTestCase()
+    {
+        PhotoCache::setInstance(nullptr);
+    }
+
+    void avatars()
+    {
+        auto photo = ScriptedHttpServer::Reply::text(200, "image/png", png(QColor(0x20, 0x40, 0xF0), {300, 200}));
+        photo.path = "/p/1.png";
+        m_server.enqueue(photo);
+        m_server.setFallback(ScriptedHttpServer::Reply::text(404, "text/plain", "none"));
+        QVERIFY(m_h.showComponent(gallery("Avatars.qml"), {{u"photo"_s, m_server.origin() + u"/p/1.png"_s},
+                                     {u"missing"_s, m_server.origin() + u"/p/404.png"_s}}));
+        const QColor pageColour(0xF6, 0xF7, 0xFB);
+        QTRY_VERIFY(near(m_h.grab().pixelColor(centre(u"avatars.photo"_s)), QColor(0x20, 0x40, 0xF0)));
+        const QImage image = m_h.grab();
+        // Letter circles: the palette colour at 16 % on the page, near the rim where the letter is not.
+        QVERIFY(near(image.pixelColor(at(u"avatars.anna"_s, {6, 32})), over(AvatarRules().colorOf(u"Anna"_s), 0.16, pageColour)));
+        QVERIFY(near(image.pixelColor(at(u"avatars.empty"_s, {6, 32})), over(QColor(0xE8, 0x12, 0x35), 0.16, pageColour)));
+        // The photo is cut round: its box's corner shows the page.
+        QCOMPARE(image.pixelColor(at(u"avatars.photo"_s, {3, 3})), pageColour);
+        QVERIFY(near(image.pixelColor(centre(u"avatars.dot"_s) + QPoint(24 - 1 - 7, 24 - 1 - 7)), QColor(0x34, 0xC7, 0x59), 8));
+        // The missing photo leaves the letter circle.
+        const QColor zed = AvatarRules().colorOf(u"Zed"_s);
+        QVERIFY(near(image.pixelColor(at(u"avatars.missing"_s, {3, 16})), over(zed, 0.16, pageColour)));
+        // The WhatsApp channel's badge: green round its white bubble.
+        QVERIFY(near(image.pixelColor(at(u"avatars.badge"_s, {10, 32})), QColor(0x2B, 0xAA, 0x5E), 4));
+        QCOMPARE(image.pixelColor(at(u"avatars.badge"_s, {32, 20})), QColor(Qt::white));
+        QVERIFY(m_h.screenshot(u"widgets-avatars"_s));
+
+        // Built again (a list scrolled back), the known photo is there in the first frame, with no request.
+        const auto requests = m_server.requests().size();
+        QVERIFY(m_h.showComponent(gallery("Avatars.qml"), {{u"photo"_s, m_server.origin() + u"/p/1.png"_s}}));
+        QQuickItem *cached = m_h.find(u"avatars.photo"_s)->findChild<QQuickItem *>(u"avatar.photo"_s);
+        QVERIFY(cached);
+        QVERIFY(cached->property("shown").toBool());
+        QVERIFY(near(m_h.grab().pixelColor(centre(u"avatars.photo"_s)), QColor(0x20, 0x40, 0xF0)));
+        QCOMPARE(m_server.requests().size(), requests);
+    }
+
+    void loading()
+    {
+        QVERIFY(m_h.showComponent(gallery("Loading.qml")));
+        const QColor pageColour(0xF6, 0xF7, 0xFB);
+        const QColor accent(0xE8, 0x12, 0x35);
+        // The small indicator only for a stroke up to 2.5.
+        QCOMPARE(m_h.find(u"loading.spinner"_s)->width(), 24.0);
+        QCOMPARE(m_h.find(u"loading.spinnerSmall"_s)->width(), 14.0);
+        QCOMPARE(m_h.find(u"loading.spinnerThick"_s)->width(), 24.0);
+        QTest::qWait(150);
+        const QImage image = m_h.grab();
+        QVERIFY(m_h.screenshot(u"widgets-loading"_s));
+
+        // Rings of 36 with a stroke of 4: 1.4 is a full turn, -0.2 none, 0.5 the right half over the track.
+        for (const QPointF p : {QPointF(18, 2), QPointF(34, 18), QPointF(18, 34), QPointF(2, 18)}) {
+            QVERIFY(near(image.pixelColor(at(u"loading.ringFull"_s, p)), accent, 10));
+            QCOMPARE(image.pixelColor(at(u"loading.ringEmpty"_s, p)), pageColour);
+        }
+        QVERIFY(near(image.pixelColor(at(u"loading.ringHalf"_s, {34, 18})), accent, 10));
+        QVERIFY(near(image.pixelColor(at(u"loading.ringHalf"_s, {2, 18})), over(accent, 0.12, pageColour), 4));
+
+        // The seen ring is the divider's colour; the unseen one sweeps colours and turns.
+        QVERIFY(near(image.pixelColor(at(u"loading.storySeen"_s, {3, 28.5})), QColor(0xE4, 0xE7, 0xEB), 6));
+        const QColor swept = image.pixelColor(at(u"loading.storyUnseen"_s, {3, 28.5}));
+        QVERIFY2(swept.red() > 150 && swept.saturation() > 100, qPrintable(swept.name()));
+        QTRY_VERIFY(m_h.grab().pixelColor(at(u"loading.storyUnseen"_s, {3, 28.5})) != swept);
+
+        // The unseen dot of the statuses icon, 1 px beyond its top right corner.
+        QVERIFY(near(image.pixelColor(at(u"loading.updatesActive"_s, {26 + 1 - 4.5, -1 + 4.5})), accent, 10));
+        QVERIFY(!m_h.findAll(u"updatesIcon.unseen"_s).first()->isVisible());
+
+        // Both channels' first texts; the placeholder circles in black at 5 to 12 %.
+        const auto firsts = m_h.findAll(u"chatListLoading.message0"_s);
+        QCOMPARE(firsts.size(), 2);
+        QCOMPARE(firsts[0]->property("text").toString(), u"Loading your chats"_s);
+        QCOMPARE(firsts[1]->property("text").toString(), u"Syncing your WhatsApp chats"_s);
+        const int grey = image.pixelColor(at(u"loading.skeleton"_s, {18 + 25, 10 + 25})).red();
+        QVERIFY2(grey >= 222 && grey <= 243, qPrintable(QString::number(grey)));
+        QVERIFY(m_h.screenshot(u"widgets-loading"_s));
+
+        // The message steps after 3 s.
+        QTRY_COMPARE_WITH_TIMEOUT(firsts[0]->opacity(), 0.0, 5000);
+        QCOMPARE(m_h.findAll(u"chatListLoading.message1"_s).first()->opacity(), 1.0);
+    }
+
+    void qrCodes()
+    {
+        const QString text = u"https://kestrivel.net/s/alice"_s;
+        QVERIFY(m_h.showComponent(gallery("Qr.qml"), {{u"text"_s, text}}));
+        QTest::qWait(100);
+        const QImage image = m_h.grab();
+        const auto region = [&](const QString &name) {
+            QQuickItem *item = m_h.find(name);
+            return image.copy(item->mapRectToScene(item->boundingRect()).toRect());
+        };
+        const QrRead medium = readQr(region(u"qr.medium"_s));
+        QCOMPARE(medium.text, text);
+        QCOMPARE(medium.level, u"M"_s);
+        const QrRead high = readQr(region(u"qr.high"_s));
+        QCOMPARE(high.text, text);
+        QCOMPARE(high.level, u"H"_s);
+        QVERIFY(!m_h.find(u"qr.empty"_s)->property("valid").toBool());
+        QCOMPARE(region(u"qr.empty"_s).pixelColor(60, 60), QColor(0xF6, 0xF7, 0xFB));
+        QVERIFY(m_h.screenshot(u"widgets-qr"_s));
+    }
+
+    void illustrations()
+    {
+        QVERIFY(m_h.showComponent(gallery("Illustrations.qml")));
+        QTest::qWait(300);
+        const QImage image = m_h.grab();
+        const QColor pageColour(0xF6, 0xF7, 0xFB);
+        const QColor accent(0xE8, 0x12, 0x35);
+        // Behind every kind, the outer disc: the accent at 7 % on the page.
+        QVERIFY(near(image.pixelColor(at(u"art.status"_s, {75, 75 - 0.4 * 150})), over(accent, 0.07, pageColour)));
+        // The chat card is white where it holds nothing; "chats" draws the same picture.
+        const QPoint blank = at(u"art.chat"_s, {0.3 * 190, 0.72 * 190});
+        QVERIFY(image.pixelColor(blank).lightness() > 245);
+        QVERIFY(near(image.pixelColor(at(u"art.chats"_s, {0.3 * 190, 0.72 * 190})), image.pixelColor(blank)));
+        // The blue person badge, the calls' centre circle and the status picture's gradient circle.
+        QVERIFY(near(image.pixelColor(at(u"art.contacts"_s, {0.14 * 170 + 4, 0.47 * 170})), QColor(0x0A, 0x84, 0xFF), 14));
+        QVERIFY(near(image.pixelColor(at(u"art.calls"_s, {85 - 22, 85})), accent, 10));
+        const QColor gradient = image.pixelColor(at(u"art.status"_s, {75 - 0.075 * 150 - 5, 75}));
+        QVERIFY2(gradient.red() > 200 && gradient.green() < 100, qPrintable(gradient.name()));
+        QVERIFY(m_h.screenshot(u"widgets-illustrations"_s));
+    }
+
+    void backgrounds_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << ScreenHarness::wideWidth;
+        QTest::newRow("narrow") << ScreenHarness::narrowWidth;
+    }
+    void backgrounds()
+    {
+        QFETCH(int, width);
+        m_h.resize(width);
+        QVERIFY(m_h.showComponent(gallery("Backgrounds.qml")));
+        QTest::qWait(100);
+        const QImage image = m_h.grab();
+        QVERIFY(m_h.screenshot(u"widgets-backgrounds"_s));
+        // The first glow tints the top-left corner red; the wallpaper's fill shows between doodles.
+        const QColor glow = image.pixelColor(at(u"art.aurora"_s, {0.12 * width / 2, 0.12 * ScreenHarness::height}));
+        QVERIFY2(glow.red() > glow.green() + 15, qPrintable(glow.name()));
+        QCOMPARE(image.pixelColor(at(u"art.doodles"_s, {2, 2})), QColor(0xFB, 0xF3, 0xF2));
+        m_h.resize(ScreenHarness::wideWidth);
+    }
+
+    // The old screen crumbling over the window: a picture mid-run, and the layer gone after it.
+    void dust()
+    {
+        QVERIFY(m_h.showComponent(gallery("Loading.qml")));
+        QTest::qWait(200);
+        DustTransition *dust = DustTransition::instance();
+        const auto picture = QCoro::waitFor(dust->capture(m_h.root()));
+        QVERIFY(picture);
+        QVERIFY(m_h.showComponent(gallery("Backgrounds.qml")));
+        QVERIFY(dust->play(m_h.window()->contentItem(), *picture, m_h.window()->size()));
+        QTest::qWait(450);
+        QVERIFY(m_h.screenshot(u"widgets-dust"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!dust->busy(), 3000);
+        QTRY_VERIFY(!dust->layer());
+    }
+
+    // Animated art renders no frame while its window is minimised or hidden, and resumes when it is back.
+    void hiddenWindowDrawsNothing()
+    {
+        QVERIFY(m_h.showComponent(gallery("Animated.qml")));
+        QQuickWindow *window = m_h.window();
+        int frames = 0;
+        connect(window, &QQuickWindow::frameSwapped, this, [&frames] { ++frames; });
+        QTRY_VERIFY(frames > 5);
+
+        for (const bool minimise : {true, false}) {
+            if (minimise)
+                window->showMinimized();
+            else
+                window->hide();
+            QTRY_VERIFY(window->visibility() == (minimise ? QWindow::Minimized : QWindow::Hidden));
+            QTest::qWait(200);
+            frames = 0;
+            QTest::qWait(800);
+            QCOMPARE(frames, 0);
+            window->showNormal();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            frames = 0;
+            QTRY_VERIFY(frames > 5);
+        }
+    }
+};
+
+QTEST_MAIN(WidgetScreensTest)
+#include "tst_widget_screens.moc"
