@@ -143,21 +143,23 @@ QCoro::Task<std::optional<QByteArray>> PhotoCache::get(QString url)
         failed != m_failedAt.cend() && failed->elapsed() < m_timings.refusal.count())
         co_return std::nullopt;
 
-    Pending *pending = m_inflight.value(url);
+    std::shared_ptr<Pending> pending = m_inflight.value(url);
     if (!pending) {
-        pending = new Pending(this);
+        // Waiters wake through a queued call to this object: deleting it while one is still queued (a loop
+        // that flushes deferred deletes first) would leave that waiter asleep for ever.
+        pending = std::shared_ptr<Pending>(new Pending, [](Pending *p) { p->deleteLater(); });
         m_inflight.insert(url, pending);
         load(url, pending);
     }
     QPointer<PhotoCache> self(this);
     if (!pending->done)
-        co_await qCoro(pending, &Pending::finished);
+        co_await qCoro(pending.get(), &Pending::finished);
     if (!self)
         co_return std::nullopt;
     co_return peek(url);
 }
 
-QCoro::Task<void> PhotoCache::load(QString url, Pending *pending)
+QCoro::Task<void> PhotoCache::load(QString url, std::shared_ptr<Pending> pending)
 {
     QPointer<PhotoCache> self(this);
     std::optional<QByteArray> bytes;
@@ -189,7 +191,6 @@ QCoro::Task<void> PhotoCache::load(QString url, Pending *pending)
     m_inflight.remove(url);
     pending->done = true;
     emit pending->finished();
-    pending->deleteLater();
 }
 
 bool PhotoCache::prepareFolder()

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -58,7 +59,7 @@ public:
 
 private:
     class Pending;
-    QCoro::Task<void> load(QString url, Pending *pending);
+    QCoro::Task<void> load(QString url, std::shared_ptr<Pending> pending);
     bool prepareFolder();
     std::optional<QByteArray> readDisk(const QString &file);
     QCoro::Task<std::optional<QByteArray>> download(QString url);
@@ -73,6 +74,7 @@ private:
     mutable QMutex m_memLock;
     QHash<QString, QByteArray> m_mem;      // by address
     QHash<QString, QString> m_urlOfKey;    // key -> address
-    QHash<QString, Pending *> m_inflight;  // by address
+    // by address; the load and every waiter hold it, so it outlives the queued wake-up of the last waiter
+    QHash<QString, std::shared_ptr<Pending>> m_inflight;
     QHash<QString, QElapsedTimer> m_failedAt;
 };

@@ -289,6 +289,25 @@ private slots:
         QVERIFY(decodeRoundPhoto("not an image", 24).isNull());
     }
 
+    void aWaiterWakesWhenDeferredDeletesRunFirst()
+    {
+        // As QTest::qWait and other nested loops do: one pass of events, then every deferred delete, so the
+        // load's object can be deleted before the queued wake-up of its waiters is delivered.
+        m_server->enqueue(photoReply("image/png", pngBytes()));
+        auto first = m_cache->get(url("/wake.png"));
+        auto second = m_cache->get(url("/wake.png"));
+        QElapsedTimer waited;
+        waited.start();
+        while (!(first.isReady() && second.isReady()) && waited.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QVERIFY(first.isReady());
+        QVERIFY(second.isReady());
+        QCOMPARE(m_server->requests().size(), 1);
+        QVERIFY(m_cache->peek(url("/wake.png")));
+    }
+
     void viewRetriesAfterAFailedFetch()
     {
         m_server->enqueue(photoReply("text/plain", "no", 404));
@@ -300,7 +319,7 @@ private slots:
         QTRY_COMPARE(m_server->requests().size(), 1);
         QTest::qWait(100);
         QVERIFY(view.source().isEmpty());
-        // The refusal is shorter than the view's retry, so the retry reaches the network again.
+        // The view keeps retrying; once the refusal has run out a retry reaches the network again.
         QTRY_COMPARE_WITH_TIMEOUT(view.source().toString(),
                                   QStringLiteral("image://kestrivel-photo/") + PhotoCache::keyOf(url("/late.png")), 3000);
         QCOMPARE(m_server->requests().size(), 2);
