@@ -1,11 +1,14 @@
 // The chat pane over a conversation of 10,000 messages (the message model seeded directly): the time from making
-// the pane to its first frame on screen, 20 times (`p99:`; the first open, which loads the pane's types, and the
-// median apart: `first:`, `p50:`), then scrolling the list towards the oldest message one step per frame, the time
-// of each frame (`frame-p99:`). The same against a bare list of plain texts over the same model in the same run
-// give the ratios. Needs a display (scripts/bench chat).
+// the pane to its first frame on screen, 20 times (`p99:`; the first open and the median apart: `first:`, `p50:`),
+// then scrolling the list towards the oldest message one step per frame, the time of each frame (`frame-p99:`).
+// The same against a bare list of plain texts over the same model in the same run give the ratios.
+// As on the home screen, the pane's warm-up runs first in an empty slot of the window, and the first open waits
+// for it (at most 10 s); a `#` line says whether it had finished. `--no-warmup` opens without it, as before there
+// was one. Needs a display (scripts/bench chat).
 
 #include "../frame_timing.h"
 #include "app/create_root.h"
+#include "chat_pane_warmup.h"
 #include "core/state/app_state.h"
 #include "core/state/message_list_model.h"
 
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -120,10 +124,57 @@ Figures run(QQmlEngine &engine, QQuickWindow &window, AppState &state, MessageLi
     return {openTimes.front(), percentile(openTimes, 0.5), percentile(openTimes, 0.99), percentile(frames, 0.99)};
 }
 
+// The home screen's pane slot with its warm-up, left to run as at idle; prints what it came to.
+void warmUp(QQmlEngine &engine, QQuickWindow &window, AppState &state)
+{
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Kestrivel.App
+import Kestrivel.Chat
+Item {
+    id: slot
+    required property AppState appState
+    readonly property alias warmup: warmup
+    clip: true
+    ChatPaneWarmup { id: warmup; state: slot.appState; slot: slot }
+}
+)", QUrl(u"qrc:/bench/slot.qml"_s));
+    auto *slot = qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{u"appState"_s, QVariant::fromValue(&state)}}));
+    if (!slot) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        std::exit(1);
+    }
+    slot->setParentItem(window.contentItem());
+    slot->setSize(window.size());
+    auto *warmup = slot->property("warmup").value<ChatPaneWarmup *>();
+    QElapsedTimer timer;
+    timer.start();
+    qint64 building = -1;
+    const auto over = [&] {
+        const auto phase = warmup->phase();
+        return phase == ChatPaneWarmup::Phase::Done || phase == ChatPaneWarmup::Phase::Stopped;
+    };
+    while (!over() && timer.elapsed() < 10000) {
+        if (building < 0 && warmup->phase() == ChatPaneWarmup::Phase::Building)
+            building = timer.elapsed();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    if (warmup->phase() == ChatPaneWarmup::Phase::Done)
+        std::printf("# warm-up: finished before the first open (began %lld ms, done %lld ms after the slot was shown)\n",
+                    building, timer.elapsed());
+    else
+        std::printf("# warm-up: not finished before the first open (phase %d after %lld ms)\n",
+                    int(warmup->phase()), timer.elapsed());
+    delete slot;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const bool withWarmup = !(argc > 1 && std::strcmp(argv[1], "--no-warmup") == 0);
     QGuiApplication app(argc, argv);
     QQmlEngine engine;
     prepareEngine(&engine);
@@ -136,6 +187,11 @@ int main(int argc, char **argv)
     MessageListModel model;
     QList<Msg> messages = conversation();
     model.show(messages);
+
+    if (withWarmup)
+        warmUp(engine, window, state);
+    else
+        std::printf("# warm-up: off\n");
 
     const QByteArray paneQml = "import Kestrivel.Chat\nChatPane { }\n";
     const QByteArray bareQml = R"(

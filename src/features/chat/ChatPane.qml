@@ -17,6 +17,8 @@ Item {
     property bool showBack: false
     // The messages shown; the state's selected messages unless given.
     property MessageListModel messages: appState.selectedMessages
+    // Drawn once over sample messages, never seen (ChatPaneWarmup).
+    property bool warmup: false
 
     readonly property bool whatsApp: UiFlags.whatsAppAccent
     readonly property color accent: whatsApp ? "#1DA851" : "#E81235"
@@ -46,13 +48,14 @@ Item {
     signal composerTextRequested(string text)
     signal composerFocusRequested()
 
-    objectName: "chat"
+    objectName: warmup ? "chat.warmup" : "chat"
     Accessible.name: ctl.title
 
     ChatPaneController {
         id: ctl
         state: pane.appState
         messages: pane.messages
+        warmup: pane.warmup
         onNotSent: (text, connect) => pane.showNotSent(text, connect)
     }
     AppStateOperations { id: ops; state: pane.appState }

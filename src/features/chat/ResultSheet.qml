@@ -17,7 +17,8 @@ Popup {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(420, parent.width - 48)
+    // No overlay while the pane is built out of a window (the warm-up).
+    width: parent ? Math.min(420, parent.width - 48) : 420
     modal: true
     focus: true
     padding: 20

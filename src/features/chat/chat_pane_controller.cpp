@@ -51,6 +51,14 @@ void ChatPaneController::setState(AppState *state)
     Q_EMIT barChanged();
 }
 
+void ChatPaneController::setWarmup(bool warmup)
+{
+    if (m_warmup == warmup)
+        return;
+    m_warmup = warmup;
+    Q_EMIT stateChanged();
+}
+
 MessageListModel *ChatPaneController::messages() const
 {
     return m_messages;
@@ -313,6 +321,8 @@ bool ChatPaneController::openExternally(const QString &url) const
 
 bool ChatPaneController::firstShow(qint64 id)
 {
+    if (m_warmup)
+        return false;
     if (m_shownIds.contains(id))
         return false;
     m_shownIds.insert(id);
@@ -321,7 +331,8 @@ bool ChatPaneController::firstShow(qint64 id)
 
 void ChatPaneController::takeSendError()
 {
-    if (!m_state || !m_state->sendError() || m_state->sendError()->isEmpty())
+    // The error belongs to a pane the user sees.
+    if (m_warmup || !m_state || !m_state->sendError() || m_state->sendError()->isEmpty())
         return;
     const QString error = *m_state->sendError();
     m_state->clearSendError();

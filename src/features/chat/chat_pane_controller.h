@@ -25,6 +25,9 @@ class ChatPaneController : public QObject
     Q_PROPERTY(MessageListModel *messages READ messages WRITE setMessages NOTIFY stateChanged)
     Q_PROPERTY(int convId READ convId NOTIFY stateChanged)
     Q_PROPERTY(int myId READ myId NOTIFY headerChanged)
+    // A pane drawn once over sample messages to build its shaders and glyphs: it takes no send error and its
+    // rows play no entry, so that the one frame shows them whole.
+    Q_PROPERTY(bool warmup READ warmup WRITE setWarmup NOTIFY stateChanged)
 
     Q_PROPERTY(QString title READ title NOTIFY headerChanged)
     Q_PROPERTY(QString avatar READ avatar NOTIFY headerChanged)
@@ -60,6 +63,8 @@ public:
     void setMessages(MessageListModel *model);
     int convId() const { return m_convId; }
     int myId() const;
+    bool warmup() const { return m_warmup; }
+    void setWarmup(bool warmup);
 
     QString title() const;
     QString avatar() const;
@@ -123,6 +128,7 @@ private:
     QPointer<AppState> m_state;
     QPointer<MessageListModel> m_messages;
     int m_convId = 0;
+    bool m_warmup = false;
     bool m_searchOpen = false;
     QString m_searchQuery;
     std::optional<Msg> m_editing;

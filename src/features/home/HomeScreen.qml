@@ -101,6 +101,12 @@ Item {
             height: parent.height
             clip: true
 
+            // Builds the chat pane's shaders and glyphs at idle, before the first conversation opens.
+            ChatPaneWarmup {
+                state: home.appState
+                slot: pane
+            }
+
             PaneHost {
                 id: host
                 state: home.appState
