@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMetaEnum>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -165,8 +166,8 @@ Item {
         std::printf("# warm-up: finished before the first open (began %lld ms, done %lld ms after the slot was shown)\n",
                     building, timer.elapsed());
     else
-        std::printf("# warm-up: not finished before the first open (phase %d after %lld ms)\n",
-                    int(warmup->phase()), timer.elapsed());
+        std::printf("# warm-up: not finished before the first open (%s after %lld ms)\n",
+                    QMetaEnum::fromType<ChatPaneWarmup::Phase>().valueToKey(int(warmup->phase())), timer.elapsed());
     delete slot;
 }
 
