@@ -72,8 +72,7 @@ private Q_SLOTS:
         QCOMPARE(f.calls->endNotice(), QStringLiteral("Could not start the call"));
         QVERIFY(f.sentOfType(QStringLiteral("call_offer")).isEmpty());
         QVERIFY(f.sentOfType(QStringLiteral("call_end")).isEmpty());
-        f.settle();
-        QCOMPARE(f.logs().size(), 1);
+        QTRY_COMPARE(f.logs().size(), 1);
         QCOMPARE(f.logs()[0].value(u"status").toString(), QStringLiteral("missed"));
         verifyReleased(f);
     }
@@ -103,16 +102,23 @@ private Q_SLOTS:
     {
         CallFixture f;
         QVERIFY(f.startCall());
-        QTest::qWait(40 * 12);
+        QTRY_COMPARE(f.sentOfType(QStringLiteral("call_offer")).size(), 8);
+        QTest::qWait(40 * 4); // room for a ninth
         QCOMPARE(f.sentOfType(QStringLiteral("call_offer")).size(), 8);
         const auto offers = f.sentOfType(QStringLiteral("call_offer"));
         QCOMPARE(offers.first(), offers.last());
         QVERIFY(f.calls->hasCallTimers()); // the no-answer timer still runs
 
+        // The peer rings as the third offer goes out (a poll could miss that moment between two resends).
         CallFixture g;
+        g.calls->setWsSend([&g](const CallSignal &signal) {
+            g.sent.append(signal.toObject());
+            if (g.sentOfType(QStringLiteral("call_offer")).size() == 3)
+                g.calls->handleSignal(CallFixture::signal(QStringLiteral("call_ringing"), CallFixture::peer));
+            return true;
+        });
         QVERIFY(g.startCall());
-        QTRY_COMPARE(g.sentOfType(QStringLiteral("call_offer")).size(), 3);
-        g.calls->handleSignal(CallFixture::signal(QStringLiteral("call_ringing"), CallFixture::peer));
+        QTRY_COMPARE(g.calls->phase(), CallPhase::Ringing);
         QTest::qWait(40 * 4);
         QCOMPARE(g.sentOfType(QStringLiteral("call_offer")).size(), 3);
     }
@@ -133,7 +139,9 @@ private Q_SLOTS:
         QFETCH(QString, notice);
         QFETCH(bool, sendsEnd);
         auto timings = CallFixture::shortTimings();
-        timings.noAnswer = 200ms;
+        // Ringing here must last for a few rings (50 ms apart) even when the loop stalls: timers that fell due
+        // together fire once.
+        timings.noAnswer = side == u"incoming" ? 1000ms : 200ms;
         CallFixture f(timings);
         // The notice is held only briefly; a slow machine may clear it before the phase is polled.
         QStringList notices;
@@ -153,8 +161,12 @@ private Q_SLOTS:
         QCOMPARE(f.sentOfType(QStringLiteral("call_end")).size(), sendsEnd ? 1 : 0);
         if (side == u"incoming")
             QVERIFY(f.sounds.alerts >= 3); // rang every interval until then
-        f.settle();
-        QCOMPARE(f.logs().size(), side == u"incoming" ? 0 : 1);
+        if (side == u"incoming") {
+            f.settle();
+            QVERIFY(f.logs().isEmpty());
+        } else {
+            QTRY_COMPARE(f.logs().size(), 1);
+        }
         verifyReleased(f);
         const int alerts = f.sounds.alerts;
         QTest::qWait(150);
@@ -201,13 +213,13 @@ private Q_SLOTS:
         else
             QCoro::waitFor(f.calls->hangup());
         QCOMPARE(f.calls->phase(), CallPhase::Idle);
-        f.settle();
-        const auto logs = f.logs();
         if (status.isEmpty()) {
-            QVERIFY(logs.isEmpty());
+            f.settle();
+            QVERIFY(f.logs().isEmpty());
             return;
         }
-        QCOMPARE(logs.size(), 1);
+        QTRY_COMPARE(f.logs().size(), 1);
+        const auto logs = f.logs();
         const QJsonObject expected{{QStringLiteral("peer_id"), CallFixture::peer},
                                    {QStringLiteral("type"), QStringLiteral("audio")},
                                    {QStringLiteral("status"), status},
@@ -243,7 +255,8 @@ private Q_SLOTS:
         QCOMPARE(f.calls->phase(), CallPhase::Idle);
         QCOMPARE(f.calls->endNotice(), QStringLiteral("Call ended"));
         QCOMPARE(f.sentOfType(QStringLiteral("call_end")).size(), 1);
-        f.settle(250);
+        QTRY_COMPARE(f.logs().size(), 1);
+        f.settle(); // and no second one
         QCOMPARE(f.logs().size(), 1);
         QCOMPARE(f.logs()[0].value(u"duration").toInt(), 2);
         verifyReleased(f);

@@ -105,13 +105,12 @@ private Q_SLOTS:
 
         QCOMPARE(f.calls->phase(), phase);
         QCOMPARE(f.calls->endNotice(), notice);
-        f.settle();
-        const auto logs = f.logs();
         if (logged.isEmpty()) {
-            QVERIFY(logs.isEmpty());
+            f.settle();
+            QVERIFY(f.logs().isEmpty());
         } else {
-            QCOMPARE(logs.size(), 1);
-            QCOMPARE(logs[0].value(u"status").toString(), logged);
+            QTRY_COMPARE(f.logs().size(), 1);
+            QCOMPARE(f.logs()[0].value(u"status").toString(), logged);
         }
         // A remote end is never answered with an end of our own.
         if (type.startsWith(u"call_end") || type == u"call_cancel" || type.startsWith(u"call_reject"))
@@ -389,7 +388,6 @@ private Q_SLOTS:
             QCoro::waitFor(f.calls->decline());
         else if (scene == u"busy")
             f.calls->handleSignal(CallFixture::offer(CallFixture::stranger, QStringLiteral("s-1")));
-        f.settle();
 
         const QString type = QString::fromLatin1(QTest::currentDataTag()).section(u',', 0, 0);
         const auto lastOfType = [&](const QList<QByteArray> &carried) {
@@ -400,9 +398,10 @@ private Q_SLOTS:
             }
             return last;
         };
-        QCOMPARE(lastOfType(overLan), keys);
-        QCOMPARE(lastOfType(f.sentJson), keys);
-        QCOMPARE(lastOfType(f.relayed()), keys);
+        // The relay's post goes on after the operation returned.
+        QTRY_COMPARE(lastOfType(overLan), keys);
+        QTRY_COMPARE(lastOfType(f.sentJson), keys);
+        QTRY_COMPARE(lastOfType(f.relayed()), keys);
     }
 
     // A signal goes over the local network alone when that works, else over the WebSocket and the HTTP relay.
