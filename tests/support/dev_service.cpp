@@ -14,7 +14,8 @@
 #include <QUrlQuery>
 
 namespace {
-constexpr int startLimitMs = 10000;
+// Python with GStreamer and aiohttp takes over 10 s to start on a loaded machine; the limit only ends a hang.
+constexpr int startLimitMs = 60000;
 constexpr int controlLimitMs = 15000;
 constexpr int stopLimitMs = 5000;
 }
@@ -72,7 +73,7 @@ bool DevService::start()
             return false;
         }
     }
-    qWarning().noquote() << "DevService: no port after 10 s:" << output();
+    qWarning().noquote() << "DevService: no port after" << startLimitMs / 1000 << "s:" << output();
     stop();
     return false;
 }
