@@ -12,7 +12,6 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QCoro/QCoroTask>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -91,7 +90,8 @@ private slots:
         QVERIFY(m_h.showComponent(gallery("Avatars.qml"), {{u"photo"_s, m_server.origin() + u"/p/1.png"_s},
                                      {u"missing"_s, m_server.origin() + u"/p/404.png"_s}}));
         const QColor pageColour(0xF6, 0xF7, 0xFB);
-        QTRY_VERIFY(near(m_h.grab().pixelColor(centre(u"avatars.photo"_s)), QColor(0x20, 0x40, 0xF0)));
+        // Downloaded through the photo cache, whose own tries last up to 15 s.
+        QTRY_VERIFY_WITH_TIMEOUT(near(m_h.grab().pixelColor(centre(u"avatars.photo"_s)), QColor(0x20, 0x40, 0xF0)), 20000);
         const QImage image = m_h.grab();
         // Letter circles: the palette colour at 16 % on the page, near the rim where the letter is not.
         QVERIFY(near(image.pixelColor(at(u"avatars.anna"_s, {6, 32})), over(AvatarRules().colorOf(u"Anna"_s), 0.16, pageColour)));
@@ -231,10 +231,12 @@ private slots:
         QVERIFY(m_h.showComponent(gallery("Loading.qml")));
         QTest::qWait(200);
         DustTransition *dust = DustTransition::instance();
-        const auto picture = QCoro::waitFor(dust->capture(m_h.root()));
-        QVERIFY(picture);
+        // The window's own picture: the effect's capture gives up after half a second without a frame, which a
+        // loaded machine may take (dust_transition_test covers the capture).
+        const QImage picture = m_h.grab();
+        QVERIFY(!picture.isNull());
         QVERIFY(m_h.showComponent(gallery("Backgrounds.qml")));
-        QVERIFY(dust->play(m_h.window()->contentItem(), *picture, m_h.window()->size()));
+        QVERIFY(dust->play(m_h.window()->contentItem(), picture, m_h.window()->size()));
         QTest::qWait(450);
         QVERIFY(m_h.screenshot(u"widgets-dust"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!dust->busy(), 3000);
