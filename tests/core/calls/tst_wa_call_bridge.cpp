@@ -87,18 +87,20 @@ private Q_SLOTS:
         const QString id = m_wa->callId();
         QVERIFY(!id.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(m_wa->phase(), WaCallPhase::Connected, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_played.size() > 16000 * 2, 10000);
-        QVERIFY2(ToneAnalysis::share(m_played.right(16000), 16000, 660) > 0.5, "the bridge's tone is not heard");
+        // The last half second played is the bridge's tone. A stalled loop leaves the speaker short for a moment
+        // (silence goes out in the gap), so the tone is waited for and not judged at the first second played.
+        QTRY_VERIFY_WITH_TIMEOUT(m_played.size() > 16000 * 2 && ToneAnalysis::share(m_played.right(16000), 16000, 660) > 0.5,
+                                 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_wa->durationRunning(), 5000);
 
         QJsonObject heard;
         QTRY_VERIFY_WITH_TIMEOUT(
             (heard = m_dev.control(QStringLiteral("bridge/received"),
                                    {{QStringLiteral("call_id"), id}, {QStringLiteral("freq"), 440}}))
-                    .value(u"bytes").toInt() > 32000,
+                        .value(u"bytes").toInt() > 32000
+                && heard.value(u"share").toDouble() > 0.5,
             10000);
         QVERIFY(heard.value(u"max_message").toInt() <= 640);
-        QVERIFY2(heard.value(u"share").toDouble() > 0.5, "the bridge does not hear the microphone's tone");
 
         m_wa->toggleMute();
         QTest::qWait(300);
@@ -131,8 +133,8 @@ private Q_SLOTS:
         QCoro::waitFor(m_wa->accept());
         QCOMPARE(m_wa->phase(), WaCallPhase::Connected);
         QTRY_VERIFY_WITH_TIMEOUT(m_wa->durationRunning(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_played.size() > 16000, 10000);
-        QVERIFY(ToneAnalysis::share(m_played.right(16000), 16000, 660) > 0.5);
+        QTRY_VERIFY_WITH_TIMEOUT(m_played.size() > 16000 && ToneAnalysis::share(m_played.right(16000), 16000, 660) > 0.5,
+                                 10000);
 
         m_dev.control(QStringLiteral("bridge/end"), {{QStringLiteral("call_id"), id}});
         QTRY_COMPARE_WITH_TIMEOUT(m_wa->phase(), WaCallPhase::Idle, 5000);
