@@ -12,6 +12,9 @@ IosPage {
     objectName: "editProfile"
     title: "Edit profile"
 
+    // The picture dialog, for the screen tests to reach its folder.
+    readonly property alias fileDialog: picker
+
     EditProfileController {
         id: controller
         objectName: "editProfile.controller"

@@ -3,10 +3,13 @@
 // request, signing a device out, the starred messages and unblocking.
 #include "support/screen_harness.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +45,18 @@ class AccountScreensTest : public QObject
             return false;
         // The page shown and its entry over: the stack takes no input while it moves.
         return QTest::qWaitFor([&] { return shown(h, page) && !h.find(u"home.pages"_s)->property("busy").toBool(); });
+    }
+    // A shown button of the window by its text (the file dialog's buttons have no names).
+    static QQuickItem *button(ScreenHarness &h, const QString &label)
+    {
+        QList<QQuickItem *> items{h.window()->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeFirst();
+            if (item->inherits("QQuickAbstractButton") && item->isVisible() && item->property("text").toString() == label)
+                return item;
+            items << item->childItems();
+        }
+        return nullptr;
     }
     static QObject *controller(ScreenHarness &h, const QString &page)
     {
@@ -79,7 +94,9 @@ class AccountScreensTest : public QObject
     bool startHome(ScreenHarness &h, int width = ScreenHarness::wideWidth)
     {
         return h.start({.width = width, .user = u"alice"_s, .service = &m_service})
-               && QTest::qWaitFor([&] { return h.state()->stage() == AppState::AuthStage::LoggedIn && shown(h, u"home.rail.settings"_s); });
+               // The first start of a process builds every screen: seconds on a loaded machine.
+               && QTest::qWaitFor([&] { return h.state()->stage() == AppState::AuthStage::LoggedIn && shown(h, u"home.rail.settings"_s); },
+                                  30000);
     }
 
 private slots:
@@ -131,33 +148,70 @@ private slots:
         QTRY_COMPARE(text(h, u"editProfile.about.input"_s), u"Out hiking"_s);
     }
 
-    // A chosen picture is uploaded and becomes the user's photo; a cancelled dialog sends nothing.
+    // The photo is picked in the file dialog: cancelled, nothing is sent and nothing is said; chosen from the
+    // picture's folder, it is uploaded under its name and becomes the photo on the page. While it uploads a tap on
+    // the photo opens no dialog.
     void uploadPhoto()
     {
+        QTemporaryDir dir;
+        const QColor green(0x34, 0xC7, 0x59);
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(green);
+        const QString path = dir.filePath(u"me.png"_s);
+        QVERIFY(picture.save(path));
+        const qint64 size = QFileInfo(path).size();
+
         ScreenHarness h;
         QVERIFY(startHome(h));
         QVERIFY(openPage(h, u"settings.editProfile"_s, u"editProfile"_s));
-        QObject *edit = controller(h, u"editProfile"_s);
-        QVERIFY(edit);
-        QVERIFY(QMetaObject::invokeMethod(edit, "uploadPhoto", Q_ARG(QUrl, QUrl())));
-        QTest::qWait(200);
-        QVERIFY(m_service.received(u"upload_avatar"_s).isEmpty());
-        QVERIFY(!edit->property("uploading").toBool());
+        QPointer<QObject> dialog = h.find(u"editProfile"_s)->property("fileDialog").value<QObject *>();
+        QVERIFY(dialog);
 
-        QTemporaryDir dir;
-        QImage picture(64, 64, QImage::Format_RGB32);
-        picture.fill(QColor(0x34, 0xC7, 0x59));
-        const QString path = dir.filePath(u"me.png"_s);
-        QVERIFY(picture.save(path));
+        QVERIFY(h.click(u"editProfile.changePhoto"_s));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QTRY_VERIFY(button(h, u"Cancel"_s));
+        QVERIFY(h.click(button(h, u"Cancel"_s)));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTest::qWait(200); // time for a request to have come
+        QVERIFY(m_service.received(u"upload_avatar"_s).isEmpty());
+        QVERIFY(!h.find(u"snack"_s, true));
+        QVERIFY(!shown(h, u"editProfile.uploading"_s));
+        QVERIFY(shown(h, u"editProfile"_s));
+
         const QString before = h.state()->me()->avatar.value_or(QString());
-        m_service.control(u"delay"_s, {{u"path"_s, u"users.php?action=upload_avatar"_s}, {u"ms"_s, 800}});
-        QVERIFY(QMetaObject::invokeMethod(edit, "uploadPhoto", Q_ARG(QUrl, QUrl::fromLocalFile(path))));
+        m_service.control(u"delay"_s, {{u"path"_s, u"users.php?action=upload_avatar"_s}, {u"ms"_s, 1500}});
+        QVERIFY(h.click(u"editProfile.photo"_s));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        // The dialog opened where the picture is, as after the user went there; a double click takes it.
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
+        QTRY_VERIFY(h.find(u"fileDialogDelegate0"_s, true)
+                    && h.find(u"fileDialogDelegate0"_s)->property("file").toUrl() == QUrl::fromLocalFile(path));
+        QVERIFY(h.doubleClick(u"fileDialogDelegate0"_s));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
         QTRY_VERIFY(shown(h, u"editProfile.uploading"_s));
+        QVERIFY(h.click(u"editProfile.photo"_s));
+        QVERIFY(!dialog->property("visible").toBool());
+        QVERIFY(shown(h, u"editProfile.uploading"_s)); // the tap came while it uploaded
         QVERIFY(h.screenshot(u"settings.editProfile.uploading"_s));
+
         QTRY_COMPARE(text(h, u"snack.text"_s), u"Profile photo updated"_s);
-        QVERIFY(!edit->property("uploading").toBool());
-        QCOMPARE(m_service.received(u"upload_avatar"_s).size(), 1);
+        QVERIFY(!shown(h, u"editProfile.uploading"_s));
+        const QJsonArray uploads = m_service.received(u"upload_avatar"_s);
+        QCOMPARE(uploads.size(), 1);
+        const QJsonObject file = uploads[0].toObject().value(u"body"_s).toObject().value(u"files"_s).toArray().at(0).toObject();
+        QCOMPARE(file.value(u"field"_s).toString(), u"avatar"_s);
+        QCOMPARE(file.value(u"filename"_s).toString(), u"me.png"_s);
+        QCOMPARE(file.value(u"size"_s).toInteger(), size);
         QTRY_VERIFY(h.state()->me()->avatar.value_or(QString()) != before);
+        QVERIFY(!dialog->property("visible").toBool());
+        // The new photo on the page.
+        QQuickItem *photo = h.find(u"editProfile.photo"_s);
+        QQuickItem *shownPhoto = photo->findChild<QQuickItem *>(u"avatar.photo"_s);
+        QVERIFY(shownPhoto);
+        // Downloaded through the photo cache, whose own tries last up to 15 s.
+        QTRY_VERIFY_WITH_TIMEOUT(shownPhoto->property("shown").toBool(), 20000);
+        const QPoint centre = photo->mapToScene(QPointF(photo->width() / 2, photo->height() / 2)).toPoint();
+        QTRY_COMPARE(h.grab().pixelColor(centre), green);
         QVERIFY(shown(h, u"editProfile"_s));
     }
 
@@ -240,7 +294,9 @@ private slots:
         QCOMPARE(text(h, u"alert.title"_s), u"Log out this device?"_s);
         QCOMPARE(text(h, u"alert.message"_s), u"Office DESKTOP will be signed out of Kestrivel."_s);
         QVERIFY(h.click(u"alert.action0"_s)); // Cancel
-        QTest::qWait(400);
+        // Gone, not only closing: a closing alert still has its buttons, and the next wait would find it.
+        QTRY_VERIFY(!h.find(u"alert"_s));
+        QTest::qWait(150); // time for a request to have come
         QVERIFY(m_service.received(u"remove_device"_s).isEmpty());
 
         QVERIFY(h.click(u"devices.row.%1.logout"_s.arg(office)));
