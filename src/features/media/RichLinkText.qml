@@ -1,8 +1,10 @@
 import QtQuick
 import Kestrivel.Media
+import Kestrivel.Shell
 
 // Plain text with its web and e-mail addresses as links; the rest is escaped by the link formatter, so nothing
-// in the text is read as markup. Selectable, or plain rich text when not.
+// in the text is read as markup. Selectable, with a copy menu on the right button, or plain rich text when not.
+// Only links take presses, so taps on the rest reach whatever lies under the text.
 Item {
     id: root
 
@@ -26,6 +28,7 @@ Item {
 
     TextEdit {
         id: edit
+        objectName: root.objectName + ".edit"
         visible: root.selectable
         width: root.width
         text: visible ? root.html : ""
@@ -39,9 +42,20 @@ Item {
         selectedTextColor: root.color
         font: root.font
         onLinkActivated: link => LinkRules.open(link)
+
+        HoverHandler {
+            id: editHover
+            cursorShape: LinkRules.cursorShapeOver(edit.linkAt(editHover.point.position.x, editHover.point.position.y),
+                                                   true)
+        }
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: (eventPoint, button) => root.openCopyMenu(eventPoint.scenePosition)
+        }
     }
     Text {
         id: label
+        objectName: root.objectName + ".label"
         visible: !root.selectable
         width: root.width
         text: visible ? root.html : ""
@@ -53,6 +67,12 @@ Item {
         color: root.color
         font: root.font
         onLinkActivated: link => LinkRules.open(link)
+
+        HoverHandler {
+            id: labelHover
+            cursorShape: LinkRules.cursorShapeOver(label.linkAt(labelHover.point.position.x,
+                                                                labelHover.point.position.y), false)
+        }
     }
     Text {
         id: measure
@@ -60,5 +80,22 @@ Item {
         text: root.html
         textFormat: Text.RichText
         font: root.font
+    }
+
+    // The copy menu at a window position; the selection it acts on is the one at the right click.
+    function openCopyMenu(point) {
+        const start = edit.selectionStart;
+        const end = edit.selectionEnd;
+        const entries = LinkRules.copyMenuEntries(end - start, edit.length);
+        if (entries.length === 0)
+            return;
+        Shell.showGlassMenuAt(root, point.x, point.y, entries).then(function (value) {
+            if (value === "copy") {
+                edit.select(start, end);
+                edit.copy();
+            } else if (value === "selectAll") {
+                edit.selectAll();
+            }
+        });
     }
 }

@@ -99,18 +99,39 @@ QList<LinkRules::Range> LinkRules::linkRanges(const QString &text)
 QString LinkRules::linkedHtml(const QString &text, const QColor &color)
 {
     const QString rgb = color.name(QColor::HexRgb);
+    // The underline is fainter than the letters, so that a link reads as coloured text rather than as struck.
+    const QString underline = u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue())
+                                  .arg(QString::number(color.alphaF() * 0.4, 'g', 3));
     QString out = u"<span style=\"white-space: pre-wrap;\">"_s;
     qsizetype cursor = 0;
     for (const Range &r : linkRanges(text)) {
         out += escaped(QStringView(text).mid(cursor, r.start - cursor));
         out += u"<a href=\""_s + r.target.toHtmlEscaped() + u"\" style=\"color: "_s + rgb
-               + u"; font-weight: 600; text-decoration: underline;\">"_s
+               + u"; font-weight: 600; text-decoration: underline; text-decoration-color: "_s + underline
+               + u";\">"_s
                + escaped(QStringView(text).mid(r.start, r.end - r.start)) + u"</a>"_s;
         cursor = r.end;
     }
     out += escaped(QStringView(text).mid(cursor));
     out += u"</span>"_s;
     return out;
+}
+
+Qt::CursorShape LinkRules::cursorShapeOver(const QString &link, bool selectable)
+{
+    if (!link.isEmpty())
+        return Qt::PointingHandCursor;
+    return selectable ? Qt::IBeamCursor : Qt::ArrowCursor;
+}
+
+QVariantList LinkRules::copyMenuEntries(int selected, int length)
+{
+    QVariantList entries;
+    if (selected > 0)
+        entries.append(QVariantMap{{u"value"_s, u"copy"_s}, {u"label"_s, u"Copy"_s}});
+    if (selected < length)
+        entries.append(QVariantMap{{u"value"_s, u"selectAll"_s}, {u"label"_s, u"Select all"_s}});
+    return entries;
 }
 
 bool LinkRules::open(const QString &target)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -35,9 +36,16 @@ public:
     // The link ranges, by start, none overlapping: web addresses without their trailing punctuation, and
     // e-mail addresses that do not start inside a web address.
     static QList<Range> linkRanges(const QString &text);
-    // The text as rich text: links as anchors in `color` (semi-bold, underlined), every other character escaped,
-    // spaces and line breaks kept.
+    // The text as rich text: links as anchors in `color` (semi-bold, underlined in `color` at 40 %), every other
+    // character escaped, spaces and line breaks kept.
     static QString linkedHtml(const QString &text, const QColor &color);
+
+    // The pointer over linked text: the hand over a link (`link` is its target, "" off links), the I-beam over
+    // selectable text, the arrow over plain text that cannot be selected.
+    Q_INVOKABLE static Qt::CursorShape cursorShapeOver(const QString &link, bool selectable);
+    // The entries of the copy menu, {value, label} each, for `selected` of `length` characters selected: "Copy"
+    // while something is selected, "Select all" while not everything is. None for an empty text.
+    Q_INVOKABLE static QVariantList copyMenuEntries(int selected, int length);
 
     // For QML: "" when the text has no web address.
     Q_INVOKABLE static QString firstUrlOf(const QString &text) { return firstUrl(text).value_or(QString()); }

@@ -1,10 +1,11 @@
 // The rules of the media pieces as tables: web and e-mail addresses in text, the rich text built from them, the
-// address a voice note is played from, the player row's speed, slider and time, the saved photo's name and
-// message, and the viewer's zoom.
+// pointer and the copy menu over linked text, the address a voice note is played from, the player row's speed,
+// slider and time, the saved photo's name and message, and the viewer's zoom.
 #include "link_rules.h"
 #include "viewer_rules.h"
 #include "voice_rules.h"
 
+#include <QColor>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -88,27 +89,81 @@ private slots:
         QCOMPARE(LinkRules::linkRanges(text), expected);
     }
 
-    // Everything but the links is escaped, also inside a link's text and target; spaces and lines are kept.
+    // Everything but the links is escaped, also inside a link's text and target; spaces and lines are kept. Links
+    // keep their full colour, the underline is that colour at 40 %.
     void linkedHtml_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("color");
         QTest::addColumn<QString>("inner");
-        const QString a = u"<a href=\"%1\" style=\"color: #0b4fc4; font-weight: 600; text-decoration: underline;\">%2</a>"_s;
-        QTest::newRow("markup stays text") << u"<b>hi</b> & <img src=x>"_s
+        const QColor plain = LinkRules::linkColor();
+        const QString a = u"<a href=\"%1\" style=\"color: #0b4fc4; font-weight: 600; text-decoration: underline; "
+                          u"text-decoration-color: rgba(11, 79, 196, 0.4);\">%2</a>"_s;
+        QTest::newRow("markup stays text") << u"<b>hi</b> & <img src=x>"_s << plain
                                            << u"&lt;b&gt;hi&lt;/b&gt; &amp; &lt;img src=x&gt;"_s;
-        QTest::newRow("link") << u"see www.a.com."_s << u"see "_s + a.arg(u"https://www.a.com"_s, u"www.a.com"_s) + u"."_s;
+        QTest::newRow("link") << u"see www.a.com."_s << plain
+                              << u"see "_s + a.arg(u"https://www.a.com"_s, u"www.a.com"_s) + u"."_s;
         QTest::newRow("quote and tag in a link")
-            << u"http://a.io/\"><script>"_s
+            << u"http://a.io/\"><script>"_s << plain
             << a.arg(u"http://a.io/&quot;&gt;&lt;script&gt;"_s, u"http://a.io/&quot;&gt;&lt;script&gt;"_s);
-        QTest::newRow("lines") << u"one\ntwo"_s << u"one<br>two"_s;
-        QTest::newRow("mail") << u"x@y.io"_s << a.arg(u"mailto:x@y.io"_s, u"x@y.io"_s);
+        QTest::newRow("lines") << u"one\ntwo"_s << plain << u"one<br>two"_s;
+        QTest::newRow("mail") << u"x@y.io"_s << plain << a.arg(u"mailto:x@y.io"_s, u"x@y.io"_s);
+        // The status viewer's light links on dark cards.
+        QTest::newRow("status text colour")
+            << u"go www.b.org"_s << QColor(0xFFBFE0FF)
+            << u"go <a href=\"https://www.b.org\" style=\"color: #bfe0ff; font-weight: 600; text-decoration: underline; "
+               u"text-decoration-color: rgba(191, 224, 255, 0.4);\">www.b.org</a>"_s;
     }
     void linkedHtml()
     {
         QFETCH(QString, text);
+        QFETCH(QColor, color);
         QFETCH(QString, inner);
-        QCOMPARE(LinkRules::linkedHtml(text, LinkRules::linkColor()),
-                 u"<span style=\"white-space: pre-wrap;\">"_s + inner + u"</span>"_s);
+        QCOMPARE(LinkRules::linkedHtml(text, color), u"<span style=\"white-space: pre-wrap;\">"_s + inner + u"</span>"_s);
+    }
+
+    // The pointer over linked text.
+    void cursorShapeOver_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("selectable");
+        QTest::addColumn<int>("shape");
+        QTest::newRow("link in selectable text") << u"https://a.io"_s << true << int(Qt::PointingHandCursor);
+        QTest::newRow("link in plain text") << u"mailto:x@y.io"_s << false << int(Qt::PointingHandCursor);
+        QTest::newRow("selectable text") << QString() << true << int(Qt::IBeamCursor);
+        QTest::newRow("plain text") << QString() << false << int(Qt::ArrowCursor);
+    }
+    void cursorShapeOver()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, selectable);
+        QFETCH(int, shape);
+        QCOMPARE(int(LinkRules::cursorShapeOver(link, selectable)), shape);
+    }
+
+    // The copy menu offers what can be done with the selection: copy it, select the rest.
+    void copyMenuEntries_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("nothing selected") << 0 << 12 << QStringList{u"selectAll:Select all"_s};
+        QTest::newRow("part selected") << 4 << 12 << QStringList{u"copy:Copy"_s, u"selectAll:Select all"_s};
+        QTest::newRow("all selected") << 12 << 12 << QStringList{u"copy:Copy"_s};
+        QTest::newRow("one character of one") << 1 << 1 << QStringList{u"copy:Copy"_s};
+        QTest::newRow("empty text") << 0 << 0 << QStringList{};
+    }
+    void copyMenuEntries()
+    {
+        QFETCH(int, selected);
+        QFETCH(int, length);
+        QFETCH(QStringList, entries);
+        QStringList got;
+        for (const QVariant &e : LinkRules::copyMenuEntries(selected, length)) {
+            const QVariantMap m = e.toMap();
+            got << m.value(u"value"_s).toString() + u":"_s + m.value(u"label"_s).toString();
+        }
+        QCOMPARE(got, entries);
     }
 
     void playable_data()

@@ -1,18 +1,24 @@
 // The media pieces in the chat, as a signed-in user meets them against the development service: a voice note's
 // player (and a reaction that arrives while it plays), the photo viewer with zoom, Escape and saving, linked text
-// and the preview card of a web address.
+// (its underline, pointer and copy menu) and the preview card of a web address.
 #include "core/state/message_list_model.h"
 #include "core/state/ui_flags.h"
 #include "support/screen_harness.h"
 
+#include <QClipboard>
 #include <QDateTime>
 #include <QDir>
+#include <QGuiApplication>
+#include <QJSValue>
+#include <QQuickWindow>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -90,6 +96,62 @@ class MediaScreensTest : public QObject
             }))
             return false;
         return h.click(row + u"."_s + action);
+    }
+
+
+    // A point of the text item (in its own coordinates) over the link to `target`: the middle one of a grid.
+    static std::optional<QPointF> linkPoint(QQuickItem *text, const QString &target)
+    {
+        QList<QPointF> hits;
+        for (qreal y = 1; y < text->height(); y += 3) {
+            for (qreal x = 1; x < text->width(); x += 3) {
+                QString link;
+                QMetaObject::invokeMethod(text, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x), Q_ARG(qreal, y));
+                if (link == target)
+                    hits.append({x, y});
+            }
+        }
+        if (hits.isEmpty())
+            return std::nullopt;
+        return hits.at(hits.size() / 2);
+    }
+    // The pointer's shape after it moved onto `point` (of the item) as a mouse does, in more than one step: the
+    // window sets the shape for a move before the move reaches the item.
+    static Qt::CursorShape cursorAt(ScreenHarness &h, QQuickItem *item, QPointF point)
+    {
+        const QPoint at = item->mapToScene(point).toPoint();
+        QTest::mouseMove(h.window(), at - QPoint(1, 0));
+        QTest::qWait(20);
+        QTest::mouseMove(h.window(), at);
+        QTest::qWait(50);
+        return h.window()->cursor().shape();
+    }
+    // The labels of the open frosted menu, top down.
+    static QStringList menuLabels(ScreenHarness &h)
+    {
+        QStringList labels;
+        for (int i = 0;; ++i) {
+            QQuickItem *row = h.find(u"glassMenu.entry%1"_s.arg(i));
+            if (!row)
+                return labels;
+            const QVariant entry = row->property("entry");
+            labels << (entry.metaType() == QMetaType::fromType<QJSValue>()
+                           ? entry.value<QJSValue>().property(u"label"_s).toString()
+                           : entry.toMap().value(u"label"_s).toString());
+        }
+    }
+    // How strongly a pixel shows `ink` over `paper`: 0 the paper, 1 the ink.
+    static qreal strength(QColor pixel, QColor ink, QColor paper)
+    {
+        const auto along = [&](auto channel) { return qreal(channel(pixel) - channel(paper)) / (channel(ink) - channel(paper)); };
+        // The channel where ink and paper differ most says it best.
+        const int dr = std::abs(ink.red() - paper.red()), dg = std::abs(ink.green() - paper.green()),
+                  db = std::abs(ink.blue() - paper.blue());
+        if (dr >= dg && dr >= db)
+            return along([](const QColor &c) { return c.red(); });
+        if (dg >= db)
+            return along([](const QColor &c) { return c.green(); });
+        return along([](const QColor &c) { return c.blue(); });
     }
 
 private slots:
@@ -287,6 +349,117 @@ private slots:
         QVERIFY(h.click(card.arg(second)));
         QTRY_COMPARE(ScreenHarness::browser().opened.size(), 1);
         QCOMPARE(ScreenHarness::browser().opened.constFirst(), QUrl(address));
+    }
+
+    // A link is drawn in its full colour over an underline at 40 % of it; the pointer is a hand over the link and
+    // the I-beam over the rest; the right button opens the copy menu at the pointer, with what the selection
+    // allows, and a press beside it closes it.
+    void linkedText_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << int(ScreenHarness::wideWidth);
+        QTest::newRow("narrow") << int(ScreenHarness::narrowWidth);
+    }
+    void linkedText()
+    {
+        QFETCH(int, width);
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s, false, width));
+        // A link without descenders, so that the underline's row holds nothing else.
+        const QString link = u"www.minute%1.io"_s.arg(QDateTime::currentMSecsSinceEpoch());
+        m_service.control(u"link-preview"_s, {{u"url"_s, u"https://"_s + link}, {u"preview"_s, QJsonValue::Null}});
+        const QString content = u"plain words then "_s + link + u" and more"_s;
+        const qint64 id = send(h, u"Bob Brown"_s, {{u"content"_s, content}});
+        const QString name = u"chat.message.%1.text"_s.arg(id);
+        QTRY_VERIFY(h.find(name, true));
+        QQuickItem *body = h.find(name);
+        QQuickItem *edit = h.find(name + u".edit"_s);
+        QVERIFY(edit);
+        QTest::qWait(300);
+
+        // The pixels of the link: its letters at full strength, its underline (the row with the longest run of
+        // ink) at 40 %.
+        const QImage shot = h.grab();
+        const QRect box = body->mapRectToScene(QRectF(0, 0, body->width(), body->height())).toAlignedRect()
+                              .intersected(shot.rect());
+        const QColor ink = QColor(0xFF0B4FC4);
+        const QColor paper = shot.pixelColor(box.topLeft() + QPoint(1, 1));
+        qreal glyphs = 0;
+        qreal underline = 0;
+        int longestRun = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            int run = 0;
+            qreal runStrength = 1;
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                const qreal s = strength(c, ink, paper);
+                // Link pixels only: bluish ones; the plain text's dark grey does not count.
+                const bool bluish = c.blue() - c.red() > 30;
+                if (bluish)
+                    glyphs = std::max(glyphs, s);
+                if (bluish && s > 0.15) {
+                    ++run;
+                    runStrength = std::min(runStrength, s);
+                    if (run > longestRun) {
+                        longestRun = run;
+                        underline = runStrength;
+                    }
+                } else {
+                    run = 0;
+                    runStrength = 1;
+                }
+            }
+        }
+        QVERIFY2(longestRun > 60, qPrintable(u"longest run %1"_s.arg(longestRun)));
+        QVERIFY2(glyphs > 0.9, qPrintable(u"letters at %1"_s.arg(glyphs)));
+        QVERIFY2(underline > 0.3 && underline < 0.5, qPrintable(u"underline at %1"_s.arg(underline)));
+
+        // The pointer.
+        const std::optional<QPointF> onLink = linkPoint(edit, u"https://"_s + link);
+        QVERIFY(onLink);
+        // On "plain", at the start of the first line.
+        const QPointF onPlain(6, 10);
+        QCOMPARE(cursorAt(h, body, *onLink), Qt::PointingHandCursor);
+        QCOMPARE(cursorAt(h, body, onPlain), Qt::IBeamCursor);
+        QCOMPARE(cursorAt(h, body, *onLink), Qt::PointingHandCursor);
+
+        // Nothing selected: only Select all, the menu made by the click and placed at the pointer.
+        QVERIFY(!h.find(u"glassMenu"_s));
+        QVERIFY(h.clickAt(name, onPlain, Qt::RightButton));
+        QTRY_VERIFY(h.find(u"glassMenu.card"_s, true));
+        QCOMPARE(menuLabels(h), QStringList{u"Select all"_s});
+        const QPointF pointer = body->mapToScene(onPlain);
+        QQuickItem *menu = h.find(u"glassMenu.card"_s);
+        QTRY_COMPARE(menu->scale(), 1.0);
+        const QRectF menuBox = menu->mapRectToScene(QRectF(0, 0, menu->width(), menu->height()));
+        // Below the pointer, or above it when there is no room below.
+        QVERIFY2(std::abs(menuBox.left() - pointer.x()) < 2
+                     && (std::abs(menuBox.top() - pointer.y()) < 3 || std::abs(menuBox.bottom() - pointer.y()) < 14),
+                 qPrintable(u"menu at %1,%2 for %3,%4"_s.arg(menuBox.left()).arg(menuBox.top()).arg(pointer.x()).arg(pointer.y())));
+        QVERIFY(h.screenshot(u"linkedTextMenu"_s));
+        QVERIFY(h.click(u"glassMenu.entry0"_s));
+        QTRY_VERIFY(!h.find(u"glassMenu"_s));
+        QCOMPARE(edit->property("selectedText").toString(), content);
+
+        // All selected: only Copy, which puts the text on the clipboard.
+        QGuiApplication::clipboard()->clear();
+        QVERIFY(h.clickAt(name, *onLink, Qt::RightButton));
+        QTRY_VERIFY(h.find(u"glassMenu.card"_s, true));
+        QCOMPARE(menuLabels(h), QStringList{u"Copy"_s});
+        QVERIFY(h.click(u"glassMenu.entry0"_s));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), content);
+        QTRY_VERIFY(!h.find(u"glassMenu"_s));
+
+        // Part of it selected: both; a press beside the menu closes it and leaves the selection.
+        QVERIFY(QMetaObject::invokeMethod(edit, "select", Q_ARG(int, 0), Q_ARG(int, 5)));
+        QVERIFY(h.clickAt(name, onPlain, Qt::RightButton));
+        QTRY_VERIFY(h.find(u"glassMenu.card"_s, true));
+        QCOMPARE(menuLabels(h), (QStringList{u"Copy"_s, u"Select all"_s}));
+        QTRY_COMPARE(h.find(u"glassMenu.card"_s)->scale(), 1.0);
+        QVERIFY(h.clickAt(u"glassMenu.barrier"_s, QPointF(20, 20)));
+        QTRY_VERIFY(!h.find(u"glassMenu"_s));
+        QCOMPARE(edit->property("selectedText").toString(), u"plain"_s);
+        QCOMPARE(QGuiApplication::clipboard()->text(), content);
     }
 
     // An address without a preview takes no space and is not asked for again in this run.
