@@ -7,7 +7,8 @@ import Kestrivel.Widgets
 import Kestrivel.Status
 
 // Plays one poster's statuses on a card in the middle of the black page: a bar per status at the top, taps on
-// the left and right halves for back and forth; it closes after the last one.
+// the left and right halves for back and forth (links and the preview card take their own); it closes after the
+// last one.
 Item {
     id: viewer
 
@@ -43,6 +44,26 @@ Item {
             maskSource: Rectangle { width: card.width; height: card.height; radius: 24 }
         }
 
+        // Back and forth lie under the status: its text takes presses only on links and its preview card takes
+        // its own, so taps on plain text and empty parts reach these.
+        MouseArea {
+            objectName: "statusViewer.previous"
+            Accessible.name: "Previous"
+            Accessible.role: Accessible.Button
+            width: parent.width / 2
+            height: parent.height
+            onClicked: ctl.previous()
+        }
+        MouseArea {
+            objectName: "statusViewer.next"
+            Accessible.name: "Next"
+            Accessible.role: Accessible.Button
+            x: parent.width / 2
+            width: parent.width / 2
+            height: parent.height
+            onClicked: ctl.next()
+        }
+
         Repeater {
             model: ctl.statuses
             Item {
@@ -56,6 +77,8 @@ Item {
                 anchors.fill: parent
                 opacity: current ? 1 : 0
                 visible: opacity > 0
+                // The status fading out takes no taps.
+                enabled: current
                 Behavior on opacity { NumberAnimation { duration: 250 } }
 
                 Rectangle {
@@ -135,27 +158,17 @@ Item {
                         width: implicitWidth
                         height: implicitHeight
                         onDark: true
+
+                        // Under the card: a tap on it opens the address and does not also reach back and
+                        // forth. The placeholder lets taps through.
+                        MouseArea {
+                            z: -1
+                            anchors.fill: parent
+                            enabled: parent.controller.shown
+                        }
                     }
                 }
             }
-        }
-
-        MouseArea {
-            objectName: "statusViewer.previous"
-            Accessible.name: "Previous"
-            Accessible.role: Accessible.Button
-            width: parent.width / 2
-            height: parent.height
-            onClicked: ctl.previous()
-        }
-        MouseArea {
-            objectName: "statusViewer.next"
-            Accessible.name: "Next"
-            Accessible.role: Accessible.Button
-            x: parent.width / 2
-            width: parent.width / 2
-            height: parent.height
-            onClicked: ctl.next()
         }
 
         Rectangle {

@@ -1,6 +1,6 @@
 // The statuses against the development service as a signed-in user meets them: the "Updates" panel with its
-// cards, rows and empty state, posting a text and a photo status through the composer, and viewing another
-// person's statuses until they count as viewed.
+// cards, rows and empty state, posting a text and a photo status through the composer, viewing another
+// person's statuses until they count as viewed, and the links of a status beside its back-and-forth taps.
 
 #include "support/screen_harness.h"
 
@@ -13,6 +13,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -95,6 +97,46 @@ class StatusScreensTest : public QObject
             picture.save(path);
         }
         return path;
+    }
+
+    // A tap on an empty part of the viewer's left or right half ("previous", "next"): near the bottom, away from
+    // the status's text and links.
+    static bool tapEmpty(ScreenHarness &h, const QString &half)
+    {
+        QQuickItem *area = h.find(u"statusViewer."_s + half);
+        return area && h.clickAt(u"statusViewer."_s + half, QPointF(area->width() / 2, area->height() - 40));
+    }
+    static QObject *viewerController(ScreenHarness &h)
+    {
+        QQuickItem *viewer = h.find(u"statusViewer"_s);
+        return viewer ? viewer->property("controller").value<QObject *>() : nullptr;
+    }
+    // A point of the text item (in its own coordinates) over the link to `target`: the middle one of a grid.
+    static std::optional<QPointF> linkPoint(QQuickItem *text, const QString &target)
+    {
+        QList<QPointF> hits;
+        for (qreal y = 1; y < text->height(); y += 3) {
+            for (qreal x = 1; x < text->width(); x += 3) {
+                QString link;
+                QMetaObject::invokeMethod(text, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x), Q_ARG(qreal, y));
+                if (link == target)
+                    hits.append({x, y});
+            }
+        }
+        if (hits.isEmpty())
+            return std::nullopt;
+        return hits.at(hits.size() / 2);
+    }
+    // The pointer's shape after it moved onto `point` (of the item) as a mouse does, in more than one step: the
+    // window sets the shape for a move before the move reaches the item.
+    static Qt::CursorShape cursorAt(ScreenHarness &h, QQuickItem *item, QPointF point)
+    {
+        const QPoint at = item->mapToScene(point).toPoint();
+        QTest::mouseMove(h.window(), at - QPoint(1, 0));
+        QTest::qWait(20);
+        QTest::mouseMove(h.window(), at);
+        QTest::qWait(50);
+        return h.window()->cursor().shape();
     }
 
 private slots:
@@ -327,10 +369,11 @@ private slots:
         QVERIFY(screenshots(bob, u"statusViewer"_s));
         QVERIFY(bob.find(u"statusViewer.barFill.0"_s)->width() > 0);
         QCOMPARE(bob.find(u"statusViewer.barFill.1"_s)->width(), 0.0);
-        QVERIFY(bob.click(u"statusViewer.next"_s));
+        QVERIFY(tapEmpty(bob, u"next"_s));
         QTRY_VERIFY(bob.find(u"statusViewer.text.1"_s, true));
         QCOMPARE(bob.find(u"statusViewer.barFill.0"_s)->width(), bob.find(u"statusViewer.bar.0"_s)->width());
-        QVERIFY(bob.click(u"statusViewer.next"_s));
+        // The second status holds a link, which may lie where the right half's middle is.
+        QVERIFY(tapEmpty(bob, u"next"_s));
         QTRY_VERIFY(!bob.find(u"statusViewer"_s, true));
         QVERIFY(settled(bob));
 
@@ -387,7 +430,33 @@ private slots:
         QVERIFY(html.contains(u"#bfe0ff"_s, Qt::CaseInsensitive));
         QVERIFY(screenshots(h, u"statusViewerLink"_s));
 
-        QVERIFY(h.click(u"statusViewer.next"_s));
+        // Taps on the status: an empty part of the left half restarts it; a link opens its address and the card
+        // its own, neither moving on; an empty part of the right half goes to the next status.
+        QObject *ctl = viewerController(h);
+        QVERIFY(ctl);
+        const qreal shown = ctl->property("progress").toReal();
+        QVERIFY(shown > 0.1);
+        QVERIFY(tapEmpty(h, u"previous"_s));
+        QTRY_VERIFY(ctl->property("progress").toReal() < shown - 0.05);
+        QCOMPARE(ctl->property("index").toInt(), 0);
+        QQuickItem *label = h.find(u"statusViewer.text.0.label"_s);
+        QVERIFY(label);
+        const std::optional<QPointF> onLink = linkPoint(label, u"https://other.example/x"_s);
+        QVERIFY(onLink);
+        QCOMPARE(cursorAt(h, label, *onLink), Qt::PointingHandCursor);
+        QCOMPARE(cursorAt(h, h.find(u"statusViewer.next"_s), QPointF(100, 660)), Qt::ArrowCursor);
+        ScreenHarness::browser().opened.clear();
+        QVERIFY(h.clickAt(u"statusViewer.text.0"_s, *onLink));
+        QTRY_COMPARE(ScreenHarness::browser().opened.size(), 1);
+        QCOMPARE(ScreenHarness::browser().opened.constLast(), QUrl(u"https://other.example/x"_s));
+        QVERIFY(h.click(card));
+        QTRY_COMPARE(ScreenHarness::browser().opened.size(), 2);
+        QCOMPARE(ScreenHarness::browser().opened.constLast(), QUrl(address));
+        QTest::qWait(300);
+        QCOMPARE(ctl->property("index").toInt(), 0);
+        QVERIFY(tapEmpty(h, u"next"_s));
+        QTRY_COMPARE(ctl->property("index").toInt(), 1);
+
         QTRY_VERIFY(h.find(u"statusViewer.caption.1"_s, true));
         QVERIFY(h.find(u"statusViewer.caption.1"_s)->property("html").toString()
                     .contains(u"<a href=\"https://photos.example/"_s + stamp + u"\""_s));
@@ -407,6 +476,30 @@ private slots:
             QTest::keyClick(h.window(), Qt::Key_Backspace);
         QTRY_VERIFY(!h.find(u"statusComposer.linkPreview"_s, true));
         QCOMPARE(h.find(u"statusComposer.linkPreview"_s)->height(), 0.0);
+    }
+
+    // While the preview loads, its placeholder under the status's text lets taps through to back and forth.
+    void loadingPreview()
+    {
+        const QString address = u"https://slow.example/p-"_s + QString::number(QDateTime::currentMSecsSinceEpoch());
+        m_service.control(u"link-preview"_s, {{u"url"_s, address},
+                                              {u"preview"_s, QJsonObject{{u"title"_s, u"Slow page"_s}}}});
+        m_service.control(u"delay"_s, {{u"path"_s, u"link-preview.php"_s}, {u"ms"_s, 2500}, {u"times"_s, 1}});
+        m_service.control(u"status"_s, {{u"user"_s, u"alice"_s}, {u"content"_s, u"Soon "_s + address}});
+        ScreenHarness h;
+        QVERIFY(startStatuses(h, u"alice"_s));
+        QTRY_COMPARE(text(h, u"status.own.subtitle"_s), u"1 update · tap to view"_s);
+        QVERIFY(openViewer(h, u"status.own"_s));
+        const QString loading = u"statusViewer.linkPreview.0.loading"_s;
+        QTRY_VERIFY(h.find(loading, true));
+        QQuickItem *placeholder = h.find(loading);
+        // Its right part lies over the right half: the only status goes, and the viewer with it.
+        QVERIFY(h.clickAt(loading, QPointF(placeholder->width() - 20, placeholder->height() / 2)));
+        QTRY_VERIFY(!h.find(u"statusViewer"_s, true));
+        QVERIFY(settled(h));
+        // The preview's reply comes in before the harness goes.
+        QTRY_COMPARE_WITH_TIMEOUT(m_service.received(u"link-preview.php"_s).size(), 1, 5000);
+        QTest::qWait(2600);
     }
 
     // From the stories row of the chats tab: a poster's ring opens the viewer, whose left half restarts the
