@@ -25,7 +25,9 @@ namespace {
 const QString noConnectionCheck = u"No connection. Check your internet."_s;
 
 // The application-wide Escape key handler. Each key press reaches the application's filters once for its
-// window and again for every item it is passed on to; only the window's delivery counts.
+// window and again for every item it is passed on to; only the window's delivery counts. As with any
+// application shortcut, the focused element comes first: the window passes a ShortcutOverride to it and to the
+// elements it sits in, and one that accepts it (an open menu, dialog or card) gets the key instead.
 class EscapeKeyFilter : public QObject
 {
 public:
@@ -42,6 +44,12 @@ protected:
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() != Qt::Key_Escape || key->isAutoRepeat())
+            return false;
+        QKeyEvent override(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->nativeScanCode(),
+                           key->nativeVirtualKey(), key->nativeModifiers(), key->text());
+        override.ignore();
+        QCoreApplication::sendEvent(watched, &override);
+        if (override.isAccepted())
             return false;
         return m_handle();
     }

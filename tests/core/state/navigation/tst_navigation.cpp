@@ -20,13 +20,25 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-// A window that counts the Escape presses that reach it, i.e. that the application's handler left alone.
+// A window that counts the Escape presses that reach it, i.e. that the application's handler left alone. With
+// `claims` set, its focused element accepts the key's ShortcutOverride, as an open menu or dialog does.
 class KeyWindow : public QWindow
 {
 public:
     int escapes = 0;
+    bool claims = false;
 
 protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && claims
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        return QWindow::event(event);
+    }
+
     void keyPressEvent(QKeyEvent *event) override
     {
         if (event->key() == Qt::Key_Escape)
@@ -277,6 +289,7 @@ private slots:
         QTest::newRow("signed out") << u"signedOut"_s;
         QTest::newRow("key repeat") << u"repeat"_s;
         QTest::newRow("key release") << u"release"_s;
+        QTest::newRow("claimed by the focused element") << u"claimed"_s;
     }
 
     void escapeIsLeftAlone()
@@ -295,6 +308,8 @@ private slots:
             QCoro::waitFor(m_state->logout());
         else if (when == u"repeat")
             repeat = true;
+        else if (when == u"claimed")
+            window.claims = true;
         else
             type = QEvent::KeyRelease;
         sendEscape(window, type, repeat);
