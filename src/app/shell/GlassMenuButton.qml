@@ -13,8 +13,11 @@ Item {
     property real menuWidth: 252
 
     signal selected(var value)
+    // Just before the menu opens, with the entries it copies.
+    signal opening()
 
     function open() {
+        button.opening();
         const p = button.mapToItem(null, 0, 0);
         Shell.openGlassMenu(button, Qt.rect(p.x, p.y, button.width, button.height), button.entries,
                             button.alignRight, button.menuWidth, true, 300).then(function (value) {
@@ -34,6 +37,7 @@ Item {
     }
 
     HoverTip { text: button.tooltip }
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
 
     TapHandler {
         onTapped: button.open()

@@ -9,6 +9,7 @@ ShellRoute {
     id: route
 
     required property rect anchor
+    // The menu's own copy of the entries (Shell makes it), kept while the menu closes.
     required property var entries
     required property bool alignRight
     required property real menuWidth
@@ -29,9 +30,11 @@ ShellRoute {
     // The toolkit's plain fade of the whole route follows the route's animation.
     opacity: 0
 
+    // The barrier takes the hover too: nothing under an open menu stays hovered or keeps its tooltip.
     MouseArea {
         objectName: "glassMenu.barrier"
         anchors.fill: parent
+        hoverEnabled: true
         Accessible.name: "Dismiss"
         Accessible.role: Accessible.Button
         onClicked: route.dismiss()

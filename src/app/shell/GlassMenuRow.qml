@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Kestrivel.Theme
 
-// One entry of the frosted menu: leading picture, label and subtitle, then a check mark or an icon.
+// One entry of the frosted menu (the menu's own copy of it): leading picture, label and subtitle, then a check
+// mark or an icon.
 Item {
     id: row
 
@@ -13,15 +14,16 @@ Item {
     required property color textColor
 
     readonly property color rowColor: entry.destructive ? "#FF3B30" : textColor
-    readonly property bool hasSubtitle: entry.subtitle !== undefined && entry.subtitle !== null && entry.subtitle !== ""
-    readonly property bool hasIcon: entry.icon !== undefined && entry.icon !== null && String(entry.icon) !== ""
+    readonly property bool hasSubtitle: entry.subtitle !== ""
+    readonly property bool hasIcon: entry.icon !== ""
+    readonly property bool hasLeading: !!entry.leading || entry.picture !== ""
 
     signal tapped()
 
     implicitHeight: content.implicitHeight + 26
     Accessible.role: Accessible.MenuItem
     Accessible.name: entry.label
-    Accessible.checked: entry.selected === true
+    Accessible.checked: entry.selected
 
     Rectangle {
         anchors.fill: parent
@@ -39,7 +41,8 @@ Item {
         spacing: 0
 
         Item {
-            visible: !!row.entry.leading
+            objectName: row.objectName + ".leading"
+            visible: row.hasLeading
             Layout.preferredWidth: 34
             Layout.preferredHeight: 34
             Layout.rightMargin: 12
@@ -49,7 +52,17 @@ Item {
             }
             Loader {
                 anchors.fill: parent
-                sourceComponent: row.entry.leading ? row.entry.leading : null
+                active: !!row.entry.leading
+                sourceComponent: row.entry.leading
+            }
+            Image {
+                objectName: row.objectName + ".picture"
+                anchors.fill: parent
+                visible: row.entry.picture !== ""
+                source: row.entry.picture
+                sourceSize: Qt.size(68, 68)
+                fillMode: Image.PreserveAspectCrop
+                smooth: true
             }
         }
 
@@ -57,6 +70,7 @@ Item {
             Layout.fillWidth: true
             spacing: 2
             Text {
+                objectName: row.objectName + ".label"
                 Layout.fillWidth: true
                 text: row.entry.label
                 textFormat: Text.PlainText
@@ -67,9 +81,10 @@ Item {
                 elide: Text.ElideRight
             }
             Text {
+                objectName: row.objectName + ".subtitle"
                 visible: row.hasSubtitle
                 Layout.fillWidth: true
-                text: row.hasSubtitle ? row.entry.subtitle : ""
+                text: row.entry.subtitle
                 textFormat: Text.PlainText
                 color: row.textColor
                 opacity: 0.55
@@ -81,19 +96,21 @@ Item {
         }
 
         CheckMark {
-            visible: row.entry.selected === true
+            objectName: row.objectName + ".check"
+            visible: row.entry.selected
             Layout.leftMargin: 8
             size: 20
             color: Brand.accent
         }
 
         IconImage {
-            visible: row.entry.selected !== true && row.hasIcon
+            objectName: row.objectName + ".icon"
+            visible: !row.entry.selected && row.hasIcon
             Layout.leftMargin: 8
             Layout.preferredWidth: 20
             Layout.preferredHeight: 20
             sourceSize: Qt.size(20, 20)
-            source: row.hasIcon ? row.entry.icon : ""
+            source: row.entry.icon
             color: row.rowColor
             opacity: 0.85
         }

@@ -3,7 +3,8 @@ import Kestrivel.Shell
 import QtQuick.Controls
 import Kestrivel.Theme
 
-// A tooltip for the item it fills, shown after the theme's hover delay.
+// A tooltip for the item it fills, shown after the theme's hover delay. Its own tooltip rather than the window's
+// shared one, so a panel that goes while its tip shows takes the tip with it.
 Item {
     id: tip
 
@@ -13,7 +14,10 @@ Item {
 
     HoverHandler { id: hover }
 
-    ToolTip.text: tip.text
-    ToolTip.visible: hover.hovered && tip.text !== ""
-    ToolTip.delay: Brand.light.tooltipDelay
+    ToolTip {
+        parent: tip
+        text: tip.text
+        visible: hover.hovered && tip.text !== ""
+        delay: Brand.light.tooltipDelay
+    }
 }

@@ -4,6 +4,7 @@
 #include "shell_host.h"
 #include "shell_route.h"
 
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QDebug>
 #include <QPointer>
@@ -14,6 +15,35 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 const QUrl menuSource(u"qrc:/qt/qml/Kestrivel/Shell/GlassMenuPage.qml"_s);
 const QUrl alertSource(u"qrc:/qt/qml/Kestrivel/Shell/IosAlert.qml"_s);
+
+// A copy of the entries as plain objects, taken when the menu opens: the menu keeps showing what it opened with
+// while it closes, even when the screen that gave the entries changes them or goes away meanwhile. `leading`
+// stays a component (drawn by a loader); a picture's address becomes `picture`.
+QJSValue copyEntries(QJSEngine *engine, const QJSValue &entries)
+{
+    const int n = entries.property(u"length"_s).toInt();
+    QJSValue copy = engine->newArray(uint(n));
+    for (int i = 0; i < n; ++i) {
+        const QJSValue entry = entries.property(quint32(i));
+        const auto text = [&entry](const QString &name) {
+            const QJSValue v = entry.property(name);
+            return v.isUndefined() || v.isNull() ? QString() : v.toString();
+        };
+        QJSValue row = engine->newObject();
+        row.setProperty(u"value"_s, entry.property(u"value"_s));
+        row.setProperty(u"label"_s, text(u"label"_s));
+        row.setProperty(u"subtitle"_s, text(u"subtitle"_s));
+        row.setProperty(u"icon"_s, text(u"icon"_s));
+        const QJSValue leading = entry.property(u"leading"_s);
+        const bool component = leading.isQObject() && qobject_cast<QQmlComponent *>(leading.toQObject());
+        row.setProperty(u"leading"_s, component ? leading : QJSValue(QJSValue::NullValue));
+        row.setProperty(u"picture"_s, component ? QString() : text(u"leading"_s));
+        row.setProperty(u"selected"_s, entry.property(u"selected"_s).toBool());
+        row.setProperty(u"destructive"_s, entry.property(u"destructive"_s).toBool());
+        copy.setProperty(quint32(i), row);
+    }
+    return copy;
+}
 
 QList<bool> subtitleFlags(const QJSValue &entries)
 {
@@ -39,7 +69,7 @@ ShellRoute *Shell::open(QQuickItem *context, const QUrl &source, const QVariantM
 
 ShellPending *Shell::pending(QQuickItem *context, ShellRoute *route)
 {
-    return new ShellPending(route, qmlEngine(context), ShellHost::of(context));
+    return new ShellPending(route, qmlEngine(context), ShellHost::of(context), context);
 }
 
 ShellPending *Shell::showGlassMenuAt(QQuickItem *context, qreal x, qreal y, const QJSValue &entries, qreal width)
@@ -50,9 +80,14 @@ ShellPending *Shell::showGlassMenuAt(QQuickItem *context, qreal x, qreal y, cons
 ShellPending *Shell::openGlassMenu(QQuickItem *context, const QRectF &anchor, const QJSValue &entries,
                                     bool alignRight, qreal width, bool dimmed, int duration)
 {
+    QJSEngine *engine = context ? qmlEngine(context) : nullptr;
+    if (!engine) {
+        qWarning() << "Shell: no engine for the menu of" << context;
+        return new ShellPending(nullptr, nullptr);
+    }
     return pending(context, open(context, menuSource,
                        {{u"anchor"_s, anchor},
-                        {u"entries"_s, QVariant::fromValue(entries)},
+                        {u"entries"_s, QVariant::fromValue(copyEntries(engine, entries))},
                         {u"alignRight"_s, alignRight},
                         {u"menuWidth"_s, width},
                         {u"dimmed"_s, dimmed},

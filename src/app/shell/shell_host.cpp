@@ -12,6 +12,15 @@ QHash<const QQuickWindow *, QPointer<ShellHost>> &hosts()
     static QHash<const QQuickWindow *, QPointer<ShellHost>> map;
     return map;
 }
+
+bool insideClosingRoute(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (const auto *route = qobject_cast<const ShellRoute *>(item); route && route->closing())
+            return true;
+    }
+    return false;
+}
 }
 
 ShellHost::ShellHost(QQuickItem *parent)
@@ -95,11 +104,15 @@ ShellRoute *ShellHost::openRoute(const QUrl &source, const QVariantMap &properti
     QPointer<QQuickItem> previousFocus = window() ? window()->activeFocusItem() : nullptr;
     m_routes.append(route);
     emit routeCountChanged();
-    connect(route, &ShellRoute::finished, this, [this, route, previousFocus] {
+    // The focus goes back as the route starts closing, before its answer is handled: an answer that moves the
+    // focus (a page it opens) keeps it, and a key pressed meanwhile goes to the page.
+    connect(route, &ShellRoute::closed, this, [previousFocus] {
+        if (previousFocus && !insideClosingRoute(previousFocus))
+            previousFocus->forceActiveFocus(Qt::PopupFocusReason);
+    });
+    connect(route, &ShellRoute::finished, this, [this, route] {
         m_routes.removeAll(route);
         emit routeCountChanged();
-        if (previousFocus && m_routes.isEmpty())
-            previousFocus->forceActiveFocus(Qt::PopupFocusReason);
     });
     connect(route, &QObject::destroyed, this, [this] {
         m_routes.removeAll(nullptr);

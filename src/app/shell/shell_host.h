@@ -36,7 +36,7 @@ public:
     int routeCount() const { return int(m_routes.size()); }
 
     // Creates the route component `source` over the page stack with its initial properties; null on error (with a
-    // warning). The keyboard focus goes to the route and returns where it was when the route is gone.
+    // warning). The keyboard focus goes to the route and returns where it was once the route starts closing.
     ShellRoute *openRoute(const QUrl &source, const QVariantMap &properties);
 
 signals:

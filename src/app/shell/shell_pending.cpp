@@ -7,9 +7,11 @@
 #include <QQmlEngine>
 #include <QTimer>
 
-ShellPending::ShellPending(ShellRoute *route, QJSEngine *engine, QObject *parent)
+ShellPending::ShellPending(ShellRoute *route, QJSEngine *engine, QObject *parent, QObject *caller)
     : QObject(parent)
     , m_engine(engine)
+    , m_caller(caller)
+    , m_hasCaller(caller != nullptr)
 {
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
     if (route) {
@@ -35,7 +37,7 @@ void ShellPending::resolve(const QVariant &value, bool chosen)
         return;
     m_done = true;
     emit resolved(value, chosen);
-    if (m_function.isCallable()) {
+    if (m_function.isCallable() && (!m_hasCaller || m_caller)) {
         const QJSValue argument = !chosen || !m_engine ? QJSValue() : m_engine->toScriptValue(value);
         const QJSValue result = m_function.call({argument});
         if (result.isError())

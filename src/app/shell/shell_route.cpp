@@ -24,6 +24,7 @@ void ShellRoute::close(const QVariant &value)
     m_value = value;
     m_closing = true;
     emit closingChanged();
+    emit closed(m_value, true);
 }
 
 void ShellRoute::dismiss()
@@ -32,6 +33,7 @@ void ShellRoute::dismiss()
         return;
     m_closing = true;
     emit closingChanged();
+    emit closed(QVariant(), false);
 }
 
 void ShellRoute::finish()
@@ -42,6 +44,17 @@ void ShellRoute::finish()
     setVisible(false);
     emit finished(m_value, m_chosen);
     deleteLater();
+}
+
+bool ShellRoute::event(QEvent *event)
+{
+    // Escape belongs to the open route, not to the page under it.
+    if (event->type() == QEvent::ShortcutOverride && m_dismissible && !m_closing
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return QQuickItem::event(event);
 }
 
 void ShellRoute::keyPressEvent(QKeyEvent *event)

@@ -12,7 +12,8 @@ class ShellRoute : public QQuickItem
     QML_ELEMENT
     // Set by close(); the view runs its closing animation and then calls finish().
     Q_PROPERTY(bool closing READ closing NOTIFY closingChanged)
-    // A tap on the barrier or Escape closes the route without a result.
+    // A tap on the barrier or Escape closes the route without a result; such a route claims Escape from the
+    // application's own handler while it is open.
     Q_PROPERTY(bool dismissible READ dismissible WRITE setDismissible NOTIFY dismissibleChanged)
 
 public:
@@ -32,10 +33,13 @@ public:
 signals:
     void closingChanged();
     void dismissibleChanged();
-    // Once per route: `chosen` false when it was dismissed.
+    // Once per route, when it starts closing: `chosen` false when it was dismissed.
+    void closed(const QVariant &value, bool chosen);
+    // Once per route, when the closing animation is over and the route goes: its answer.
     void finished(const QVariant &value, bool chosen);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
