@@ -4,6 +4,7 @@ import QtQuick.Controls
 import Kestrivel.App
 import Kestrivel.Theme
 import Kestrivel.Widgets
+import Kestrivel.Shell
 
 // The chats tab's panel: channel switcher and buttons, search, the WhatsApp banner, the stories row, the filter
 // chips and the conversation rows of the channel shown.
@@ -41,14 +42,30 @@ Item {
             width: parent.width
             height: 52
 
-            Item {
+            GlassMenuButton {
                 id: switcher
                 objectName: "sidebar.channel"
-                Accessible.name: "Switch"
-                Accessible.role: Accessible.ButtonMenu
                 x: 16
                 width: Math.min(252, parent.width - 120)
                 height: parent.height
+                tooltip: "Switch"
+                entries: [
+                    GlassMenuEntry {
+                        value: "kestrivel"
+                        label: "Kestrivel"
+                        subtitle: sidebar.displayName
+                        leading: "qrc:/qt/qml/Kestrivel/Home/images/logo_round.png"
+                        selected: !sidebar.wa
+                    },
+                    GlassMenuEntry {
+                        value: "whatsapp"
+                        label: "WhatsApp"
+                        subtitle: "WhatsApp chats"
+                        leading: "qrc:/qt/qml/Kestrivel/Widgets/images/whatsapp_logo.png"
+                        selected: sidebar.wa
+                    }
+                ]
+                onSelected: value => channelSwitch.choose(value)
 
                 Image {
                     id: logo
@@ -93,26 +110,6 @@ Item {
                         font.pixelSize: 13
                     }
                 }
-                MouseArea {
-                    id: switcherArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: channelMenu.open()
-                }
-                Tip { text: "Switch"; shown: switcherArea.containsMouse && !channelMenu.visible }
-
-                ChoiceMenu {
-                    id: channelMenu
-                    name: "sidebar.channelMenu"
-                    y: switcher.height
-                    width: 252
-                    entries: [
-                        { value: "kestrivel", label: "Kestrivel", subtitle: sidebar.displayName, checked: !sidebar.wa },
-                        { value: "whatsapp", label: "WhatsApp", subtitle: "WhatsApp chats", checked: sidebar.wa }
-                    ]
-                    onChosen: value => channelSwitch.choose(value)
-                }
             }
 
             Rectangle {
@@ -147,52 +144,38 @@ Item {
                     height: 18
                     color: "#D1D5DB"
                 }
-                Item {
+                GlassMenuButton {
                     id: menuButton
                     objectName: "sidebar.menu"
-                    Accessible.name: "Menu"
-                    Accessible.role: Accessible.ButtonMenu
                     x: 42
                     width: 42
                     height: parent.height
-                    Glyph { anchors.centerIn: parent; name: "more"; size: 18; color: Brand.fg; filled: true }
-                    MouseArea {
-                        id: menuArea
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: mainMenu.open()
+                    tooltip: "Menu"
+                    alignRight: true
+                    // Refresh reloads the channel shown when the menu opened.
+                    property bool openedOnWa: false
+                    onOpening: openedOnWa = sidebar.wa
+                    entries: [
+                        GlassMenuEntry { value: "new"; label: "New chat"; icon: HomeRules.glyphIcon("pen") },
+                        GlassMenuEntry { value: "qr"; label: "Share my QR"; icon: HomeRules.glyphIcon("qr") },
+                        GlassMenuEntry { value: "refresh"; label: "Refresh"; icon: HomeRules.glyphIcon("refresh") },
+                        GlassMenuEntry { value: "settings"; label: "Settings"; icon: HomeRules.glyphIcon("settings") }
+                    ]
+                    onSelected: value => {
+                        if (value === "new")
+                            ops.openPage(sidebar.newChatPage);
+                        else if (value === "qr")
+                            sidebar.openMyQr();
+                        else if (value === "refresh") {
+                            if (openedOnWa)
+                                ops.loadWaConversations(false);
+                            else
+                                ops.loadConversations(false);
+                        } else if (value === "settings")
+                            sidebar.appState.setTab("settings");
                     }
-                    Tip { text: "Menu"; shown: menuArea.containsMouse && !mainMenu.visible }
 
-                    ChoiceMenu {
-                        id: mainMenu
-                        name: "sidebar.mainMenu"
-                        x: menuButton.width - width
-                        y: menuButton.height
-                        width: 252
-                        property bool builtForWa: false
-                        onAboutToShow: builtForWa = sidebar.wa
-                        entries: [
-                            { value: "new", label: "New chat", glyph: "pen" },
-                            { value: "qr", label: "Share my QR", glyph: "qr" },
-                            { value: "refresh", label: "Refresh", glyph: "refresh" },
-                            { value: "settings", label: "Settings", glyph: "settings" }
-                        ]
-                        onChosen: value => {
-                            if (value === "new")
-                                ops.openPage(newChatPage);
-                            else if (value === "qr")
-                                sidebar.openMyQr();
-                            else if (value === "refresh") {
-                                if (builtForWa)
-                                    ops.loadWaConversations(false);
-                                else
-                                    ops.loadConversations(false);
-                            } else if (value === "settings")
-                                sidebar.appState.setTab("settings");
-                        }
-                    }
+                    Glyph { anchors.centerIn: parent; name: "more"; size: 18; color: Brand.fg; filled: true }
                 }
             }
         }
@@ -395,36 +378,16 @@ Item {
         }
     }
 
-    // The row menu, for the conversation it was opened on.
-    ChoiceMenu {
-        id: rowMenu
-        name: "sidebar.rowMenu"
-        property int convId: 0
-        property bool pinned: false
-        property bool muted: false
-        entries: [
-            { value: "pin", label: pinned ? "Unpin" : "Pin to top", glyph: "pin" },
-            { value: "mute", label: muted ? "Unmute" : "Mute", glyph: muted ? "bell" : "bellOff" },
-            { value: "delete", label: "Delete chat", glyph: "bin", destructive: true }
-        ]
-        onChosen: value => {
+    // The row menu at the pointer, for the conversation it was opened on.
+    function openRowMenu(convId, pinned, muted, point) {
+        Shell.showGlassMenuAt(sidebar, point.x, point.y, HomeRules.rowMenu(pinned, muted)).then(function (value) {
             if (value === "pin")
                 ops.pinChat(convId);
             else if (value === "mute")
                 ops.muteChat(convId);
             else if (value === "delete")
                 ops.deleteChat(convId);
-        }
-    }
-
-    function openRowMenu(convId, pinned, muted, point) {
-        rowMenu.convId = convId;
-        rowMenu.pinned = pinned;
-        rowMenu.muted = muted;
-        const local = sidebar.mapFromItem(null, point.x, point.y);
-        rowMenu.x = Math.min(local.x, sidebar.width - rowMenu.width - 4);
-        rowMenu.y = local.y;
-        rowMenu.open();
+        });
     }
 
     function openMyQr() {

@@ -110,6 +110,17 @@ QString HomeRules::mediaGlyph(const QString &type)
     return {};
 }
 
+QVariantList HomeRules::rowMenu(bool pinned, bool muted)
+{
+    const auto entry = [](const QString &value, const QString &label, const QString &glyph, bool destructive) {
+        return QVariantMap{{u"value"_s, value}, {u"label"_s, label}, {u"icon"_s, glyphIcon(glyph)},
+                           {u"destructive"_s, destructive}};
+    };
+    return {entry(u"pin"_s, pinned ? u"Unpin"_s : u"Pin to top"_s, u"pin"_s, false),
+            entry(u"mute"_s, muted ? u"Unmute"_s : u"Mute"_s, muted ? u"bell"_s : u"bellOff"_s, false),
+            entry(u"delete"_s, u"Delete chat"_s, u"bin"_s, true)};
+}
+
 int HomeRules::entryDuration(int index)
 {
     return 240 + 35 * std::min(std::max(index, 0), 10);
@@ -161,4 +172,16 @@ QString HomeRules::glyphPath(const QString &name)
         {u"refresh"_s, u"M20 12a8 8 0 1 1-2.3-5.7M20 4v5h-5"_s},
     };
     return paths.value(name);
+}
+
+QUrl HomeRules::glyphIcon(const QString &name)
+{
+    const QString path = glyphPath(name);
+    if (path.isEmpty())
+        return {};
+    // Drawn as Glyph.qml draws the outline: a 1.8 stroke with round ends, no fill.
+    const QString svg = u"<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24' viewBox='0 0 24 24'>"
+                        u"<path d='%1' fill='none' stroke='#000' stroke-width='1.8' stroke-linecap='round' "
+                        u"stroke-linejoin='round'/></svg>"_s.arg(path);
+    return QUrl(u"data:image/svg+xml;base64,"_s + QString::fromLatin1(svg.toUtf8().toBase64()));
 }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // The home screen's decisions, from the values the state gives: which layout a width gets, what the pane and the
@@ -41,10 +43,16 @@ public:
     Q_INVOKABLE static QString rowText(const QString &callText, bool lastFromMe, const QString &preview);
     // The glyph of the last message's type: "camera", "mic", "video", "clip", or "".
     Q_INVOKABLE static QString mediaGlyph(const QString &type);
+    // The row menu's entries for a conversation ({value, label, icon, destructive}): pin or unpin, mute or
+    // unmute (a bell when muted, a crossed-out bell otherwise), and the destructive delete.
+    Q_INVOKABLE static QVariantList rowMenu(bool pinned, bool muted);
     // A row's entry animation, longer the further down it stands, up to the 11th row.
     Q_INVOKABLE static int entryDuration(int index);
     // The label of a story: the name up to its first space.
     Q_INVOKABLE static QString firstWord(const QString &name);
     // The outline of a glyph of the screen on a 24 x 24 grid, as an SVG path; "" for an unknown name.
     Q_INVOKABLE static QString glyphPath(const QString &name);
+    // The same outline as a small picture (an SVG image address) for image sources such as the frosted menu's
+    // icons, which tint it; empty for an unknown name.
+    Q_INVOKABLE static QUrl glyphIcon(const QString &name);
 };

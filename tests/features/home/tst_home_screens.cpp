@@ -3,11 +3,14 @@
 // the pane's page stack.
 
 #include "channel_switch.h"
+#include "home_rules.h"
 #include "core/system/window_service.h"
 #include "dust_transition.h"
 #include "support/screen_harness.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QQuickWindow>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -45,6 +48,127 @@ class HomeScreensTest : public QObject
             out << model->index(i, 0).data(ConversationListModel::TitleRole).toString();
         return out;
     }
+    static void collectTips(QQuickItem *item, QStringList &out)
+    {
+        if (!item->isVisible())
+            return;
+        // An open tooltip's popup stands in the window's overlay; its owner is the tooltip.
+        if (item->parent() && item->parent()->inherits("QQuickToolTip") && item->opacity() > 0)
+            out << item->parent()->property("text").toString();
+        for (QQuickItem *child : item->childItems())
+            collectTips(child, out);
+    }
+    // The texts of the tooltips on screen.
+    static QStringList shownTips(ScreenHarness &h)
+    {
+        QStringList out;
+        collectTips(h.window()->contentItem(), out);
+        return out;
+    }
+    // One row of the open frosted menu, as drawn.
+    struct MenuRow
+    {
+        QString label;
+        QString subtitle; // empty when none is shown
+        bool checked = false;
+        QString icon;     // the icon's source, empty when none is shown
+        QString picture;  // the leading picture's source, empty when none
+        QColor colour;    // the label's
+    };
+    static QList<MenuRow> menuRows(ScreenHarness &h)
+    {
+        QList<MenuRow> out;
+        for (int i = 0;; ++i) {
+            const QString row = u"glassMenu.entry%1"_s.arg(i);
+            if (!h.find(row))
+                return out;
+            const auto shown = [&](const QString &part) {
+                QQuickItem *item = h.find(row + part);
+                return item && item->isVisible() ? item : nullptr;
+            };
+            MenuRow r;
+            r.label = text(h, row + u".label"_s);
+            r.colour = h.find(row + u".label"_s)->property("color").value<QColor>();
+            if (QQuickItem *subtitle = shown(u".subtitle"_s))
+                r.subtitle = subtitle->property("text").toString();
+            r.checked = shown(u".check"_s) != nullptr;
+            if (QQuickItem *icon = shown(u".icon"_s))
+                r.icon = icon->property("source").toUrl().toString();
+            if (QQuickItem *picture = shown(u".picture"_s))
+                r.picture = picture->property("source").toUrl().toString();
+            out << r;
+        }
+    }
+    static QStringList labels(const QList<MenuRow> &rows)
+    {
+        QStringList out;
+        for (const MenuRow &r : rows)
+            out << r.label;
+        return out;
+    }
+    static QRectF sceneRect(QQuickItem *item)
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+    static int convIdAt(ScreenHarness &h, int row)
+    {
+        return h.state()->visibleConversationModel()->index(row, 0).data(ConversationListModel::ConvIdRole).toInt();
+    }
+    static int convIdOf(ScreenHarness &h, const QString &title)
+    {
+        return convIdAt(h, int(titles(h).indexOf(title)));
+    }
+    // The open menu, sprung open and settled.
+    static QQuickItem *openCard(ScreenHarness &h)
+    {
+        if (!QTest::qWaitFor([&] { QQuickItem *c = h.find(u"glassMenu.card"_s, true); return c && c->scale() == 1.0; }))
+            return nullptr;
+        return h.find(u"glassMenu.card"_s, true);
+    }
+    // Opens one of the list's three menus: "channel", "main" or "row" (on the conversation `convId`, at a point
+    // of its row). The pointer rests on what opened it. Returns the anchor: the button's rectangle, or the point
+    // as a 0 x 0 rectangle, in window coordinates.
+    static std::optional<QRectF> openMenu(ScreenHarness &h, const QString &menu, int convId = 0)
+    {
+        if (menu == u"row"_s) {
+            QQuickItem *tile = h.find(u"sidebar.row.%1"_s.arg(convId), true);
+            if (!tile)
+                return std::nullopt;
+            const QPoint at = tile->mapToScene(QPointF(60, tile->height() / 2)).toPoint();
+            // From elsewhere first: a move to where the pointer already is (the last test left it there) is
+            // no move at all.
+            QTest::mouseMove(h.window(), at + QPoint(0, 20));
+            QTest::mouseMove(h.window(), at);
+            if (!QTest::qWaitFor([&] { return HoveredRow::instance()->convId() == convId; }))
+                return std::nullopt;
+            QTest::mouseClick(h.window(), Qt::RightButton, {}, at);
+            return QRectF(at, QSizeF(0, 0));
+        }
+        const QString name = menu == u"channel"_s ? u"sidebar.channel"_s : u"sidebar.menu"_s;
+        QQuickItem *button = h.find(name, true);
+        if (!button || !h.click(name))
+            return std::nullopt;
+        return sceneRect(button);
+    }
+    // The list requests for a channel the service received.
+    int listLoads(bool whatsApp)
+    {
+        int n = 0;
+        for (const QJsonValue request : m_service.received(u"conversations.php?action=list"_s))
+            n += (request.toObject().value(u"query"_s).toObject().value(u"channel"_s).toString() == u"whatsapp"_s)
+                 == whatsApp;
+        return n;
+    }
+    bool showChannel(ScreenHarness &h, const QString &channel)
+    {
+        h.state()->setChannel(channel);
+        const QString probe = channel == u"whatsapp"_s ? u"Family (WhatsApp)"_s : u"Weekend Trip"_s;
+        return QTest::qWaitFor([&] {
+            return titles(h).contains(probe) && !h.find(u"app.home"_s)->property("switching").toBool()
+                && !h.state()->waLoading() && !h.state()->convLoading();
+        }, 8000);
+    }
+
     bool startHome(ScreenHarness &h, int width)
     {
         if (!h.start({.width = width, .user = u"alice"_s, .service = &m_service}))
@@ -130,9 +254,9 @@ private slots:
         // Choosing the channel shown changes nothing and plays nothing.
         QSignalSpy dust(DustTransition::instance(), &DustTransition::busyChanged);
         QVERIFY(h.click(u"sidebar.channel"_s));
-        QTRY_VERIFY(h.find(u"sidebar.channelMenu.kestrivel"_s, true));
-        QVERIFY(h.click(u"sidebar.channelMenu.kestrivel"_s));
-        QTest::qWait(300);
+        QVERIFY(openCard(h));
+        QVERIFY(h.click(u"glassMenu.entry0"_s));
+        QTRY_VERIFY(!h.find(u"glassMenu"_s));
         QCOMPARE(dust.count(), 0);
         QCOMPARE(h.state()->channel(), u"kestrivel"_s);
 
@@ -149,8 +273,9 @@ private slots:
         });
         QSignalSpy switched(channelSwitch, &ChannelSwitch::switched);
         QVERIFY(h.click(u"sidebar.channel"_s));
-        QTRY_VERIFY(h.find(u"sidebar.channelMenu.whatsapp"_s, true));
-        QVERIFY(h.click(u"sidebar.channelMenu.whatsapp"_s));
+        QVERIFY(openCard(h));
+        QCOMPARE(labels(menuRows(h)), (QStringList{u"Kestrivel"_s, u"WhatsApp"_s}));
+        QVERIFY(h.click(u"glassMenu.entry1"_s));
         QTRY_COMPARE(h.state()->channel(), u"whatsapp"_s);
         QTRY_COMPARE(switched.size(), 1);
         QCOMPARE(order, (QStringList{u"capture"_s, u"captured"_s, u"channel"_s}));
@@ -165,6 +290,17 @@ private slots:
         QVERIFY(!h.find(u"sidebar.filter.lan"_s)->isVisible());
         QTest::qWait(700);
         QVERIFY(h.screenshot(u"home.whatsapp"_s));
+        // Opened again, the check mark stands on the channel shown.
+        QTRY_VERIFY(!h.find(u"glassMenu"_s));
+        QVERIFY(h.click(u"sidebar.channel"_s));
+        QVERIFY(openCard(h));
+        const QList<MenuRow> shown = menuRows(h);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(!shown[0].checked);
+        QVERIFY(shown[1].checked);
+        h.key(Qt::Key_Escape);
+        QTRY_VERIFY(!h.find(u"glassMenu"_s));
+        QCOMPARE(h.state()->channel(), u"whatsapp"_s);
 
         h.state()->setChannel(u"kestrivel"_s);
         QTRY_COMPARE(h.state()->channel(), u"kestrivel"_s);
@@ -230,57 +366,62 @@ private slots:
         QTRY_COMPARE(text(h, u"home.rail.chats.badge"_s), QString::number(h.state()->unreadTotal()));
     }
 
-    // The row menu pins, mutes and deletes the conversation it was opened on, and names each action by the row's
-    // state.
+    // The row menu pins, mutes and deletes the conversation it was opened on, and names each action (and, for
+    // the bell, draws it) by the row's state.
     void rowMenu_data()
     {
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("entry");
         QTest::addColumn<QString>("label");
-        QTest::newRow("pin") << u"pin"_s << u"Pin to top"_s;
-        QTest::newRow("mute") << u"mute"_s << u"Mute"_s;
-        QTest::newRow("delete") << u"delete"_s << u"Delete chat"_s;
+        QTest::addColumn<QString>("again"); // the entry's label once done
+        QTest::addColumn<QString>("glyph"); // the entry's icon before, and once done
+        QTest::addColumn<QString>("glyphAgain");
+        QTest::newRow("pin") << 0 << u"Pin to top"_s << u"Unpin"_s << u"pin"_s << u"pin"_s;
+        QTest::newRow("mute") << 1 << u"Mute"_s << u"Unmute"_s << u"bellOff"_s << u"bell"_s;
+        QTest::newRow("delete") << 2 << u"Delete chat"_s << QString() << u"bin"_s << QString();
     }
     void rowMenu()
     {
-        QFETCH(QString, action);
+        QFETCH(int, entry);
         QFETCH(QString, label);
+        QFETCH(QString, again);
+        QFETCH(QString, glyph);
+        QFETCH(QString, glyphAgain);
         ScreenHarness h;
         QVERIFY(startHome(h, ScreenHarness::wideWidth));
         QTRY_VERIFY(titles(h).contains(u"Weekend Trip"_s));
         QAbstractItemModel *model = h.state()->visibleConversationModel();
-        const int convId = model->index(titles(h).indexOf(u"Weekend Trip"_s), 0)
-                               .data(ConversationListModel::ConvIdRole).toInt();
+        const int convId = convIdOf(h, u"Weekend Trip"_s);
         const QString row = u"sidebar.row.%1"_s.arg(convId);
         QTest::qWait(700);
 
-        QVERIFY(h.click(row, Qt::RightButton));
-        const QString entry = u"sidebar.rowMenu."_s + action;
-        QTRY_VERIFY(h.find(entry, true));
-        QCOMPARE(menuLabel(h, entry), label);
-        if (action == u"pin")
-            QVERIFY(h.screenshot(u"home.rowMenu"_s));
-        QVERIFY(h.click(entry));
-        if (action == u"pin") {
+        QVERIFY(openMenu(h, u"row"_s, convId));
+        QVERIFY(openCard(h));
+        QList<MenuRow> shown = menuRows(h);
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown[entry].label, label);
+        QCOMPARE(shown[entry].icon, HomeRules::glyphIcon(glyph).toString());
+        QVERIFY(h.click(u"glassMenu.entry%1"_s.arg(entry)));
+        QTRY_VERIFY(!h.find(u"glassMenu"_s));
+        if (entry == 0) {
             QTRY_VERIFY(h.find(row + u".pin"_s, true));
             QTRY_COMPARE(model->index(0, 0).data(ConversationListModel::ConvIdRole).toInt(), convId);
-            // Opened again, the entry offers the way back.
-            QTest::qWait(400);
-            QVERIFY(h.click(row, Qt::RightButton));
-            QTRY_VERIFY(h.find(entry, true));
-            QTRY_COMPARE(menuLabel(h, entry), u"Unpin"_s);
-        } else if (action == u"mute") {
+        } else if (entry == 1) {
             QTRY_VERIFY(h.find(row + u".muted"_s, true));
-            QTest::qWait(400);
-            QVERIFY(h.click(row, Qt::RightButton));
-            QTRY_VERIFY(h.find(entry, true));
-            QTRY_COMPARE(menuLabel(h, entry), u"Unmute"_s);
         } else {
             QTRY_VERIFY(!titles(h).contains(u"Weekend Trip"_s));
             QTRY_VERIFY(!h.find(row, true));
             // The service forgot it too: a reload does not bring it back.
             QCoro::waitFor(h.state()->loadConversations(true));
             QVERIFY(!titles(h).contains(u"Weekend Trip"_s));
+            return;
         }
+        // Opened again, the entry offers the way back.
+        QTest::qWait(400);
+        QVERIFY(openMenu(h, u"row"_s, convId));
+        QVERIFY(openCard(h));
+        shown = menuRows(h);
+        QCOMPARE(shown[entry].label, again);
+        QCOMPARE(shown[entry].icon, HomeRules::glyphIcon(glyphAgain).toString());
     }
 
     // One hovered row at a time, and none once the hovered row is gone.
@@ -414,6 +555,260 @@ private slots:
         h.state()->setTab(u"calls"_s);
         QTRY_COMPARE(pages->property("depth").toInt(), 1);
         QTRY_VERIFY(h.find(u"home.callsPanel"_s, true));
+    }
+
+    // The list's three menus: where each opens and how wide, its backdrop, its rows as drawn; the backdrop takes
+    // the hover, so no tooltip stays over the open menu and no row beneath it stays hovered.
+    void menus_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("menu");
+        for (int width : {int(ScreenHarness::wideWidth), int(ScreenHarness::narrowWidth)}) {
+            for (const QString &menu : {u"channel"_s, u"main"_s, u"row"_s})
+                QTest::addRow("%s, %d", qPrintable(menu), width) << width << menu;
+        }
+    }
+    void menus()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, menu);
+        ScreenHarness h;
+        QVERIFY(startHome(h, width));
+        QTRY_VERIFY(titles(h).contains(u"Weekend Trip"_s) && rows(h) >= 4);
+        QTest::qWait(700);
+        const int convId = convIdOf(h, u"Weekend Trip"_s);
+        QAbstractItemModel *model = h.state()->visibleConversationModel();
+        const QModelIndex index = model->index(int(titles(h).indexOf(u"Weekend Trip"_s)), 0);
+        const bool pinned = index.data(ConversationListModel::PinnedRole).toBool();
+        const bool muted = index.data(ConversationListModel::MutedRole).toBool();
+
+        const QString tip = menu == u"channel"_s ? u"Switch"_s : u"Menu"_s;
+        if (menu != u"row"_s) {
+            QVERIFY(h.hover(menu == u"channel"_s ? u"sidebar.channel"_s : u"sidebar.menu"_s));
+            QTRY_VERIFY(shownTips(h).contains(tip));
+        }
+        const std::optional<QRectF> anchor = openMenu(h, menu, convId);
+        QVERIFY(anchor);
+        QQuickItem *card = openCard(h);
+        QVERIFY(card);
+        const QRectF at = sceneRect(card);
+        if (menu == u"row"_s) {
+            QCOMPARE(at.width(), 232.0);
+            QCOMPARE(at.x(), anchor->x());
+            QCOMPARE(at.y(), anchor->y() + 1);
+        } else {
+            QCOMPARE(at.width(), 252.0);
+            if (menu == u"channel"_s)
+                QCOMPARE(at.x(), anchor->left());
+            else
+                QCOMPARE(at.right(), anchor->right());
+            QCOMPARE(at.y(), anchor->bottom() + 6);
+        }
+        // The buttons' menus dim the window a little; the row menu leaves it as it is.
+        QQuickItem *barrier = h.find(u"glassMenu.barrier"_s, true);
+        QVERIFY(barrier && !barrier->childItems().isEmpty());
+        const QColor backdrop = barrier->childItems().first()->property("color").value<QColor>();
+        if (menu == u"row"_s) {
+            QCOMPARE(backdrop.alpha(), 0);
+        } else {
+            QCOMPARE(backdrop.rgb() & 0xFFFFFF, 0u);
+            QVERIFY2(qAbs(backdrop.alphaF() - 0.10) < 0.01, qPrintable(QString::number(backdrop.alphaF())));
+        }
+
+        const QList<MenuRow> shown = menuRows(h);
+        const QColor text(0x11, 0x1B, 0x21);
+        if (menu == u"channel"_s) {
+            QCOMPARE(labels(shown), (QStringList{u"Kestrivel"_s, u"WhatsApp"_s}));
+            QCOMPARE(shown[0].subtitle, u"Alice Archer"_s);
+            QCOMPARE(shown[1].subtitle, u"WhatsApp chats"_s);
+            QVERIFY(shown[0].checked);
+            QVERIFY(!shown[1].checked);
+            QCOMPARE(shown[0].picture, u"qrc:/qt/qml/Kestrivel/Home/images/logo_round.png"_s);
+            QCOMPARE(shown[1].picture, u"qrc:/qt/qml/Kestrivel/Widgets/images/whatsapp_logo.png"_s);
+        } else if (menu == u"main"_s) {
+            QCOMPARE(labels(shown), (QStringList{u"New chat"_s, u"Share my QR"_s, u"Refresh"_s, u"Settings"_s}));
+            const QStringList glyphs{u"pen"_s, u"qr"_s, u"refresh"_s, u"settings"_s};
+            for (int i = 0; i < 4; ++i) {
+                QCOMPARE(shown[i].icon, HomeRules::glyphIcon(glyphs[i]).toString());
+                QVERIFY(shown[i].subtitle.isEmpty() && !shown[i].checked && shown[i].picture.isEmpty());
+                QCOMPARE(shown[i].colour, text);
+            }
+        } else {
+            QCOMPARE(labels(shown), (QStringList{pinned ? u"Unpin"_s : u"Pin to top"_s, muted ? u"Unmute"_s : u"Mute"_s,
+                                                 u"Delete chat"_s}));
+            QCOMPARE(shown[1].icon, HomeRules::glyphIcon(muted ? u"bell"_s : u"bellOff"_s).toString());
+            QCOMPARE(shown[2].icon, HomeRules::glyphIcon(u"bin"_s).toString());
+            QCOMPARE(shown[0].colour, text);
+            QCOMPARE(shown[1].colour, text);
+            QCOMPARE(shown[2].colour, QColor(0xFF, 0x3B, 0x30));
+            // The glyph is drawn, in the row's colour: the bin has red strokes, the bell dark ones.
+            const QImage image = h.grab();
+            const auto inks = [&](const QString &name, const auto &isInk) {
+                QQuickItem *icon = h.find(name, true);
+                if (!icon)
+                    return 0;
+                const qreal dpr = image.devicePixelRatio();
+                const QRect r = sceneRect(icon).toAlignedRect();
+                int n = 0;
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    for (int x = r.left(); x <= r.right(); ++x)
+                        n += isInk(image.pixelColor(int(x * dpr), int(y * dpr)));
+                }
+                return n;
+            };
+            const int red = inks(u"glassMenu.entry2.icon"_s, [](const QColor &c) {
+                return c.red() > 200 && c.green() < 150 && c.blue() < 150;
+            });
+            const int dark = inks(u"glassMenu.entry1.icon"_s, [](const QColor &c) { return c.lightness() < 120; });
+            QVERIFY2(red > 10 && dark > 10, qPrintable(u"%1 red, %2 dark"_s.arg(red).arg(dark)));
+        }
+        QVERIFY(h.screenshot(u"home.menu."_s + menu));
+
+        // The backdrop has the hover now: the tip is gone and stays gone, and a row the pointer crosses under
+        // the open menu is not hovered.
+        QTRY_VERIFY(!shownTips(h).contains(tip));
+        QTRY_COMPARE(HoveredRow::instance()->convId(), 0);
+        const int last = convIdAt(h, model->rowCount() - 1);
+        QQuickItem *lastRow = h.find(u"sidebar.row.%1"_s.arg(last), true);
+        QVERIFY(lastRow);
+        const QPointF beside = lastRow->mapToScene(QPointF(30, lastRow->height() / 2));
+        QVERIFY(!at.contains(beside));
+        QTest::mouseMove(h.window(), beside.toPoint());
+        QTest::qWait(800);
+        QCOMPARE(HoveredRow::instance()->convId(), 0);
+        QVERIFY(shownTips(h).isEmpty());
+
+        // A tap beside the card chooses nothing.
+        QTest::mouseClick(h.window(), Qt::LeftButton, {}, beside.toPoint());
+        QTRY_VERIFY(!h.find(u"glassMenu"_s));
+        QCOMPARE(h.state()->selectedId(), std::nullopt);
+        QCOMPARE(h.state()->tab(), u"chats"_s);
+        QCOMPARE(h.state()->channel(), u"kestrivel"_s);
+        QTRY_COMPARE(HoveredRow::instance()->convId(), last);
+    }
+
+    // Every entry of the main menu and what it does; Refresh reloads the channel shown when the menu opened,
+    // even when another one is shown by the time it is chosen. While the menu closes it keeps the entries it
+    // opened with, whatever changed in the list meanwhile.
+    void mainMenuActions_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("channel");     // shown when the menu opens
+        QTest::addColumn<QString>("switchTo");    // shown from while it is open; empty: none
+        QTest::addColumn<QString>("expected");
+        const int wide = ScreenHarness::wideWidth;
+        QTest::newRow("new chat") << wide << 0 << u"kestrivel"_s << QString() << u"page newChat"_s;
+        QTest::newRow("share my QR") << wide << 1 << u"kestrivel"_s << QString() << u"page myQr"_s;
+        QTest::newRow("refresh own") << wide << 2 << u"kestrivel"_s << QString() << u"load kestrivel"_s;
+        QTest::newRow("refresh whatsapp") << wide << 2 << u"whatsapp"_s << QString() << u"load whatsapp"_s;
+        QTest::newRow("refresh own, switched meanwhile") << wide << 2 << u"kestrivel"_s << u"whatsapp"_s
+                                                         << u"load kestrivel"_s;
+        QTest::newRow("refresh whatsapp, switched meanwhile") << wide << 2 << u"whatsapp"_s << u"kestrivel"_s
+                                                              << u"load whatsapp"_s;
+        QTest::newRow("settings") << wide << 3 << u"kestrivel"_s << QString() << u"tab settings"_s;
+        QTest::newRow("settings, narrow") << int(ScreenHarness::narrowWidth) << 3 << u"kestrivel"_s << QString()
+                                          << u"tab settings"_s;
+    }
+    void mainMenuActions()
+    {
+        QFETCH(int, width);
+        QFETCH(int, entry);
+        QFETCH(QString, channel);
+        QFETCH(QString, switchTo);
+        QFETCH(QString, expected);
+        ScreenHarness h;
+        QVERIFY(startHome(h, width));
+        if (channel != h.state()->channel())
+            QVERIFY(showChannel(h, channel));
+        QTest::qWait(700);
+
+        QVERIFY(openMenu(h, u"main"_s));
+        QVERIFY(openCard(h));
+        const QStringList opened = labels(menuRows(h));
+        QCOMPARE(opened.size(), 4);
+        if (!switchTo.isEmpty()) {
+            QVERIFY(showChannel(h, switchTo));
+            QTest::qWait(200);
+        }
+        const int own = listLoads(false);
+        const int wa = listLoads(true);
+        QVERIFY(h.click(u"glassMenu.entry%1"_s.arg(entry)));
+        // Until it is gone, the closing menu shows what it opened with.
+        while (h.find(u"glassMenu"_s)) {
+            QCOMPARE(labels(menuRows(h)), opened);
+            QTest::qWait(20);
+        }
+
+        const QStringList what = expected.split(u' ');
+        if (what[0] == u"page"_s) {
+            QTRY_VERIFY(h.find(what[1], true));
+        } else if (what[0] == u"load"_s) {
+            const bool onWa = what[1] == u"whatsapp"_s;
+            QTRY_COMPARE(listLoads(onWa), (onWa ? wa : own) + 1);
+            QTest::qWait(300);
+            QCOMPARE(listLoads(!onWa), onWa ? own : wa);
+            QCOMPARE(h.state()->channel(), switchTo.isEmpty() ? channel : switchTo);
+        } else {
+            QTRY_COMPARE(h.state()->tab(), what[1]);
+            QTRY_VERIFY(h.find(u"settings.list"_s, true));
+            QTRY_VERIFY(!h.find(u"sidebar"_s, true));
+        }
+    }
+
+    // Escape over an open menu closes the menu and leaves the conversation and its information panel open;
+    // once the menu is gone the key goes back to closing them.
+    void escapeClosesTheMenuOnly_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("main") << u"main"_s;
+        QTest::newRow("channel") << u"channel"_s;
+        QTest::newRow("row") << u"row"_s;
+    }
+    void escapeClosesTheMenuOnly()
+    {
+        QFETCH(QString, menu);
+        ScreenHarness h;
+        QVERIFY(startHome(h, ScreenHarness::wideWidth));
+        QTRY_VERIFY(titles(h).contains(u"Weekend Trip"_s));
+        QTest::qWait(700);
+        const int convId = convIdOf(h, u"Weekend Trip"_s);
+        QVERIFY(h.click(u"sidebar.row.%1"_s.arg(convId)));
+        QTRY_VERIFY(h.find(u"home.chatPane"_s, true));
+        h.state()->toggleInfo();
+        QTRY_VERIFY(h.find(u"home.infoPanel"_s, true));
+
+        QVERIFY(openMenu(h, menu, convId));
+        QVERIFY(openCard(h));
+        h.key(Qt::Key_Escape);
+        QTRY_VERIFY(!h.find(u"glassMenu"_s));
+        QCOMPARE(h.state()->selectedId(), std::optional<int>(convId));
+        QVERIFY(h.state()->infoOpen());
+        QVERIFY(h.find(u"home.chatPane"_s, true));
+        QVERIFY(h.find(u"home.infoPanel"_s, true));
+        QCOMPARE(h.state()->channel(), u"kestrivel"_s);
+
+        h.key(Qt::Key_Escape);
+        QTRY_VERIFY(!h.state()->infoOpen());
+        QCOMPARE(h.state()->selectedId(), std::optional<int>(convId));
+    }
+
+    // A tooltip belongs to its panel: when the panel is replaced while its tip shows, the tip goes with it.
+    void tooltipGoesWithItsPanel()
+    {
+        ScreenHarness h;
+        QVERIFY(startHome(h, ScreenHarness::wideWidth));
+        h.state()->setTab(u"settings"_s);
+        QTRY_VERIFY(h.find(u"settings.myQr"_s, true));
+        QTest::qWait(400);
+        QVERIFY(h.hover(u"settings.myQr"_s));
+        QTRY_VERIFY(shownTips(h).contains(u"My QR"_s));
+        h.state()->setTab(u"calls"_s);
+        QTRY_VERIFY(h.find(u"home.callsPanel"_s, true));
+        QTRY_VERIFY(!h.find(u"settings.myQr"_s));
+        QTRY_VERIFY(!shownTips(h).contains(u"My QR"_s));
+        QTest::qWait(700);
+        QVERIFY(!shownTips(h).contains(u"My QR"_s));
     }
 
     // The compact call window shows the overlay alone, on its dark background.
