@@ -76,9 +76,11 @@ Item {
         onAccepted: ctl.attach(selectedFile)
     }
 
+    // A closing popup hands the keyboard to the window; the field takes it back, so typing goes on.
     EmojiCard {
         id: emojiCard
         onChosen: emoji => composer.insertEmoji(emoji)
+        onClosed: field.forceActiveFocus()
     }
 
     Rectangle {

@@ -4,7 +4,8 @@ import Kestrivel.Composer
 import Kestrivel.Theme
 
 // The emoji card: a dialog over a transparent barrier, 400 from the window's left and 80 above its bottom, kept
-// inside the window. A tap on an emoji closes it with that emoji; closing it otherwise chooses nothing.
+// inside the window. A tap on an emoji closes it with that emoji; closing it otherwise (Escape, a tap outside)
+// chooses nothing.
 Popup {
     id: card
 
@@ -36,6 +37,10 @@ Popup {
     contentItem: Grid {
         objectName: "composer.emojiGrid"
         columns: 8
+        // The open card holds the keyboard and claims Escape from the application's handler, so the key closes
+        // the card alone and not the conversation under it.
+        focus: true
+        Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
         Repeater {
             model: ComposerRules.emojiList()
             delegate: Item {

@@ -285,6 +285,43 @@ private slots:
         QCOMPARE(field->property("text").toString(), u"ab😀cd"_s);
     }
 
+    // Escape with the emoji card open closes the card alone: the conversation, its information panel (kept open
+    // in the narrow layout too, where it is not shown) and the typed text stay, and typing goes on in the field.
+    void emojiCardEscape_data() { emoji_data(); }
+    void emojiCardEscape()
+    {
+        QFETCH(int, width);
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s, width));
+        const std::optional<int> chat = h.state()->selectedId();
+        h.state()->toggleInfo();
+        if (width == ScreenHarness::wideWidth)
+            QTRY_VERIFY(h.find(u"home.infoPanel"_s, true));
+        QQuickItem *field = h.find(u"composer.field"_s);
+        QTRY_VERIFY(field->hasActiveFocus());
+        h.typeText(u"hello"_s);
+        QVERIFY(h.click(u"composer.emoji"_s));
+        QTRY_VERIFY(h.find(u"composer.emojiCard"_s, true));
+        QTest::qWait(200);
+
+        h.key(Qt::Key_Escape);
+        QTRY_VERIFY(!h.find(u"composer.emojiCard"_s, true));
+        QCOMPARE(h.state()->selectedId(), chat);
+        QVERIFY(h.state()->infoOpen());
+        QCOMPARE(bool(h.find(u"home.infoPanel"_s, true)), width == ScreenHarness::wideWidth);
+        QCOMPARE(h.find(u"composer.field"_s), field);
+        QCOMPARE(field->property("text").toString(), u"hello"_s);
+        QTRY_VERIFY(field->hasActiveFocus());
+        h.typeText(u"abc"_s);
+        QCOMPARE(field->property("text").toString(), u"helloabc"_s);
+        QVERIFY(h.screenshot(u"composer.afterEmojiEscape"_s));
+
+        // With the card gone, Escape goes back to the conversation: the information panel closes first.
+        h.key(Qt::Key_Escape);
+        QTRY_VERIFY(!h.state()->infoOpen());
+        QCOMPARE(h.state()->selectedId(), chat);
+    }
+
     // A file chosen in the dialog is uploaded with its name and kind, and shows in the conversation.
     void attach_data()
     {
