@@ -85,21 +85,6 @@ void AppStateOperations::setState(AppState *state)
     Q_EMIT stateChanged();
 }
 
-// Conversations by id: the shown list first (it carries the local-network threads), then both channels.
-static std::optional<Conv> findConv(AppState *state, int id)
-{
-    const QList<Conv> shown = state->conversations();
-    auto it = std::find_if(shown.cbegin(), shown.cend(), [id](const Conv &c) { return c.id == id; });
-    if (it != shown.cend())
-        return *it;
-    for (const QList<Conv> *list : {&state->chats(), &state->waChats()}) {
-        it = std::find_if(list->cbegin(), list->cend(), [id](const Conv &c) { return c.id == id; });
-        if (it != list->cend())
-            return *it;
-    }
-    return std::nullopt;
-}
-
 static std::optional<Msg> findMsg(AppState *state, const Conv &conv, qint64 id)
 {
     const QList<Msg> list = state->messagesFor(conv);
@@ -223,7 +208,7 @@ OperationResult AppStateOperations::deleteChat(int convId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = findConv(m_state, convId);
+    const std::optional<Conv> conv = m_state->conversation(convId);
     return OperationResult(this, conv ? text(m_state->deleteChat(*conv)) : unknown());
 }
 
@@ -231,7 +216,7 @@ OperationResult AppStateOperations::muteChat(int convId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = findConv(m_state, convId);
+    const std::optional<Conv> conv = m_state->conversation(convId);
     return OperationResult(this, conv ? done(m_state->muteChat(*conv)) : unknown());
 }
 
@@ -239,7 +224,7 @@ OperationResult AppStateOperations::pinChat(int convId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = findConv(m_state, convId);
+    const std::optional<Conv> conv = m_state->conversation(convId);
     return OperationResult(this, conv ? done(m_state->pinChat(*conv)) : unknown());
 }
 
@@ -249,7 +234,7 @@ OperationResult AppStateOperations::sendText(int convId, const QString &message)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = findConv(m_state, convId);
+    const std::optional<Conv> conv = m_state->conversation(convId);
     return OperationResult(this, conv ? done(m_state->sendText(*conv, message)) : unknown());
 }
 
@@ -258,7 +243,7 @@ OperationResult AppStateOperations::sendFile(int convId, const QString &file, co
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = findConv(m_state, convId);
+    const std::optional<Conv> conv = m_state->conversation(convId);
     return OperationResult(this, conv ? text(m_state->sendFileAt(*conv, localPath(file), fileName, type, duration)) : unknown());
 }
 
@@ -270,7 +255,7 @@ void AppStateOperations::setReply(int convId, qint64 msgId)
         m_state->setReply(convId, std::nullopt);
         return;
     }
-    const std::optional<Conv> conv = findConv(m_state, convId);
+    const std::optional<Conv> conv = m_state->conversation(convId);
     if (const std::optional<Msg> msg = conv ? findMsg(m_state, *conv, msgId) : std::nullopt)
         m_state->setReply(convId, msg);
 }
@@ -279,7 +264,7 @@ OperationResult AppStateOperations::editMessage(int convId, qint64 msgId, const 
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = findConv(m_state, convId);
+    const std::optional<Conv> conv = m_state->conversation(convId);
     const std::optional<Msg> msg = conv ? findMsg(m_state, *conv, msgId) : std::nullopt;
     return OperationResult(this, msg ? text(m_state->editMessage(*conv, *msg, message)) : unknown());
 }
@@ -288,7 +273,7 @@ OperationResult AppStateOperations::deleteMessage(int convId, qint64 msgId, bool
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = findConv(m_state, convId);
+    const std::optional<Conv> conv = m_state->conversation(convId);
     const std::optional<Msg> msg = conv ? findMsg(m_state, *conv, msgId) : std::nullopt;
     return OperationResult(this, msg ? text(m_state->deleteMessage(*conv, *msg, forAll)) : unknown());
 }
@@ -297,7 +282,7 @@ OperationResult AppStateOperations::react(int convId, qint64 msgId, const QStrin
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = findConv(m_state, convId);
+    const std::optional<Conv> conv = m_state->conversation(convId);
     const std::optional<Msg> msg = conv ? findMsg(m_state, *conv, msgId) : std::nullopt;
     return OperationResult(this, msg ? done(m_state->react(*conv, *msg, emoji)) : unknown());
 }
@@ -306,7 +291,7 @@ OperationResult AppStateOperations::toggleStar(int convId, qint64 msgId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = findConv(m_state, convId);
+    const std::optional<Conv> conv = m_state->conversation(convId);
     const std::optional<Msg> msg = conv ? findMsg(m_state, *conv, msgId) : std::nullopt;
     return OperationResult(this, msg ? done(m_state->toggleStar(*msg)) : unknown());
 }

@@ -383,6 +383,9 @@ public:
     // texts into the shared records of `chats`.
     QList<Conv> conversations();
     std::optional<Conv> selected();
+    // The conversation with this id: the shown list's row first (it carries the local-network threads), then
+    // the record in either channel's list; none for 0 or an id in neither.
+    std::optional<Conv> conversation(int id);
     bool isWa() const;
     QList<Msg> messagesFor(const Conv &conv) const;
     bool isLoadingMessages(const Conv &conv) const;

@@ -85,6 +85,19 @@ std::optional<Conv> AppState::selected()
     return it == list.cend() ? std::nullopt : std::optional<Conv>(*it);
 }
 
+std::optional<Conv> AppState::conversation(int id)
+{
+    if (id == 0)
+        return std::nullopt;
+    const QList<Conv> shown = conversations();
+    const auto it = std::find_if(shown.cbegin(), shown.cend(), [id](const Conv &c) { return c.id == id; });
+    if (it != shown.cend())
+        return *it;
+    if (const Conv *record = findChat(id))
+        return *record;
+    return std::nullopt;
+}
+
 bool AppState::isWa() const
 {
     return m_channel == u"whatsapp";

@@ -74,17 +74,7 @@ void ChatPaneController::setMessages(MessageListModel *model)
 
 std::optional<Conv> ChatPaneController::conversation() const
 {
-    if (!m_state || m_convId == 0)
-        return std::nullopt;
-    if (auto selected = m_state->selected(); selected && selected->id == m_convId)
-        return selected;
-    for (const QList<Conv> *list : {&m_state->chats(), &m_state->waChats()}) {
-        for (const Conv &c : *list) {
-            if (c.id == m_convId)
-                return c;
-        }
-    }
-    return std::nullopt;
+    return m_state ? m_state->conversation(m_convId) : std::nullopt;
 }
 
 int ChatPaneController::myId() const

@@ -91,16 +91,7 @@ QString ComposerController::timeText() const
 
 std::optional<Conv> ComposerController::conversation() const
 {
-    if (!m_state || m_convId == 0)
-        return std::nullopt;
-    const QList<Conv> shown = m_state->conversations();
-    for (const QList<Conv> *list : {&shown, &m_state->chats(), &m_state->waChats()}) {
-        for (const Conv &c : *list) {
-            if (c.id == m_convId)
-                return c;
-        }
-    }
-    return std::nullopt;
+    return m_state ? m_state->conversation(m_convId) : std::nullopt;
 }
 
 bool ComposerController::send(const QString &text)

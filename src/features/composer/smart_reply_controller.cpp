@@ -152,16 +152,7 @@ void SmartReplyController::setRecording(bool recording)
 
 std::optional<Conv> SmartReplyController::conversation() const
 {
-    if (!m_state || m_convId == 0)
-        return std::nullopt;
-    const QList<Conv> shown = m_state->conversations();
-    for (const QList<Conv> *list : {&shown, &m_state->chats(), &m_state->waChats()}) {
-        for (const Conv &c : *list) {
-            if (c.id == m_convId)
-                return c;
-        }
-    }
-    return std::nullopt;
+    return m_state ? m_state->conversation(m_convId) : std::nullopt;
 }
 
 std::optional<Msg> SmartReplyController::newest() const

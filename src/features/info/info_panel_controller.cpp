@@ -3,6 +3,7 @@
 #include "info_rules.h"
 
 #include "core/api/api_client.h"
+#include "core/api/profile_link.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -43,17 +44,7 @@ void InfoPanelController::setState(AppState *state)
 
 std::optional<Conv> InfoPanelController::conversation() const
 {
-    if (!m_state || m_convId == 0)
-        return std::nullopt;
-    if (auto selected = m_state->selected(); selected && selected->id == m_convId)
-        return selected;
-    for (const QList<Conv> *list : {&m_state->chats(), &m_state->waChats()}) {
-        for (const Conv &c : *list) {
-            if (c.id == m_convId)
-                return c;
-        }
-    }
-    return std::nullopt;
+    return m_state ? m_state->conversation(m_convId) : std::nullopt;
 }
 
 int InfoPanelController::myId() const
@@ -155,7 +146,7 @@ QString InfoPanelController::profileLink() const
     const auto c = conversation();
     if (!c || c->username.isEmpty())
         return {};
-    return InfoRules::profileLink(AppState::webHost(), c->username);
+    return ::profileLink(AppState::webHost(), c->username);
 }
 
 QVariantList InfoPanelController::members() const

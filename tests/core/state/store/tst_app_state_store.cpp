@@ -262,6 +262,38 @@ private slots:
         QVERIFY(m_fx->window.log.filter(u"toast:"_s).isEmpty()); // muted
     }
 
+    // One lookup by id for every screen: the shown list (with the local-network threads), then either channel's
+    // records; what it gives follows a reload.
+    void conversationById()
+    {
+        const Conv bob = conversationWith(u"bob"_s);
+        QCOMPARE(m_state->conversation(bob.id), std::optional(bob));
+        QCOMPARE(m_state->conversation(0), std::nullopt);
+        QCOMPARE(m_state->conversation(987654), std::nullopt);
+
+        // The WhatsApp list's chats are found while the own channel is shown, and so is a local-network thread
+        // that only the shown list has.
+        QCoro::waitFor(m_state->loadWaConversations());
+        const auto shadow = findConv(m_state->waChats(), [](const Conv &c) { return c.waShadow; });
+        QVERIFY(shadow);
+        QVERIFY(!m_state->isWa());
+        QCOMPARE(m_state->conversation(shadow->id), shadow);
+        Q_EMIT m_state->lan()->messageReceived(lanText(777, u"Pat"_s, u"psst"_s));
+        const auto lan = m_state->conversation(-777);
+        QVERIFY(lan);
+        QVERIFY(lan->lanOnly);
+        QCOMPARE(lan->title, u"Pat"_s);
+
+        // Read here while the mark-read fails: the reload brings the service's count back, and the lookup has it.
+        QVERIFY(bob.unreadCount > 0);
+        QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=mark_read"_s}, {u"status"_s, 503}}));
+        QCoro::waitFor(m_state->select(bob.id));
+        QCOMPARE(m_state->conversation(bob.id)->unreadCount, 0);
+        QTRY_VERIFY(!m_state->prefetching());
+        QCoro::waitFor(m_state->loadConversations(true));
+        QCOMPARE(m_state->conversation(bob.id)->unreadCount, bob.unreadCount);
+    }
+
     // A silent reload that brings the list it brought last changes nothing: no notification, no cache write.
     // A record changed here since goes back to what the service lists; a list changed on the service is read,
     // shown and written.
