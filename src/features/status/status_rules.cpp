@@ -1,8 +1,8 @@
 #include "status_rules.h"
 
 #include "core/state/status_group_model.h"
+#include "glyph_paths.h"
 
-#include <QHash>
 #include <QJSValue>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -122,17 +122,8 @@ qint64 StatusRules::reportId(const QVariant &status)
 
 QString StatusRules::glyphPath(const QString &name)
 {
-    static const QHash<QString, QString> paths{
-        {u"text"_s, u"M5 7V4h14v3M12 4v16M9 20h6"_s},
-        {u"camera"_s, u"M3 8h4l2-3h6l2 3h4v11H3zM12 10a3.5 3.5 0 1 0 0 7a3.5 3.5 0 0 0 0-7z"_s},
-        {u"plus"_s, u"M12 5v14M5 12h14"_s},
-        {u"close"_s, u"M6 6l12 12M18 6L6 18"_s},
-        {u"refresh"_s, u"M20 12a8 8 0 1 1-2.3-5.7M20 4v5h-5"_s},
-        {u"photos"_s, u"M3 5h15v13H3zM7 21h14V8M3 15l4-4 3 3 3-3 5 5M8 8a1.5 1.5 0 1 0 0 3a1.5 1.5 0 0 0 0-3z"_s},
-        {u"video"_s, u"M2.5 6h13v12h-13zM15.5 10.5L21 7v10l-5.5-3.5"_s},
-        {u"broken"_s, u"M4 5h16v14H4zM4 15l4-4 3 3M14 10l2-2 4 4M3 3l18 18"_s},
-    };
-    return paths.value(name);
+    // The camera of these screens is the wider one.
+    return GlyphPaths::path(name == u"video" ? u"videoWide"_s : name);
 }
 
 QVariantMap StatusRules::mapOf(const QVariant &value)

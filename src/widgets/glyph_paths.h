@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The outlines of the line glyphs the screens draw, on a 24 x 24 grid as SVG paths, in one table so that a
+// glyph looks the same wherever it stands. A screen whose glyph of a name is drawn otherwise names that
+// outline itself ("downSmall", "videoWide").
+struct GlyphPaths
+{
+    // The outline of the name; "" for an unknown name.
+    static QString path(const QString &name);
+};
