@@ -13,16 +13,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString firstText(const QJsonObject &object, std::initializer_list<QLatin1StringView> keys)
-{
-    for (QLatin1StringView key : keys) {
-        const QJsonValue value = object.value(key);
-        if (!value.isUndefined() && !value.isNull())
-            return JsonRead::text(value);
-    }
-    return QString();
-}
-
 QJsonValue firstValue(const QJsonObject &object, std::initializer_list<QLatin1StringView> keys)
 {
     for (QLatin1StringView key : keys) {
@@ -31,6 +21,22 @@ QJsonValue firstValue(const QJsonObject &object, std::initializer_list<QLatin1St
             return value;
     }
     return QJsonValue();
+}
+
+QString firstText(const QJsonObject &object, std::initializer_list<QLatin1StringView> keys)
+{
+    return JsonRead::text(firstValue(object, keys));
+}
+
+// A page's rows, one for each record the service listed.
+template<typename RowOf>
+QVariantList rowsOf(const QList<QJsonObject> &records, RowOf rowOf)
+{
+    QVariantList rows;
+    rows.reserve(records.size());
+    for (const QJsonObject &record : records)
+        rows.append(rowOf(record));
+    return rows;
 }
 
 } // namespace
@@ -222,9 +228,7 @@ QCoro::Task<void> LinkedDevicesController::runLoad()
     const QList<QJsonObject> devices = co_await m_state->linkedDevices();
     if (!self)
         co_return;
-    m_devices.clear();
-    for (const QJsonObject &device : devices)
-        m_devices.append(deviceRow(device));
+    m_devices = rowsOf(devices, &LinkedDevicesController::deviceRow);
     m_loaded = true;
     emit devicesChanged();
 }
@@ -402,9 +406,7 @@ QCoro::Task<void> StarredController::runLoad()
     const QList<QJsonObject> messages = co_await m_state->starredMessages();
     if (!self)
         co_return;
-    m_messages.clear();
-    for (const QJsonObject &message : messages)
-        m_messages.append(messageRow(message));
+    m_messages = rowsOf(messages, &StarredController::messageRow);
     m_loaded = true;
     emit messagesChanged();
 }
@@ -439,17 +441,15 @@ int BlockedController::personId(const QJsonObject &person)
 
 QVariantList BlockedController::people() const
 {
-    QVariantList rows;
-    for (const QJsonObject &person : m_people) {
+    return rowsOf(m_people, [this](const QJsonObject &person) {
         const int id = personId(person);
-        rows.append(QVariantMap{
+        return QVariantMap{
             {u"id"_s, id},
             {u"name"_s, personName(person)},
             {u"avatar"_s, absUrl(person.value("avatar"_L1)).value_or(QString())},
             {u"busy"_s, m_busy.contains(id)},
-        });
-    }
-    return rows;
+        };
+    });
 }
 
 QCoro::Task<void> BlockedController::runLoad()
