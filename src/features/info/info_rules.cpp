@@ -101,10 +101,4 @@ QString aboutText(const QString &statusMessage)
     return statusMessage.trimmed().isEmpty() ? u"Hey there! I am using Kestrivel."_s : statusMessage;
 }
 
-QString profileLink(const QString &webHost, const QString &username)
-{
-    // As a URI component: these stay, everything else is percent-encoded UTF-8.
-    return u"https://"_s + webHost + u"/s/"_s + QString::fromLatin1(username.toUtf8().toPercentEncoding("!~*'()"));
-}
-
 } // namespace InfoRules

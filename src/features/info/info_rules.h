@@ -34,7 +34,5 @@ QList<QVariantMap> filterMembers(const QList<QVariantMap> &members, const QStrin
 QString subtitle(bool group, int memberCount, const QString &username, bool online);
 // The status message, or the default about text when it is blank.
 QString aboutText(const QString &statusMessage);
-// "https://" + host + "/s/" + the user name encoded as a URI component.
-QString profileLink(const QString &webHost, const QString &username);
 
 } // namespace InfoRules

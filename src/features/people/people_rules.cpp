@@ -1,8 +1,7 @@
 #include "people_rules.h"
 
+#include "core/api/profile_link.h"
 #include "glyph_paths.h"
-
-#include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,9 +49,7 @@ std::optional<QString> PeopleRules::fullPhone(const QString &dial, const QString
 
 QString PeopleRules::profileLink(const QString &webHost, const QString &username)
 {
-    // The characters a URI component keeps as they are.
-    const QByteArray name = QUrl::toPercentEncoding(username.trimmed(), "!'()*");
-    return u"https://"_s + webHost + u"/s/"_s + QString::fromLatin1(name);
+    return ::profileLink(webHost, username.trimmed());
 }
 
 QString PeopleRules::pastePrefill(const QString &clipboard)

@@ -1,6 +1,7 @@
 #include "config/environment_config.h"
 #include "core/api/abs_url.h"
 #include "core/api/me.h"
+#include "core/api/profile_link.h"
 #include "core/api/server_time.h"
 #include "core/models/json_read.h"
 
@@ -135,6 +136,24 @@ private slots:
         QFETCH(QJsonValue, value);
         useHost(u"service.test"_s, override);
         QTEST(absUrl(value), "expected");
+    }
+
+    // The user name as one URI component, as it is: the screens trim it where it was typed.
+    void profileLink_data()
+    {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("plain") << u"bob_b-1.x"_s << u"https://kv.example/s/bob_b-1.x"_s;
+        QTest::newRow("space") << u"bob brown"_s << u"https://kv.example/s/bob%20brown"_s;
+        QTest::newRow("not trimmed") << u" bob"_s << u"https://kv.example/s/%20bob"_s;
+        QTest::newRow("kept marks") << u"a!~*'()"_s << u"https://kv.example/s/a!~*'()"_s;
+        QTest::newRow("reserved marks") << u"a/b?c#d&e+f"_s << u"https://kv.example/s/a%2Fb%3Fc%23d%26e%2Bf"_s;
+        QTest::newRow("non-ASCII") << u"zoë"_s << u"https://kv.example/s/zo%C3%AB"_s;
+    }
+    void profileLink()
+    {
+        QFETCH(QString, username);
+        QTEST(::profileLink(u"kv.example"_s, username), "link");
     }
 
     void me_data()

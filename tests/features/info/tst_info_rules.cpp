@@ -1,5 +1,5 @@
 // The information panel's rules as tables: reading the group details in both shapes, the member rows and their
-// filter, the subtitle, the about text and the profile link.
+// filter, the subtitle and the about text.
 #include "info_rules.h"
 
 #include <QJsonDocument>
@@ -150,23 +150,6 @@ private slots:
         QCOMPARE(InfoRules::aboutText(u" \n "_s), u"Hey there! I am using Kestrivel."_s);
         QCOMPARE(InfoRules::aboutText(QString()), u"Hey there! I am using Kestrivel."_s);
         QCOMPARE(InfoRules::aboutText(u"Busy"_s), u"Busy"_s);
-    }
-
-    void profileLink_data()
-    {
-        QTest::addColumn<QString>("username");
-        QTest::addColumn<QString>("link");
-        QTest::newRow("plain") << u"bob_b-1.x"_s << u"https://kv.example/s/bob_b-1.x"_s;
-        QTest::newRow("space") << u"bob brown"_s << u"https://kv.example/s/bob%20brown"_s;
-        QTest::newRow("kept marks") << u"a!~*'()"_s << u"https://kv.example/s/a!~*'()"_s;
-        QTest::newRow("reserved marks") << u"a/b?c#d&e+f"_s << u"https://kv.example/s/a%2Fb%3Fc%23d%26e%2Bf"_s;
-        QTest::newRow("non-ASCII") << u"zoë"_s << u"https://kv.example/s/zo%C3%AB"_s;
-    }
-    void profileLink()
-    {
-        QFETCH(QString, username);
-        QFETCH(QString, link);
-        QCOMPARE(InfoRules::profileLink(u"kv.example"_s, username), link);
     }
 };
 
