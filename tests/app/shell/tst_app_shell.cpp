@@ -92,11 +92,19 @@ private slots:
 
         QTRY_VERIFY(h.find(screen));
         QQuickItem *incoming = slotOf(h.find(screen));
+        // Every step of the fade is seen, not only those a poll happens to land on (a loaded machine draws
+        // few frames in 420 ms).
         bool sawFade = false;
-        QTRY_VERIFY_WITH_TIMEOUT((sawFade = sawFade || (incoming->opacity() > 0 && incoming->opacity() < 1
-                                                        && incoming->scale() > 0.985 && incoming->scale() < 1
-                                                        && h.find(u"splash"_s, true))),
-                                 2000);
+        const auto look = [&] {
+            sawFade = sawFade || (incoming->opacity() > 0 && incoming->opacity() < 1 && incoming->scale() > 0.985
+                                  && incoming->scale() < 1 && h.find(u"splash"_s, true));
+        };
+        const QMetaObject::Connection onOpacity = connect(incoming, &QQuickItem::opacityChanged, this, look);
+        const QMetaObject::Connection onScale = connect(incoming, &QQuickItem::scaleChanged, this, look);
+        look();
+        QTRY_VERIFY_WITH_TIMEOUT(sawFade, 2000);
+        disconnect(onOpacity);
+        disconnect(onScale);
         QTRY_VERIFY(!switcher(h)->property("switching").toBool());
         QCOMPARE(incoming->opacity(), 1.0);
         QCOMPARE(incoming->scale(), 1.0);
