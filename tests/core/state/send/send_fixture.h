@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QJsonDocument>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
@@ -111,12 +112,21 @@ public:
     {
         LanTimings timings;
         timings.beaconInterval = std::chrono::milliseconds(100);
-        const quint16 tcp = AppStateFixture::freeTcpPort();
-        auto peer = std::make_unique<LanService>(
-            LanNetwork::loopback(QHostAddress(QStringLiteral("127.0.0.2")), {QHostAddress(QHostAddress::LocalHost)},
-                                 EnvironmentConfig::settings().lanUdpPort, tcp),
-            timings);
-        QCoro::waitFor(peer->start(uid, name));
+        const QHostAddress address(QStringLiteral("127.0.0.2"));
+        std::unique_ptr<LanService> peer;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const quint16 tcp = AppStateFixture::freeTcpPort();
+            peer = std::make_unique<LanService>(
+                LanNetwork::loopback(address, {QHostAddress(QHostAddress::LocalHost)},
+                                     EnvironmentConfig::settings().lanUdpPort, tcp),
+                timings);
+            QCoro::waitFor(peer->start(uid, name));
+            // Tests running beside this one may take the probed port before the peer binds it: then the peer
+            // does not listen, and the port is free to bind here.
+            QTcpServer probe;
+            if (!probe.listen(address, tcp))
+                break;
+        }
         return peer;
     }
 
