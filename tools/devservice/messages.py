@@ -111,6 +111,15 @@ def create_message(state, conversation_id, sender_id, type_="text", content="", 
     return row
 
 
+def push_change(state, row, actor_id, type_, **extra):
+    """Tells the other members that a message changed, so their clients reload it at once."""
+    for uid in member_ids(state, row["conversation_id"]):
+        if uid == actor_id or state.user_row(uid)["is_whatsapp_shadow"]:
+            continue
+        state.hub.push(uid, {"type": type_, "conversation_id": row["conversation_id"], "message_id": row["id"],
+                             "user_id": actor_id, **extra})
+
+
 async def parse_send(request, subdir="messages"):
     """Both the JSON form and the multipart form of a send; returns the checked fields."""
     state = state_of(request)
@@ -189,6 +198,7 @@ async def edit(request):
     if not content.strip():
         raise ApiError(400, "Message is empty")
     state.db.execute("UPDATE messages SET content = ?, is_edited = 1 WHERE id = ?", (content, row["id"]))
+    push_change(state, row, user["id"], "message_edited", content=content)
     return ok()
 
 
@@ -199,6 +209,7 @@ async def delete(request):
             raise ApiError(403, "You can only delete your own messages for everyone")
         state.db.execute("UPDATE messages SET is_deleted_for_all = 1 WHERE id = ?", (row["id"],))
         state.db.execute("DELETE FROM reactions WHERE message_id = ?", (row["id"],))
+        push_change(state, row, user["id"], "message_deleted")
     else:
         state.db.execute("INSERT OR IGNORE INTO hidden_messages (message_id, user_id) VALUES (?, ?)",
                          (row["id"], user["id"]))
@@ -214,7 +225,9 @@ async def react(request):
     state.db.execute("DELETE FROM reactions WHERE message_id = ? AND user_id = ?", (row["id"], user["id"]))
     state.db.execute("INSERT INTO reactions (message_id, user_id, emoji) VALUES (?, ?, ?)",
                      (row["id"], user["id"], emoji))
-    return ok(reactions=reactions_of(state, row["id"]))
+    reactions = reactions_of(state, row["id"])
+    push_change(state, row, user["id"], "message_reaction", reactions=reactions)
+    return ok(reactions=reactions)
 
 
 async def star(request):

@@ -260,6 +260,34 @@ class RealtimeTests(ServiceCase):
         status, _ = await self.call("GET", "sse.php", query={"token": "bad"})
         self.assertEqual(status, 401)
 
+    async def test_edit_delete_and_reaction_reach_the_other_members_stream(self):
+        alice, bob = await self.token("alice"), await self.token("bob")
+        _, sent = await self.call("POST", "messages.php?action=send",
+                                  {"conversation_id": 1, "content": "first", "type": "text"}, token=alice)
+        mid = sent["message_id"]
+        async with self.http.get(f"{BASE}/api/sse.php", params={"token": bob, "last_id": "0",
+                                                                "client": "desktop_abc"}) as stream:
+            reader = SseReader(stream)
+            self.assertEqual((await reader.next_event())[1]["type"], "new_message")
+            await self.call("POST", "messages.php?action=edit", {"message_id": mid, "content": "changed"},
+                            token=alice)
+            await self.call("POST", "messages.php?action=react", {"message_id": mid, "emoji": "👍"}, token=bob)
+            await self.call("POST", "messages.php?action=react", {"message_id": mid, "emoji": "🎉"}, token=alice)
+            # Hiding a message for oneself changes nothing for the others.
+            await self.call("POST", "messages.php?action=delete", {"message_id": mid, "for_all": False}, token=alice)
+            await self.call("POST", "messages.php?action=delete", {"message_id": mid, "for_all": True}, token=alice)
+            events = [(await reader.next_event())[1] for _ in range(3)]
+            self.assertEqual([(e["type"], e["message_id"], e["conversation_id"]) for e in events],
+                             [("message_edited", mid, 1), ("message_reaction", mid, 1), ("message_deleted", mid, 1)])
+            self.assertEqual(events[0]["content"], "changed")
+            self.assertEqual(set(events[1]["reactions"]), {"👍", "🎉"})
+        # The reacting member's own reaction is not echoed to them; alice hears of bob's.
+        async with self.http.get(f"{BASE}/api/sse.php", params={"token": alice, "last_id": "0",
+                                                                "client": "desktop_abc"}) as stream:
+            event = (await SseReader(stream).next_event())[1]
+            bob_id = (await self.call("GET", "auth.php?action=me", token=bob))[1]["user"]["id"]
+            self.assertEqual((event["type"], event["user_id"], event["message_id"]), ("message_reaction", bob_id, mid))
+
     async def test_websocket_auth_events_and_signal_relay(self):
         alice, bob = await self.token("alice"), await self.token("bob")
         async with self.http.ws_connect(f"{BASE}/realtime/") as bad:
