@@ -193,7 +193,7 @@ async def events(state, body, request):
 async def connections(state, body, request):
     def describe(sub):
         return {"user_id": sub.user_id, "client": sub.client, "opened": sub.opened,
-                "last_id": sub.info.get("last_id")}
+                "last_id": sub.info.get("last_id"), "holding": sub.info.get("held") is not None}
     return ok(sse=[describe(s) for s in state.hub.subscribers("sse")],
               ws=[describe(s) for s in state.hub.subscribers("ws")])
 

@@ -98,14 +98,18 @@ async def sse(request):
         held = None
         while True:
             await wait_while_stalled(state, "sse", sub)
+            # A stream closed while stalled ends here, also with an event held: the stall would not end it.
+            if sub.closed.is_set():
+                break
             item = held or await next_event(sub, state.config["sse_ping_seconds"])
             held = None
             if item == "closed":
                 break
             if stall_of(state, "sse", sub.user_id) is not None:
                 # Stalled while waiting: keep the event for when the stall ends.
-                held = item
+                held = sub.info["held"] = item
                 continue
+            sub.info["held"] = None
             if item is None:
                 await response.write(b": ping\n\n")
                 continue
@@ -197,13 +201,16 @@ async def ws_writer(state, ws, sub):
     held = None
     while True:
         await wait_while_stalled(state, "ws", sub)
+        if sub.closed.is_set():
+            return
         item = held or await next_event(sub, None)
         held = None
         if item == "closed":
             return
         if stall_of(state, "ws", sub.user_id) is not None:
-            held = item
+            held = sub.info["held"] = item
             continue
+        sub.info["held"] = None
         await ws.send_json(item[1])
 
 

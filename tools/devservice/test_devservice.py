@@ -343,6 +343,42 @@ class RealtimeTests(ServiceCase):
             with self.assertRaises(EOFError):
                 await reader.next_event()
 
+    async def test_stream_closed_while_holding_an_event_lets_the_service_answer(self):
+        async def holding(kind):
+            for _ in range(100):
+                subs = (await self.control("connections"))[kind]
+                if any(s["holding"] for s in subs):
+                    return True
+                await asyncio.sleep(0.05)
+            return False
+
+        for kind in ("sse", "ws"):
+            with self.subTest(kind=kind):
+                await self.control("reset")
+                bob = await self.token("bob")
+                if kind == "sse":
+                    params = {"token": bob, "last_id": "0", "client": "desktop_h"}
+                    stream = await self.http.get(f"{BASE}/api/sse.php", params=params)
+                    self.assertEqual(await stream.content.readline(), b": connected\n")
+                else:
+                    stream = await self.http.ws_connect(f"{BASE}/realtime/")
+                    await stream.send_json({"type": "auth", "token": bob})
+                    self.assertEqual((await stream.receive_json(timeout=3))["type"], "auth_ok")
+                try:
+                    await self.control(f"{kind}/stall", {"user": "bob"})
+                    await self.control("push", {"user": "bob", "event": {"type": "held"}})
+                    self.assertTrue(await holding(kind))
+                    # The client gives up on the stalled stream; the service must go on answering.
+                    await self.control(f"{kind}/drop", {"user": "bob"})
+                    async with self.http.get(f"{BASE}/__test/ping", timeout=aiohttp.ClientTimeout(total=5)) as r:
+                        self.assertEqual(r.status, 200)
+                finally:
+                    await self.control(f"{kind}/resume")
+                    if kind == "sse":
+                        stream.close()
+                    else:
+                        await stream.close()
+
 
 class MessagingTests(ServiceCase):
     async def test_lists_carry_the_fields_the_client_reads(self):
