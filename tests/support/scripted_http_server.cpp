@@ -151,6 +151,10 @@ void ScriptedHttpServer::onReadyRead(QTcpSocket *socket)
 
 void ScriptedHttpServer::answer(QTcpSocket *socket, const Reply &reply)
 {
+    if (reply.then == Reply::Then::DropUnanswered) {
+        socket->abort();
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
     bool hasLength = false;
     for (const auto &[name, value] : reply.headers) {

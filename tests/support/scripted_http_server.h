@@ -36,7 +36,7 @@ public:
 
     struct Reply
     {
-        enum class Then { KeepOpen, Close };
+        enum class Then { KeepOpen, Close, DropUnanswered }; // the last: close at once, sending nothing
 
         int status = 200;
         QByteArray reason = "OK";

@@ -70,14 +70,11 @@ def digits(text):
     return "".join(ch for ch in str(text or "") if ch.isdigit())
 
 
-async def drain(request, limit):
-    """Reads the rest of a refused body, so the client gets to read the answer instead of a reset."""
-    left = max(limit * 8, 64 * 1024 * 1024)
-    while left > 0:
-        chunk = await request.content.readany()
-        if not chunk:
-            return
-        left -= len(chunk)
+async def drain(request):
+    """Reads the rest of a refused body, however large, so the client gets to read the answer: a client sends
+    its whole request before it reads a reply, and a connection closed under it would hide the refusal."""
+    while await request.content.readany():
+        pass
 
 
 class EventHub:
@@ -302,7 +299,7 @@ class State:
                         out.close()
                         os.remove(path)
                         summary.append({"field": part.name, "filename": original, "size": size, "too_large": True})
-                        await drain(request, limit)
+                        await drain(request)
                         raise ApiError(413, "File too large")
                     out.write(chunk)
             info = {"field": part.name, "filename": original, "stored": stored, "size": size,

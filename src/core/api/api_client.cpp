@@ -3,6 +3,7 @@
 #include "config/environment_config.h"
 #include "core/models/json_read.h"
 #include "core/models/record_list.h"
+#include "once_body.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>
@@ -63,6 +64,13 @@ ApiResult ApiResult::connectionError(QString detail)
     r.m_failure = Failure::Connection;
     r.m_detail = std::move(detail);
     return r;
+}
+
+ApiResult ApiResult::confirmed(ApiResult result)
+{
+    if (result.ok() && !JsonRead::flag(result.value().value("success"_L1)))
+        return connectionError(QStringLiteral("the reply does not confirm it"));
+    return result;
 }
 
 QString ApiResult::messageOr(const QString &fallback) const
@@ -187,7 +195,15 @@ QCoro::Task<ApiResult> ApiClient::request(QString path, Options options)
         const QByteArray body = !options.rawBody.isEmpty()
             ? options.rawBody
             : QJsonDocument(options.body.value_or(QJsonObject{})).toJson(QJsonDocument::Compact);
-        reply = m_network->post(req, body);
+        if (options.once) {
+            auto *once = new OnceBody;
+            once->append(body);
+            once->prepare(req);
+            reply = m_network->post(req, once);
+            once->setParent(reply);
+        } else {
+            reply = m_network->post(req, body);
+        }
     } else {
         reply = m_network->get(req);
     }

@@ -30,6 +30,9 @@ public:
     static ApiResult apiError(ApiException error);
     static ApiResult timeout();
     static ApiResult connectionError(QString detail);
+    // A send's result: a success only when the reply is a JSON object whose "success" says so. Any other
+    // reply (a portal's page, a body cut short) reads as unreadable, never as sent.
+    static ApiResult confirmed(ApiResult result);
 
     bool ok() const { return m_failure == Failure::None; }
     Failure failure() const { return m_failure; }
@@ -68,6 +71,9 @@ struct ApiRequestOptions
     QList<std::pair<QString, QString>> query;
     bool auth = true;
     std::chrono::milliseconds timeout = std::chrono::seconds(20);
+    // A POST the service acts on (a send, a post): it goes out once, and a connection dropped before the reply
+    // is a failure rather than a silent second request.
+    bool once = false;
 };
 
 // The one JSON client of the service API. Holds the bearer token; never logs, never retries.

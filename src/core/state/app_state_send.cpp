@@ -39,14 +39,6 @@ void setReaction(Msg::Reactions &reactions, int userId, const QString &emoji)
         reactions.append({emoji, {userId}});
 }
 
-// The text of a failed upload reply: "error", else "message", else the fallback.
-QString replyError(const QJsonObject &reply, const QString &fallback)
-{
-    if (auto error = JsonRead::textOrNone(reply.value("error"_L1)))
-        return *error;
-    return JsonRead::textOrNone(reply.value("message"_L1)).value_or(fallback);
-}
-
 } // namespace
 
 ApiRequestOptions AppState::sendOptions(ApiMethod method, QJsonObject body) const
@@ -160,8 +152,9 @@ QCoro::Task<void> AppState::sendText(Conv conv, QString text)
             body.insert(u"reply_to_id"_s, *replyTarget);
     }
     const QString path = whatsApp ? relaySend : sendScript;
-    const ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
-    const ApiResult result = co_await m_api->request(path, options);
+    ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
+    options.once = true;
+    const ApiResult result = ApiResult::confirmed(co_await m_api->request(path, options));
     if (!self || !isCurrent(session))
         co_return;
 
@@ -273,13 +266,13 @@ QCoro::Task<std::optional<QString>> AppState::sendUpload(Conv conv, MultipartUpl
         notify();
         co_return uploadFailedCheck;
     }
-    // Any body but a JSON object reads as an empty one; an error status is never taken as sent.
-    const QJsonObject body = reply.object().value_or(QJsonObject{});
-    const QJsonValue success = body.value("success"_L1);
-    if ((success.isBool() && !success.toBool()) || !reply.statusOk()) {
+    // Sent only when the reply is a JSON object that says so; an error status is never taken as sent.
+    const std::optional<QJsonObject> answer = reply.object();
+    if (!reply.statusOk() || !answer || !JsonRead::flag(answer->value("success"_L1))) {
         m_messages[conv.id].append(local);
         notify();
-        co_return replyError(body, u"Upload failed"_s);
+        // A page that is no reply of the service (a portal's, a body cut short) is a failed connection.
+        co_return reply.statusOk() && !answer ? uploadFailedCheck : reply.refusal(u"Upload failed"_s);
     }
 
     clearReplyIfSentWith(conv.id, replyTarget);

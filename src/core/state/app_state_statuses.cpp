@@ -14,7 +14,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString tooLong = u"Upload took too long. Check your internet and try again."_s;
-const QString tooLarge = u"This file is too large. Try a smaller photo or a shorter video."_s;
 
 } // namespace
 
@@ -77,8 +76,9 @@ QCoro::Task<std::optional<QString>> AppState::postTextStatus(QString text, QStri
     const quint64 session = m_session;
     const QString path = statusPostPath();
     const QJsonObject body{{u"content"_s, text}, {u"type"_s, u"text"_s}, {u"bg_color"_s, bgColor}};
-    const ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
-    const ApiResult result = co_await m_api->request(path, options);
+    ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
+    options.once = true;
+    const ApiResult result = ApiResult::confirmed(co_await m_api->request(path, options));
     if (!self)
         co_return std::nullopt;
     if (result.isApiError())
@@ -132,7 +132,7 @@ QCoro::Task<std::optional<QString>> AppState::postStatusUpload(MultipartUpload::
     if (!reply.answered())
         co_return u"Upload failed: "_s + reply.errorText;
     if (reply.status == 413)
-        co_return tooLarge;
+        co_return MultipartUpload::tooLarge;
     const std::optional<QJsonObject> answer = reply.object();
     const QString status = QString::number(reply.status);
     if (!answer)
@@ -153,8 +153,9 @@ QCoro::Task<std::optional<QString>> AppState::postStatusUpload(MultipartUpload::
                            {u"type"_s, UploadTypes::statusTypeFor(contentType)},
                            {u"media_url"_s, mediaUrl},
                            {u"bg_color"_s, u"#000000"_s}};
-    const ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
-    const ApiResult posted = co_await m_api->request(path, options);
+    ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
+    options.once = true;
+    const ApiResult posted = ApiResult::confirmed(co_await m_api->request(path, options));
     if (!self)
         co_return std::nullopt;
     if (posted.isApiError())

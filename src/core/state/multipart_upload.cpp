@@ -1,14 +1,17 @@
 #include "multipart_upload.h"
 
+#include "core/api/once_body.h"
+#include "core/models/json_read.h"
+
 #include <QCoroNetworkReply>
 #include <QFile>
-#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <QUuid>
 
 #include <memory>
 
@@ -19,6 +22,18 @@ std::optional<QJsonObject> MultipartUpload::Reply::object() const
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object();
+}
+
+const QString MultipartUpload::tooLarge = QStringLiteral("This file is too large. Try a smaller photo or a shorter video.");
+
+QString MultipartUpload::Reply::refusal(const QString &fallback) const
+{
+    if (status == 413)
+        return tooLarge;
+    const QJsonObject reply = object().value_or(QJsonObject{});
+    if (auto error = JsonRead::textOrNone(reply.value(QLatin1StringView("error"))))
+        return *error;
+    return JsonRead::textOrNone(reply.value(QLatin1StringView("message"))).value_or(fallback);
 }
 
 QByteArray MultipartUpload::headerFileName(const QString &name)
@@ -34,37 +49,39 @@ QByteArray MultipartUpload::headerFileName(const QString &name)
 QCoro::Task<MultipartUpload::Reply> MultipartUpload::post(QNetworkAccessManager *network, Request request)
 {
     Reply result;
-    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    // Written here rather than by QHttpMultiPart, whose body the network stack would send again after a
+    // dropped connection: an upload goes out once per send.
+    auto body = std::make_unique<OnceBody>();
+    const QByteArray boundary = "kestrivel-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    const QByteArray dash = "--" + boundary + "\r\n";
     for (const auto &[name, value] : request.fields) {
-        QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QByteArray("form-data; name=\"" + name.toUtf8() + '"'));
-        part.setBody(value.toUtf8());
-        multipart->append(part);
+        body->append(dash + "Content-Disposition: form-data; name=\"" + headerFileName(name) + "\"\r\n\r\n"
+                     + value.toUtf8() + "\r\n");
     }
-    QHttpPart filePart;
-    filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QByteArray("form-data; name=\"" + request.file.field.toUtf8() + "\"; filename=\""
-                                  + headerFileName(request.file.name) + '"'));
-    filePart.setHeader(QNetworkRequest::ContentTypeHeader, request.file.contentType);
+    body->append(dash + "Content-Disposition: form-data; name=\"" + headerFileName(request.file.field)
+                 + "\"; filename=\"" + headerFileName(request.file.name) + "\"\r\nContent-Type: "
+                 + request.file.contentType + "\r\n\r\n");
     if (request.file.path.isEmpty()) {
-        filePart.setBody(request.file.bytes);
+        body->append(request.file.bytes);
     } else {
-        auto *file = new QFile(request.file.path, multipart.get());
+        auto *file = new QFile(request.file.path);
         if (!file->open(QIODevice::ReadOnly)) {
             result.errorText = file->errorString();
+            delete file;
             co_return result;
         }
-        filePart.setBodyDevice(file);
+        body->append(file);
     }
-    multipart->append(filePart);
+    body->append("\r\n--" + boundary + "--\r\n");
 
     QNetworkRequest req(request.url);
     if (request.token)
         req.setRawHeader("Authorization", "Bearer " + request.token->toUtf8());
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=" + boundary));
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = network->post(req, multipart.get());
-    multipart.release()->setParent(reply);
+    body->prepare(req);
+    QNetworkReply *reply = network->post(req, body.get());
+    body.release()->setParent(reply);
     QPointer<QNetworkReply> guard(reply);
 
     bool timedOut = false;
@@ -102,8 +119,10 @@ QCoro::Task<MultipartUpload::Reply> MultipartUpload::post(QNetworkAccessManager 
     }
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Codes from 200 up are HTTP statuses answered by the service; below are transport failures, also those
-    // that cut a body short after its head.
-    if (!statusAttr.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200)) {
+    // that cut a body short after its head. A refusal stays a refusal when the service closes the connection
+    // on the rest of a large upload after it.
+    const bool refused = statusAttr.isValid() && statusAttr.toInt() >= 400;
+    if (!statusAttr.isValid() || (!refused && reply->error() != QNetworkReply::NoError && reply->error() < 200)) {
         result.errorText = reply->errorString();
         co_return result;
     }

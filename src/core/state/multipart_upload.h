@@ -52,7 +52,12 @@ public:
         bool statusOk() const { return status >= 200 && status <= 299; }
         // The body as a JSON object; none when it is anything else.
         std::optional<QJsonObject> object() const;
+        // Why the service refused the upload: too large (413), else the reply's "error", else its "message",
+        // else `fallback`.
+        QString refusal(const QString &fallback) const;
     };
+
+    static const QString tooLarge;
 
     static QCoro::Task<Reply> post(QNetworkAccessManager *network, Request request);
 

@@ -228,6 +228,66 @@ private slots:
         QVERIFY(r.isConnectionError());
     }
 
+    // A send counts only when its reply is a JSON object that says so; a refusal keeps its own text.
+    void sendConfirmed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("outcome"); // sent, unreadable, or the refusal's text
+        QTest::newRow("success true") << 200 << R"({"success":true,"message":{"id":4}})"_ba << "sent";
+        QTest::newRow("success 1") << 200 << R"({"success":1})"_ba << "sent";
+        QTest::newRow("no success key") << 200 << R"({"message_id":4})"_ba << "unreadable";
+        QTest::newRow("portal page") << 200 << "<html><body>Sign in to the hotel Wi-Fi</body></html>"_ba << "unreadable";
+        QTest::newRow("cut short") << 200 << R"({"success": tr)"_ba << "unreadable";
+        QTest::newRow("array") << 200 << R"([{"success":true}])"_ba << "unreadable";
+        QTest::newRow("success text true") << 200 << R"({"success":"yes"})"_ba << "unreadable";
+        QTest::newRow("refused") << 200 << R"({"success":false,"error":"Blocked"})"_ba << "Blocked";
+        QTest::newRow("error status") << 503 << "<html>busy</html>"_ba << "Request failed (503)";
+    }
+
+    void sendConfirmed()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, outcome);
+        m_server->enqueue(Reply::text(status, "text/html", body));
+        const ApiResult r = ApiResult::confirmed(run(u"messages.php?action=send"_s, {.method = ApiClient::Method::Post}));
+        if (outcome == u"sent") {
+            QVERIFY(r.ok());
+        } else if (outcome == u"unreadable") {
+            QVERIFY(r.isConnectionError());
+            QCOMPARE(r.messageOr(u"fallback"_s), u"fallback"_s);
+        } else {
+            QVERIFY(r.isApiError());
+            QCOMPARE(r.exception().message, outcome);
+        }
+    }
+
+    // A POST sent once carries its body as any other; when the connection drops before the reply, the
+    // network stack must not send it a second time.
+    void postOnce_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("answered") << false;
+        QTest::newRow("dropped after the request") << true;
+    }
+
+    void postOnce()
+    {
+        QFETCH(bool, dropped);
+        Reply reply = Reply::json(200, R"({"success":true})");
+        if (dropped)
+            reply.then = Reply::Then::DropUnanswered;
+        m_server->enqueue(reply);
+        m_server->setFallback(Reply::json(200, R"({"success":true,"again":true})"));
+        const QJsonObject body{{u"conversation_id"_s, 3}, {u"content"_s, u"once"_s}};
+        const ApiResult r = run(u"messages.php?action=send"_s, {.method = ApiClient::Method::Post, .body = body, .once = true});
+        QCOMPARE(r.ok(), !dropped);
+        QCOMPARE(r.isConnectionError(), dropped);
+        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(lastRequest().body, R"({"content":"once","conversation_id":3})"_ba);
+    }
+
     // Each request keeps its own time limit while others run beside it.
     void overlappingRequests()
     {

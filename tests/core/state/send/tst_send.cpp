@@ -12,6 +12,7 @@ namespace {
 const QString noConnection = u"No connection. Check your internet."_s;
 const QString uploadFailed = u"Upload failed. Check your connection."_s;
 const QString refusedText = u"You can't message this person"_s;
+const QString tooLarge = u"This file is too large. Try a smaller photo or a shorter video."_s;
 
 QList<Msg> serverList(const AppState *state, int convId)
 {
@@ -74,6 +75,10 @@ class SendTest : public QObject
             m_fx->fail(path, {{u"drop"_s, true}});
         else if (how == u"time-out")
             m_fx->fail(path, {{u"delay_ms"_s, 4000}, {u"status"_s, 500}});
+        else if (how == u"portal page")
+            m_fx->fail(path, {{u"status"_s, 200}, {u"raw"_s, u"<html><body>Sign in to the Wi-Fi</body></html>"_s}});
+        else if (how == u"reply cut short")
+            m_fx->fail(path, {{u"status"_s, 200}, {u"raw"_s, u"{\"success\": tr"_s}});
     }
 
 private slots:
@@ -94,7 +99,7 @@ private slots:
     void sendPath_data()
     {
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("service"); // success, refusal, no connection, time-out
+        QTest::addColumn<QString>("service"); // success, refusal, no connection, time-out, portal page, reply cut short
         QTest::addColumn<QString>("peer");    // none, reachable, unreachable port
         QTest::addColumn<QString>("ends");    // service, conversation, lan
         QTest::addColumn<QString>("status");
@@ -116,6 +121,8 @@ private slots:
             << bob << "time-out" << "reachable" << "lan" << "sent" << noConnection;
         QTest::newRow("time-out, local network fails")
             << bob << "time-out" << "unreachable port" << "conversation" << "failed" << noConnection;
+        QTest::newRow("portal page") << bob << "portal page" << "none" << "conversation" << "failed" << noConnection;
+        QTest::newRow("reply cut short") << bob << "reply cut short" << "none" << "conversation" << "failed" << noConnection;
         QTest::newRow("group, no connection")
             << u"Weekend Trip"_s << "no connection" << "reachable" << "conversation" << "failed" << noConnection;
     }
@@ -422,10 +429,9 @@ private slots:
         QCoro::waitFor(m_state->sendText(conv, u"replying to the second"_s));
         QVERIFY(!m_state->replyTo(conv.id));
         const QList<QJsonObject> sent = m_fx->bodies(u"messages.php?action=send"_s);
-        // (the dropped send may have been tried twice by the network stack)
-        QVERIFY(sent.size() >= 3);
-        QCOMPARE(sent.first().value(u"reply_to_id"_s).toInteger(), first.id);
-        QCOMPARE(sent[sent.size() - 2].value(u"reply_to_id"_s).toInteger(), first.id);
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent[0].value(u"reply_to_id"_s).toInteger(), first.id);
+        QCOMPARE(sent[1].value(u"reply_to_id"_s).toInteger(), first.id);
         QCOMPARE(sent.last().value(u"reply_to_id"_s).toInteger(), second.id);
     }
 
@@ -450,8 +456,13 @@ private slots:
             << QJsonObject{{u"status"_s, 200}, {u"body"_s, body({{u"success"_s, false}, {u"message"_s, u"Nope"_s}})}}
             << "Nope" << false;
         QTest::newRow("no success key, status 200")
-            << QJsonObject{{u"status"_s, 200}, {u"body"_s, body({{u"ok"_s, 1}})}} << "" << true;
-        QTest::newRow("not JSON, status 200") << QJsonObject{{u"status"_s, 200}, {u"raw"_s, u"<html>ok</html>"_s}} << "" << true;
+            << QJsonObject{{u"status"_s, 200}, {u"body"_s, body({{u"ok"_s, 1}})}} << "Upload failed" << false;
+        QTest::newRow("portal page, status 200")
+            << QJsonObject{{u"status"_s, 200}, {u"raw"_s, u"<html>ok</html>"_s}} << uploadFailed << false;
+        QTest::newRow("cut short, status 200")
+            << QJsonObject{{u"status"_s, 200}, {u"raw"_s, u"{\"success\":tr"_s}} << uploadFailed << false;
+        QTest::newRow("too large, HTML page")
+            << QJsonObject{{u"status"_s, 413}, {u"raw"_s, u"<html>413 Request Entity Too Large</html>"_s}} << tooLarge << false;
         QTest::newRow("connection dropped") << QJsonObject{{u"drop"_s, true}} << uploadFailed << false;
         QTest::newRow("head too late") << QJsonObject{{u"delay_ms"_s, 4000}, {u"status"_s, 500}} << uploadFailed << false;
     }
@@ -514,6 +525,58 @@ private slots:
         QCOMPARE(files.first().toObject().value(u"size"_s).toInt(), 300 * 1024);
         QCOMPARE(received.first().toObject().value(u"headers"_s).toObject().value(u"Authorization"_s).toString().left(7),
                  u"Bearer "_s);
+    }
+
+    // A file far above the service's limit: the service answers 413 after the whole upload; the refusal is
+    // what the user reads, and the message stays, failed.
+    void tooLargeForTheService()
+    {
+        const Conv conv = m_fx->conversation(u"Bob Brown"_s);
+        m_service.control(u"config"_s, {{u"max_upload_bytes"_s, 1000}});
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"huge.mkv"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(8) * 1024 * 1024)); // sparse: nothing is written
+        file.close();
+        const auto answer = QCoro::waitFor(m_state->sendFileAt(conv, file.fileName(), u"huge.mkv"_s, u"video"_s));
+        QCOMPARE(answer.value_or(u"(none)"_s), tooLarge);
+        const QList<Msg> local = withFileName(serverList(m_state, conv.id), u"huge.mkv"_s);
+        QCOMPARE(local.size(), 1);
+        QCOMPARE(local.first().status, u"failed"_s);
+    }
+
+    // A send, a file send and a status post go out once per user action: when the connection drops after the
+    // service read the request, nothing sends it again.
+    void onceAfterADroppedConnection_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("text") << "text" << "messages.php?action=send";
+        QTest::newRow("file") << "file" << "messages.php?action=send";
+        QTest::newRow("text status") << "text status" << "statuses.php?action=post";
+        QTest::newRow("status upload") << "status upload" << "statuses.php?action=upload";
+        QTest::newRow("status post after the upload") << "status upload" << "statuses.php?action=post";
+    }
+
+    void onceAfterADroppedConnection()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        const Conv conv = m_fx->conversation(u"Bob Brown"_s);
+        m_fx->fail(path, {{u"drop"_s, true}});
+        std::optional<QString> answer;
+        if (operation == u"text") {
+            QCoro::waitFor(m_state->sendText(conv, u"just once"_s));
+            answer = m_state->sendError();
+        } else if (operation == u"file") {
+            answer = QCoro::waitFor(m_state->sendFile(conv, QByteArray(4096, 'f'), u"once.pdf"_s, u"file"_s));
+        } else if (operation == u"text status") {
+            answer = QCoro::waitFor(m_state->postTextStatus(u"once"_s, u"#336699"_s));
+        } else {
+            answer = QCoro::waitFor(m_state->postMediaStatus(QByteArray(4096, 'i'), u"once.jpg"_s, u""_s));
+        }
+        QVERIFY2(answer.has_value(), "a dropped connection is a failure");
+        QCOMPARE(m_service.received(path).size(), 1);
     }
 
     void sendFileLocalNetworkOnly()
