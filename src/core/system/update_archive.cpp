@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QList>
 
+#include <algorithm>
+
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
@@ -17,7 +19,19 @@ struct Entry
     QString relativePath; // with '/' separators, no trailing '/'
     bool directory = false;
     QFile::Permissions permissions;
+    qint64 size = 0; // as the archive declares it
 };
+
+// The program at the top of the archive or in one of its direct folders, where the build folder is looked for.
+bool holdsProgram(const QList<Entry> &entries, const QString &program)
+{
+    return std::any_of(entries.begin(), entries.end(), [&program](const Entry &e) {
+        if (e.directory)
+            return false;
+        const QStringList parts = e.relativePath.split(u'/');
+        return parts.last() == program && parts.size() <= 2;
+    });
+}
 
 QString refusal(const QString &rawName, const QuaZipFileInfo64 &info, const QString &root, Entry &entry)
 {
@@ -48,12 +62,16 @@ QString extract(QuaZip &zip, const QString &root, const Entry &entry)
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QStringLiteral("cannot write ") + path;
     char buffer[64 * 1024];
+    qint64 written = 0;
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
         if (n < 0)
             return QStringLiteral("cannot read entry ") + entry.relativePath;
         if (n == 0)
             break;
+        written += n;
+        if (written > entry.size)
+            return QStringLiteral("entry larger than it says ") + entry.relativePath;
         if (out.write(buffer, n) != n)
             return QStringLiteral("cannot write ") + path;
     }
@@ -108,7 +126,8 @@ QString fileSha256(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QString unpackUpdateArchive(const QString &archivePath, const QString &targetDir)
+QString unpackUpdateArchive(const QString &archivePath, const QString &targetDir, const QString &requiredProgram,
+                            const ArchiveLimits &limits)
 {
     const QString root = QDir::cleanPath(QFileInfo(targetDir).absoluteFilePath());
     QuaZip zip(archivePath);
@@ -116,8 +135,12 @@ QString unpackUpdateArchive(const QString &archivePath, const QString &targetDir
         return QStringLiteral("cannot open archive");
 
     // First every entry is checked, so a refused archive writes nothing at all.
+    const qint64 byteLimit = qMin(limits.bytes, QFileInfo(archivePath).size() * limits.ratio);
+    qint64 total = 0;
     QList<Entry> entries;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        if (entries.size() >= limits.entries)
+            return QStringLiteral("archive has more than %1 entries").arg(limits.entries);
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info))
             return QStringLiteral("cannot read archive");
@@ -125,10 +148,16 @@ QString unpackUpdateArchive(const QString &archivePath, const QString &targetDir
         const QString why = refusal(info.name, info, root, entry);
         if (!why.isEmpty())
             return why;
+        entry.size = qint64(info.uncompressedSize);
+        total += entry.size;
+        if (entry.size < 0 || total > byteLimit)
+            return QStringLiteral("archive unpacks to more than %1 bytes").arg(byteLimit);
         entries.append(entry);
     }
     if (zip.getZipError() != UNZ_OK)
         return QStringLiteral("cannot read archive");
+    if (!requiredProgram.isEmpty() && !holdsProgram(entries, requiredProgram))
+        return requiredProgram + QStringLiteral(" missing in update");
 
     if (!QDir().mkpath(root))
         return QStringLiteral("cannot create ") + root;
@@ -171,12 +200,11 @@ PreparedBuild prepareBuild(const QString &archivePath, const QString &sha256, co
     QDir unpack(unpackDir);
     if (unpack.exists() && !unpack.removeRecursively())
         return {.error = QStringLiteral("cannot clear ") + unpackDir};
-    const QString error = unpackUpdateArchive(archivePath, unpackDir);
-    if (!error.isEmpty())
-        return {.error = error};
-
-    const QString folder = findBuildFolder(unpackDir, programFileName);
-    if (folder.isEmpty())
-        return {.error = programFileName + QStringLiteral(" missing in update")};
+    const QString error = unpackUpdateArchive(archivePath, unpackDir, programFileName);
+    const QString folder = error.isEmpty() ? findBuildFolder(unpackDir, programFileName) : QString();
+    if (folder.isEmpty()) {
+        unpack.removeRecursively();
+        return {.error = !error.isEmpty() ? error : programFileName + QStringLiteral(" missing in update")};
+    }
     return {.folder = folder};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // Checking and unpacking a downloaded update archive. Plain functions with no event-loop state, so the
 // service runs them on a worker thread.
@@ -18,10 +19,22 @@ struct ArchiveEntryCheck
 };
 ArchiveEntryCheck checkArchiveEntry(const QString &name, bool isLink, const QString &root);
 
+// Bounds of what an archive may unpack to, checked against its entries before anything is written (and
+// each entry is read no further than the size it declares).
+struct ArchiveLimits
+{
+    qsizetype entries = 20000;
+    qint64 bytes = qint64(1) << 30; // all entries together
+    qint64 ratio = 20;              // all entries together, to the archive's own size
+};
+
 // Unpacks `archivePath` into `targetDir` (created when missing). Every entry is checked before anything
-// is written: absolute names, drive names, ".." parts, links and names that resolve outside the folder
-// refuse the whole archive. Returns the error text, or an empty text on success.
-QString unpackUpdateArchive(const QString &archivePath, const QString &targetDir);
+// is written: absolute names, drive names, ".." parts, links and names that resolve outside the folder,
+// too many entries or too many bytes refuse the whole archive, and so does the lack of an entry
+// `requiredProgram` at the top or one folder down, when that is given. Returns the error text, or an empty
+// text on success.
+QString unpackUpdateArchive(const QString &archivePath, const QString &targetDir,
+                            const QString &requiredProgram = {}, const ArchiveLimits &limits = {});
 
 // The folder of an unpacked build that holds `programFileName`: `unpackDir` itself, else its first
 // direct sub-folder by name that does; empty when none does.
@@ -34,6 +47,7 @@ struct PreparedBuild
 };
 
 // Verifies the archive against `sha256` (64 hexadecimal digits, either case), unpacks it into a fresh
-// `unpackDir` and finds the build's folder. Nothing is unpacked unless the digest matches.
+// `unpackDir` and finds the build's folder. Nothing is unpacked unless the digest matches and the archive
+// holds the program within the limits; a failure leaves no unpack folder behind.
 PreparedBuild prepareBuild(const QString &archivePath, const QString &sha256, const QString &unpackDir,
                            const QString &programFileName);

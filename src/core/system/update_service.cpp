@@ -205,6 +205,17 @@ QCoro::Task<QString> UpdateService::downloadAndPrepare(const QUrl &url, const QS
     setState(kDownloading);
     if (const QString refused = platformPrivateFolder(m_host.workDir); !refused.isEmpty())
         co_return refused;
+    // The folder is ours from here on: a failure leaves nothing of the download or the unpack in it.
+    struct WorkFolder
+    {
+        QString path;
+        bool keep = false;
+        ~WorkFolder()
+        {
+            if (!keep)
+                QDir(path).removeRecursively();
+        }
+    } work{m_host.workDir};
     const QString archive =
         m_host.workDir + QStringLiteral("/update_") + QString::number(build) + QStringLiteral(".zip");
     const QString unpackDir = m_host.workDir + QStringLiteral("/build_") + QString::number(build);
@@ -232,6 +243,7 @@ QCoro::Task<QString> UpdateService::downloadAndPrepare(const QUrl &url, const QS
     if (!prepared.error.isEmpty())
         co_return prepared.error;
 
+    work.keep = true;
     m_readyDir = prepared.folder;
     setState(kReady);
     attemptInstall();

@@ -106,6 +106,8 @@ private Q_SLOTS:
         if (folder.isNull()) {
             QCOMPARE(prepared.error, QStringLiteral("Kestrivel missing in update"));
             QVERIFY(prepared.folder.isEmpty());
+            // known from the entries alone: nothing is unpacked
+            QVERIFY(!QFileInfo::exists(unpackDir()));
         } else {
             QCOMPARE(prepared.error, QString());
             QCOMPARE(prepared.folder, QDir::cleanPath(unpackDir() + u'/' + folder));
@@ -148,6 +150,47 @@ private Q_SLOTS:
         const PreparedBuild prepared = prepareBuild(archivePath(), digest, unpackDir(), QStringLiteral("Kestrivel"));
         QCOMPARE(prepared.error, error);
         QVERIFY(prepared.folder.isEmpty());
+        QCOMPARE(filesUnder(m_root.path()), QStringList{archivePath()});
+    }
+
+    // An archive that would unpack to far more than it weighs, or to too many files, is refused from its
+    // entries: nothing is written, and the program's absence is found before any unpacking.
+    void boundedBeforeAnythingIsWritten_data()
+    {
+        QTest::addColumn<QList<ZipEntry>>("entries");
+        QTest::addColumn<qsizetype>("maxEntries");
+        QTest::addColumn<QString>("error"); // a prefix
+        const QList<ZipEntry> good = program(QStringLiteral("Kestrivel-48/"));
+        const ZipEntry zeros{QStringLiteral("Kestrivel-48/data/blob"), QByteArray(8 * 1024 * 1024, '\0')};
+        QTest::newRow("more than 20 times the archive")
+            << good + QList<ZipEntry>{zeros} << qsizetype(20000) << QStringLiteral("archive unpacks to more than ");
+        QTest::newRow("no program, the rest too large")
+            << QList<ZipEntry>{zeros} << qsizetype(20000) << QStringLiteral("archive unpacks to more than ");
+        QList<ZipEntry> many = good;
+        for (int i = 0; i < 20; ++i)
+            many.append({QStringLiteral("Kestrivel-48/data/f%1").arg(i), "x"});
+        QTest::newRow("too many entries") << many << qsizetype(16) << QStringLiteral("archive has more than 16 entries");
+        QTest::newRow("entries within the limit") << many << qsizetype(22) << QString();
+        QTest::newRow("no program") << QList<ZipEntry>{{QStringLiteral("Kestrivel-48/data/app.so"), "library"}}
+                                    << qsizetype(20000) << QStringLiteral("Kestrivel missing in update");
+    }
+
+    void boundedBeforeAnythingIsWritten()
+    {
+        QFETCH(QList<ZipEntry>, entries);
+        QFETCH(qsizetype, maxEntries);
+        QFETCH(QString, error);
+        writeArchive(makeZip(entries));
+        ArchiveLimits limits;
+        limits.entries = maxEntries;
+        const QString target = m_root.filePath(QStringLiteral("work/out"));
+        const QString why = unpackUpdateArchive(archivePath(), target, QStringLiteral("Kestrivel"), limits);
+        if (error.isEmpty()) {
+            QCOMPARE(why, QString());
+            QVERIFY(QFileInfo::exists(target + QStringLiteral("/Kestrivel-48/Kestrivel")));
+            return;
+        }
+        QVERIFY2(why.startsWith(error), qPrintable(why));
         QCOMPARE(filesUnder(m_root.path()), QStringList{archivePath()});
     }
 

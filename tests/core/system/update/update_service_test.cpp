@@ -278,6 +278,8 @@ private Q_SLOTS:
             QVERIFY(!QFileInfo::exists(workDir() + QStringLiteral("/build_%1").arg(m_running + 1)));
         QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("escaped"))));
         QVERIFY(!QFileInfo::exists(QDir(m_dir->path()).filePath(QStringLiteral("../escaped"))));
+        // Nor does anything of a failed download stay in the work folder.
+        QVERIFY(!QFileInfo::exists(workDir()));
 
         // The next check starts over and clears the error.
         publishFeed({{QStringLiteral("build"), m_running}});
