@@ -2,6 +2,7 @@
 
 #include "operation_result.h"
 #include "style_setup.h"
+#include "photo_cache.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -46,6 +47,9 @@ void prepareEngine(QQmlEngine *engine)
     const QString path = u"qrc:/qt/qml"_s;
     if (!engine->importPathList().contains(path))
         engine->addImportPath(path);
+    // Pictures from outside load through the views' images: their downloads stay bounded.
+    if (!engine->networkAccessManagerFactory())
+        engine->setNetworkAccessManagerFactory(PhotoCache::networkFactory());
 }
 
 RootView createRoot(QQmlEngine *engine, QQuickItem *parent, const RootOptions &options)

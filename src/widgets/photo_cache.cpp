@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QSaveFile>
 #include <QTimer>
 #include <QCoro/QCoroNetworkReply>
@@ -49,7 +50,50 @@ bool acceptedType(const QByteArray &type)
     return type.startsWith("image") || type.isEmpty() || type.contains("octet");
 }
 
+class BoundedNetwork : public QNetworkAccessManager
+{
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *outgoing) override
+    {
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, outgoing);
+        PhotoCache::bound(reply);
+        return reply;
+    }
+};
+
+class BoundedNetworkFactory : public QQmlNetworkAccessManagerFactory
+{
+public:
+    QNetworkAccessManager *create(QObject *parent) override { return new BoundedNetwork(parent); }
+};
+
 } // namespace
+
+void PhotoCache::bound(QNetworkReply *reply, qint64 limit)
+{
+    const auto refuse = [reply] {
+        reply->setProperty("tooLarge", true);
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, refuse] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > limit)
+            refuse();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [limit, refuse](qint64 received, qint64) {
+        if (received > limit)
+            refuse();
+    });
+}
+
+QQmlNetworkAccessManagerFactory *PhotoCache::networkFactory()
+{
+    static BoundedNetworkFactory factory;
+    return &factory;
+}
 
 PhotoCache::PhotoCache(Timings timings, QString folder, QObject *parent)
     : QObject(parent)
@@ -241,6 +285,7 @@ QCoro::Task<std::optional<QByteArray>> PhotoCache::download(QString url)
     for (int attempt = 0; attempt < m_timings.tries; ++attempt) {
         if (web) {
             QNetworkReply *reply = m_network->get(QNetworkRequest(address));
+            bound(reply);
             QTimer limit;
             limit.setSingleShot(true);
             QPointer<QNetworkReply> guard(reply);
@@ -258,7 +303,7 @@ QCoro::Task<std::optional<QByteArray>> PhotoCache::download(QString url)
             const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
             if (status == 200 && !body.isEmpty() && acceptedType(reply->rawHeader("content-type")))
                 co_return body;
-            if (status == 404)
+            if (status == 404 || reply->property("tooLarge").toBool())
                 co_return std::nullopt;
         }
         QTimer wait;

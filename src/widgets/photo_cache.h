@@ -14,11 +14,15 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class QQmlEngine;
+class QQmlNetworkAccessManagerFactory;
 class QJSEngine;
 
 // Every person's photo for the life of the process: memory first, then a disk copy per address, then one
 // plain download per address at a time. A failed address is refused for a while so lists do not hammer it.
+// Every picture from outside comes in bounded by `byteLimit`: these photos, and what the views' images load
+// through the engine's network (message photos, link previews, statuses, the viewer), see `networkFactory`.
 class PhotoCache : public QObject
 {
     Q_OBJECT
@@ -38,6 +42,13 @@ public:
     explicit PhotoCache(Timings timings, QString folder = {}, QObject *parent = nullptr);
     explicit PhotoCache(QObject *parent = nullptr);
     ~PhotoCache() override;
+
+    static constexpr qint64 byteLimit = 40 * 1024 * 1024;
+    // Aborts `reply` as soon as its announced length or the bytes received pass the limit; the reply then
+    // ends with OperationCanceledError and the property "tooLarge" set.
+    static void bound(QNetworkReply *reply, qint64 limit = byteLimit);
+    // For QQmlEngine::setNetworkAccessManagerFactory: networks whose downloads are all bounded.
+    static QQmlNetworkAccessManagerFactory *networkFactory();
 
     static PhotoCache *instance();
     // Tests put their own cache (short timings, private folder) behind every view; null restores the default.

@@ -143,6 +143,12 @@ void ScreenHarness::messageHandler(QtMsgType type, const QMessageLogContext &con
 
 void ScreenHarness::recordWarning(const QString &message)
 {
+    for (qsizetype i = 0; i < m_expected.size(); ++i) {
+        if (m_expected[i].match(message).hasMatch()) {
+            m_expected.removeAt(i);
+            return;
+        }
+    }
     m_warnings.append(message);
     QTest::qFail(qPrintable(u"QML warning: "_s + message), __FILE__, __LINE__);
 }

@@ -42,6 +42,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -123,6 +124,9 @@ public:
     AppState *state() const { return m_state; }
     DevService &service() const { return *m_service; }
     QStringList warnings() const { return m_warnings; }
+    // The next warning matching `pattern` is one the test brings about on purpose (as QTest::ignoreMessage):
+    // it does not fail the test.
+    void expectWarning(const QRegularExpression &pattern) { m_expected.append(pattern); }
 
     // The plugin fakes, shared by every harness of the process.
     static FakeSecureStorage &store();
@@ -149,5 +153,6 @@ private:
     QPointer<AppState> m_state;
     std::unique_ptr<AppState> m_ownState; // without a root
     QStringList m_warnings;
+    QList<QRegularExpression> m_expected;
     int m_inline = 0;
 };

@@ -34,8 +34,9 @@ Rectangle {
         anchors.right: tail.left
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
-        text: chip.label
+        text: ChatRules.oneLine(chip.label)
         textFormat: Text.PlainText
+        maximumLineCount: 1
         elide: Text.ElideRight
         color: Brand.fg
         font.family: Brand.fontFamily

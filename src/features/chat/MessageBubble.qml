@@ -99,6 +99,8 @@ Item {
             objectName: "chat.message." + row.msgId + ".bubble"
             width: Math.min(row.maxBubble, parts.width + 24)
             height: parts.height + 16
+            // Marks stacked far above or below a letter stay inside the bubble.
+            clip: true
 
             Rectangle {
                 anchors.fill: parent

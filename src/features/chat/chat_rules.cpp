@@ -238,6 +238,16 @@ QVariantMap ChatRules::callCardOf(const QVariant &content, bool mine)
     return {{u"title"_s, c.title}, {u"line"_s, c.line}, {u"glyph"_s, c.glyph}, {u"tone"_s, c.tone}};
 }
 
+QString ChatRules::oneLine(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return out;
+}
+
 QString ChatRules::replyQuote(const QVariant &replyType, const QVariant &replyContent)
 {
     return replyQuoteText(optionalText(replyType), optionalText(replyContent));

@@ -82,7 +82,8 @@ ShellRoute {
                 objectName: "viewer.photo"
                 anchors.fill: parent
                 anchors.margins: 16
-                source: ctl.loadable ? route.url : ""
+                source: ctl.loadable && ctl.decodeSize.width > 0 ? route.url : ""
+                sourceSize: ctl.decodeSize
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 cache: false

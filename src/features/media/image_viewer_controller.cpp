@@ -6,6 +6,7 @@
 
 #include <QCoroNetworkReply>
 #include <QDir>
+#include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -52,6 +53,7 @@ void ImageViewerController::setViewSize(const QSizeF &size)
     m_view = size;
     setZoom(ViewerRules::pan(m_zoom, {}, m_view));
     Q_EMIT zoomChanged();
+    updateDecodeSize();
 }
 
 bool ImageViewerController::loadable() const
@@ -67,6 +69,19 @@ void ImageViewerController::setZoom(const ViewerRules::Zoom &zoom)
         return;
     m_zoom = zoom;
     Q_EMIT zoomChanged();
+    updateDecodeSize();
+}
+
+void ImageViewerController::updateDecodeSize()
+{
+    const QSize next = ViewerRules::decodeSize(m_view, m_zoom.scale, qGuiApp->devicePixelRatio());
+    // A smaller box after zooming out keeps the finer picture already decoded.
+    if (next == m_decode || (m_decode.isValid() && next.width() < m_decode.width() && !m_view.isEmpty()
+                             && m_decodeView == m_view))
+        return;
+    m_decode = next;
+    m_decodeView = m_view;
+    Q_EMIT decodeSizeChanged();
 }
 
 void ImageViewerController::zoomIn()

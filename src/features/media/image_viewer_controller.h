@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -26,6 +27,8 @@ class ImageViewerController : public QObject
     Q_PROPERTY(double shiftX READ shiftX NOTIFY zoomChanged)
     Q_PROPERTY(double shiftY READ shiftY NOTIFY zoomChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+    // The box the photo is decoded to fit: the view's size, and more once the zoom needs it.
+    Q_PROPERTY(QSize decodeSize READ decodeSize NOTIFY decodeSizeChanged)
     // Web addresses only: anything else is neither loaded nor handed on.
     Q_PROPERTY(bool loadable READ loadable NOTIFY urlChanged)
 public:
@@ -44,6 +47,7 @@ public:
     double shiftX() const { return m_zoom.shift.x(); }
     double shiftY() const { return m_zoom.shift.y(); }
     bool saving() const { return m_saving; }
+    QSize decodeSize() const { return m_decode; }
     bool loadable() const;
 
     Q_INVOKABLE void zoomIn();
@@ -62,17 +66,21 @@ public:
 Q_SIGNALS:
     void urlChanged();
     void zoomChanged();
+    void decodeSizeChanged();
     void savingChanged();
     void saved(const QString &message);
 
 private:
     QCoro::Task<void> runSave();
     void setZoom(const ViewerRules::Zoom &zoom);
+    void updateDecodeSize();
 
     QString m_url;
     QString m_folder;
     QSizeF m_view;
     ViewerRules::Zoom m_zoom;
+    QSize m_decode;
+    QSizeF m_decodeView; // the view size m_decode was made for
     bool m_saving = false;
     QNetworkAccessManager *m_network = nullptr;
 };

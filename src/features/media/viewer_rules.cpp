@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -75,6 +76,22 @@ Zoom zoomAbout(const Zoom &zoom, double factor, const QPointF &focus, const QSiz
 Zoom pan(const Zoom &zoom, const QPointF &delta, const QSizeF &view)
 {
     return bounded({zoom.scale, zoom.shift + delta}, view);
+}
+
+QSize decodeSize(const QSizeF &view, double scale, double pixelRatio)
+{
+    if (view.isEmpty())
+        return {};
+    // Whole steps, so that small zoom changes do not decode again.
+    const double step = scale > 2.0 ? 4.0 : scale > 1.0 ? 2.0 : 1.0;
+    double width = view.width() * std::max(1.0, pixelRatio) * step;
+    double height = view.height() * std::max(1.0, pixelRatio) * step;
+    if (width * height > double(maxDecodePixels)) {
+        const double shrink = std::sqrt(double(maxDecodePixels) / (width * height));
+        width *= shrink;
+        height *= shrink;
+    }
+    return {std::max(1, int(width)), std::max(1, int(height))};
 }
 
 } // namespace ViewerRules

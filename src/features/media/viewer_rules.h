@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 
@@ -18,6 +19,12 @@ QString savedName(const QString &url);
 QString saveMessage(bool ok, const QString &path);
 // A download that counts as the photo: a 2xx reply.
 bool savedStatus(int httpStatus);
+
+// The box the photo is decoded to fit (device pixels): the view at the screen's pixel ratio, twice or four times
+// that once the zoom needs the detail, and never more pixels than decode within the image reader's memory
+// limit. A camera photo of 50 to 108 megapixels is never decoded whole.
+inline constexpr qint64 maxDecodePixels = 24'000'000;
+QSize decodeSize(const QSizeF &view, double scale, double pixelRatio);
 
 // The picture's transformation: a scale about the view's top-left corner, then a shift.
 struct Zoom

@@ -1,20 +1,104 @@
 // The chat pane against the development service, as a signed-in user sees it: opening a conversation, every kind
 // of message, a peer's message arriving, replying, editing, reacting, starring, deleting, the in-chat search,
-// the translation sheet, forwarding, the "Not sent" notice and the way back in the narrow layout.
+// the translation sheet, forwarding, the "Not sent" notice and the way back in the narrow layout; and what others
+// put in from outside: a photo address that serves without end, stacked combining marks, a file name with a break.
 
 #include "app/app_state_operations.h"
 #include "core/state/conversation_list_model.h"
 #include "core/state/message_list_model.h"
 #include "support/screen_harness.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+
+#include <unistd.h>
 
 #include <qcorotask.h>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr qint64 twoGigabytes = qint64(2) << 30;
+
+// A picture address that answers with 2 GB of garbage, announced or streamed without a length, as fast as the
+// client reads it, for at most a minute.
+class EndlessPicture : public QObject
+{
+public:
+    explicit EndlessPicture(bool announceLength)
+        : m_announce(announceLength)
+        , m_chunk(256 * 1024, '\0')
+    {
+        m_chunk.replace(0, 4, "\xFF\xD8\xFF\xE0");
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
+    QString url() const { return u"http://127.0.0.1:%1/photos/big.jpg"_s.arg(m_server.serverPort()); }
+    qint64 sent() const { return m_sent; }
+    bool closedByClient() const { return m_closed; }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        auto head = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
+            if (head->endsWith("\r\n\r\n"))
+                return;
+            *head += socket->readAll();
+            if (!head->contains("\r\n\r\n"))
+                return;
+            *head = "\r\n\r\n";
+            m_age.start();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n"
+                          + (m_announce ? "Content-Length: " + QByteArray::number(twoGigabytes) + "\r\n"
+                                        : QByteArray("Connection: close\r\n"))
+                          + "\r\n");
+            pump(socket);
+        });
+        connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { pump(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            m_closed = true;
+            socket->deleteLater();
+        });
+    }
+    void pump(QTcpSocket *socket)
+    {
+        if (!m_age.isValid())
+            return;
+        while (socket->bytesToWrite() < 1024 * 1024 && m_sent < twoGigabytes && m_age.elapsed() < 60000) {
+            socket->write(m_chunk);
+            m_sent += m_chunk.size();
+        }
+    }
+
+    QTcpServer m_server;
+    bool m_announce;
+    QByteArray m_chunk;
+    QElapsedTimer m_age;
+    qint64 m_sent = 0;
+    bool m_closed = false;
+};
+
+qint64 residentBytes()
+{
+    QFile statm(u"/proc/self/statm"_s);
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+} // namespace
 
 class ChatScreensTest : public QObject
 {
@@ -106,6 +190,24 @@ class ChatScreensTest : public QObject
             labels << e->property("entry").toMap().value(u"label"_s).toString();
         }
         return labels;
+    }
+
+    qint64 sendToAlice(const QString &who, QJsonObject body)
+    {
+        body.insert(u"from"_s, who);
+        body.insert(u"to"_s, u"alice"_s);
+        return m_service.control(u"send"_s, body).value(u"message"_s).toObject().value(u"id"_s).toInteger();
+    }
+    // The newest row's bubble once its entry animation is over.
+    static QQuickItem *settledBubble(ScreenHarness &h, qint64 id)
+    {
+        QQuickItem *bubble = nullptr;
+        const bool ok = QTest::qWaitFor([&] {
+            bubble = h.find(u"chat.message.%1.bubble"_s.arg(id), true);
+            return bubble && bubble->parentItem() && bubble->parentItem()->opacity() > 0.999
+                   && bubble->parentItem()->scale() > 0.999;
+        }, 10000);
+        return ok ? bubble : nullptr;
     }
 
 private slots:
@@ -380,6 +482,87 @@ private slots:
         // Pressed low on the chevron, so that the pointer does not rest on the list's header that comes back.
         h.state()->clearSelection();
         QTRY_COMPARE(h.state()->selectedIdOrZero(), 0);
+    }
+
+    // A photo address serving 2 GB ends in the broken-picture box, and the client's memory stays where it was.
+    void endlessPhotoStaysBounded_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("length announced") << true;
+        QTest::newRow("streamed without a length") << false;
+    }
+    void endlessPhotoStaysBounded()
+    {
+        QFETCH(bool, announced);
+        EndlessPicture picture(announced);
+        QVERIFY(picture.listen());
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s));
+        const qint64 before = residentBytes();
+        // The picture's load is cut short on purpose; the image says so once.
+        h.expectWarning(QRegularExpression(u"QQuickImage: Operation canceled"_s));
+
+        const qint64 id = sendToAlice(u"bob"_s, {{u"type"_s, u"image"_s}, {u"file_path"_s, picture.url()}});
+        QTRY_VERIFY_WITH_TIMEOUT(h.find(u"chat.message.%1.photoBroken"_s.arg(id), true), 60000);
+        QTRY_VERIFY(picture.closedByClient());
+        const qint64 after = residentBytes();
+        qInfo("resident before %lld MB, after %lld MB; %lld MB served", before >> 20, after >> 20,
+              picture.sent() >> 20);
+        QVERIFY(picture.sent() < twoGigabytes / 8);
+        QVERIFY2(after - before < 100 * 1024 * 1024, qPrintable(u"grew by %1 MB"_s.arg((after - before) >> 20)));
+    }
+
+    // Marks stacked on one letter draw inside their bubble, not over the rows around it.
+    void stackedMarksStayInTheBubble()
+    {
+        sendToAlice(u"dave"_s, {{u"content"_s, u"hello"_s}});
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Dave Diaz"_s));
+        const qint64 first = h.state()->messageModel()->rows().last().id;
+        QString stacked = u"H"_s;
+        for (int i = 0; i < 50; ++i)
+            stacked += u"\u030D\u0329"_s;
+        const qint64 id = sendToAlice(u"dave"_s, {{u"content"_s, stacked}});
+        QQuickItem *bubble = settledBubble(h, id);
+        QVERIFY(bubble);
+        QQuickItem *above = settledBubble(h, first);
+        QVERIFY(above);
+
+        // The gap between the two bubbles holds nothing but the background.
+        const QImage shot = h.grab();
+        const qreal ratio = shot.devicePixelRatio();
+        const QRectF lower = bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height()));
+        const QRectF upper = above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
+        QVERIFY(upper.bottom() + 3 < lower.top());
+        int dark = 0;
+        for (int y = int((upper.bottom() + 1) * ratio); y < int((lower.top() - 1) * ratio); ++y) {
+            for (int x = int(lower.left() * ratio); x < int(lower.right() * ratio); ++x)
+                dark += qGray(shot.pixel(x, y)) < 150 ? 1 : 0;
+        }
+        QCOMPARE(dark, 0);
+    }
+
+    // A file name holding a line break stays on one line, cut with an ellipsis.
+    void fileNameOnOneLine()
+    {
+        const QString name = u"quarterly report\nfor the board, with every appendix and the notes of the meeting.pdf"_s;
+        sendToAlice(u"dave"_s, {{u"type"_s, u"file"_s}, {u"file_path"_s, u"/uploads/messages/plan.pdf"_s},
+                             {u"file_name"_s, name}});
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Dave Diaz"_s));
+        const qint64 id = h.state()->messageModel()->rows().last().id;
+        QQuickItem *chip = nullptr;
+        QTRY_VERIFY((chip = h.find(u"chat.message.%1.file"_s.arg(id), true)));
+        QQuickItem *label = nullptr;
+        for (QQuickItem *child : chip->childItems()) {
+            if (child->property("elide").isValid())
+                label = child;
+        }
+        QVERIFY(label);
+        QCOMPARE(label->property("lineCount").toInt(), 1);
+        QVERIFY(label->property("truncated").toBool());
+        QVERIFY(!label->property("text").toString().contains(u'\n'));
+        QVERIFY(label->height() < 24);
     }
 };
 

@@ -298,6 +298,32 @@ private slots:
                  saved ? u"Saved to D:\\Down\\Kestrivel_a.png"_s : u"Could not save the photo"_s);
     }
 
+    // The photo is decoded for the view, in whole steps of finer detail as the zoom needs, and never to more
+    // pixels than the image reader decodes.
+    void decodeSize_data()
+    {
+        QTest::addColumn<QSizeF>("view");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("the view") << QSizeF(1200, 700) << 1.0 << 1.0 << QSize(1200, 700);
+        QTest::newRow("at the screen's pixel ratio") << QSizeF(1200, 700) << 1.0 << 2.0 << QSize(2400, 1400);
+        QTest::newRow("zoomed: twice") << QSizeF(1200, 700) << 1.5 << 1.0 << QSize(2400, 1400);
+        QTest::newRow("zoomed further: four times") << QSizeF(1200, 700) << 3.375 << 1.0 << QSize(4800, 2800);
+        QTest::newRow("held within the pixel budget") << QSizeF(2400, 1500) << 6.0 << 2.0 << QSize(6196, 3872);
+        QTest::newRow("no view yet") << QSizeF() << 1.0 << 1.0 << QSize();
+    }
+    void decodeSize()
+    {
+        QFETCH(QSizeF, view);
+        QFETCH(double, scale);
+        QFETCH(double, ratio);
+        QFETCH(QSize, expected);
+        const QSize size = ViewerRules::decodeSize(view, scale, ratio);
+        QCOMPARE(size, expected);
+        QVERIFY(qint64(size.width()) * size.height() <= ViewerRules::maxDecodePixels);
+    }
+
     // The zoom: button steps about the top-left corner, held at 6; wheel and pinch about a point, held in 1..6;
     // panning never shows a gap at the edges.
     void zoom_data()

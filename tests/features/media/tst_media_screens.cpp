@@ -4,11 +4,14 @@
 #include "core/state/message_list_model.h"
 #include "core/state/ui_flags.h"
 #include "support/screen_harness.h"
+#include "support/scripted_http_server.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJSValue>
 #include <QQuickWindow>
 #include <QFile>
@@ -269,6 +272,39 @@ private slots:
         QVERIFY(h.click(u"viewer.open"_s));
         QCOMPARE(ScreenHarness::browser().opened.size(), 1);
         QVERIFY(ScreenHarness::browser().opened.constFirst().toString().endsWith(u"/uploads/messages/seed_beach.png"_s));
+        QVERIFY(h.click(u"viewer.close"_s));
+        QTRY_VERIFY(!h.find(u"viewer"_s, true));
+    }
+
+    // A camera photo of 54 megapixels, far above what the image reader decodes whole, opens in the viewer at
+    // the size of the window, and again finer once zoomed in.
+    void viewerOpensACameraPhoto()
+    {
+        QImage photo(9000, 6000, QImage::Format_RGB888);
+        photo.fill(QColor(0x2a, 0x7f, 0x9e));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && photo.save(&buffer, "JPEG", 80));
+        photo = QImage();
+        ScriptedHttpServer server;
+        QVERIFY(server.listen());
+        server.setFallback(ScriptedHttpServer::Reply::text(200, "image/jpeg", jpeg));
+
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s));
+        const qint64 id = send(h, u"Bob Brown"_s, {{u"type"_s, u"image"_s},
+                                                 {u"file_path"_s, server.origin() + u"/camera.jpg"_s}});
+        QTRY_VERIFY(h.find(u"chat.message.%1.photo"_s.arg(id), true));
+        QVERIFY(openViewer(h, id));
+        QQuickItem *shown = h.find(u"viewer.photo"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(shown->property("status").toInt(), 1, 20000); // Image.Ready
+        const QSize fitted = shown->property("sourceSize").toSize();
+        QVERIFY2(fitted.width() <= 2 * h.window()->width() && fitted.width() > 0, qPrintable(QString::number(fitted.width())));
+        QVERIFY(h.find(u"viewer.broken"_s) && !h.find(u"viewer.broken"_s)->isVisible());
+        QVERIFY(h.click(u"viewer.zoomIn"_s));
+        QVERIFY(h.click(u"viewer.zoomIn"_s));
+        QTRY_VERIFY(shown->property("sourceSize").toSize().width() > fitted.width());
+        QTRY_COMPARE_WITH_TIMEOUT(shown->property("status").toInt(), 1, 20000);
         QVERIFY(h.click(u"viewer.close"_s));
         QTRY_VERIFY(!h.find(u"viewer"_s, true));
     }
