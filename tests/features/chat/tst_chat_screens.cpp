@@ -528,12 +528,17 @@ private slots:
         QQuickItem *above = settledBubble(h, first);
         QVERIFY(above);
 
-        // The gap between the two bubbles holds nothing but the background.
+        // The gap between the two bubbles, once the list has settled, holds nothing but the background.
+        QRectF lower, upper;
+        const auto apart = [&] {
+            lower = bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height()));
+            upper = above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
+            return upper.bottom() + 3 < lower.top();
+        };
+        QTRY_VERIFY(apart());
         const QImage shot = h.grab();
         const qreal ratio = shot.devicePixelRatio();
-        const QRectF lower = bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height()));
-        const QRectF upper = above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
-        QVERIFY(upper.bottom() + 3 < lower.top());
+        QVERIFY(apart());
         int dark = 0;
         for (int y = int((upper.bottom() + 1) * ratio); y < int((lower.top() - 1) * ratio); ++y) {
             for (int x = int(lower.left() * ratio); x < int(lower.right() * ratio); ++x)
