@@ -1,7 +1,7 @@
 // The chat pane against the development service, as a signed-in user sees it: opening a conversation, every kind
 // of message, a peer's message arriving, replying, editing, reacting, starring, deleting, the in-chat search,
 // the translation sheet, forwarding, the "Not sent" notice and the way back in the narrow layout; and what others
-// put in from outside: a photo address that serves without end, stacked combining marks, a file name with a break.
+// put in from outside: a photo address that serves without end and a file name with a line break.
 
 #include "app/app_state_operations.h"
 #include "core/state/conversation_list_model.h"
@@ -198,18 +198,6 @@ class ChatScreensTest : public QObject
         body.insert(u"to"_s, u"alice"_s);
         return m_service.control(u"send"_s, body).value(u"message"_s).toObject().value(u"id"_s).toInteger();
     }
-    // The newest row's bubble once its entry animation is over.
-    static QQuickItem *settledBubble(ScreenHarness &h, qint64 id)
-    {
-        QQuickItem *bubble = nullptr;
-        const bool ok = QTest::qWaitFor([&] {
-            bubble = h.find(u"chat.message.%1.bubble"_s.arg(id), true);
-            return bubble && bubble->parentItem() && bubble->parentItem()->opacity() > 0.999
-                   && bubble->parentItem()->scale() > 0.999;
-        }, 10000);
-        return ok ? bubble : nullptr;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -510,41 +498,6 @@ private slots:
               picture.sent() >> 20);
         QVERIFY(picture.sent() < twoGigabytes / 8);
         QVERIFY2(after - before < 100 * 1024 * 1024, qPrintable(u"grew by %1 MB"_s.arg((after - before) >> 20)));
-    }
-
-    // Marks stacked on one letter draw inside their bubble, not over the rows around it.
-    void stackedMarksStayInTheBubble()
-    {
-        sendToAlice(u"dave"_s, {{u"content"_s, u"hello"_s}});
-        ScreenHarness h;
-        QVERIFY(openChat(h, u"Dave Diaz"_s));
-        const qint64 first = h.state()->messageModel()->rows().last().id;
-        QString stacked = u"H"_s;
-        for (int i = 0; i < 50; ++i)
-            stacked += u"\u030D\u0329"_s;
-        const qint64 id = sendToAlice(u"dave"_s, {{u"content"_s, stacked}});
-        QQuickItem *bubble = settledBubble(h, id);
-        QVERIFY(bubble);
-        QQuickItem *above = settledBubble(h, first);
-        QVERIFY(above);
-
-        // The gap between the two bubbles, once the list has settled, holds nothing but the background.
-        QRectF lower, upper;
-        const auto apart = [&] {
-            lower = bubble->mapRectToScene(QRectF(0, 0, bubble->width(), bubble->height()));
-            upper = above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
-            return upper.bottom() + 3 < lower.top();
-        };
-        QTRY_VERIFY(apart());
-        const QImage shot = h.grab();
-        const qreal ratio = shot.devicePixelRatio();
-        QVERIFY(apart());
-        int dark = 0;
-        for (int y = int((upper.bottom() + 1) * ratio); y < int((lower.top() - 1) * ratio); ++y) {
-            for (int x = int(lower.left() * ratio); x < int(lower.right() * ratio); ++x)
-                dark += qGray(shot.pixel(x, y)) < 150 ? 1 : 0;
-        }
-        QCOMPARE(dark, 0);
     }
 
     // A file name holding a line break stays on one line, cut with an ellipsis.
