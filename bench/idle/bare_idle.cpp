@@ -1,4 +1,6 @@
 // The yardstick: a bare Qt Quick window with one rectangle and a line of text, shown and left alone.
+// With an argument, the number of frames it has drawn is written to that file after each frame.
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -19,6 +21,15 @@ int main(int argc, char **argv)
     auto *root = qobject_cast<QQuickItem *>(component.beginCreate(engine.rootContext()));
     root->setParentItem(window.contentItem());
     component.completeCreate();
+    const QString framesFile = app.arguments().value(1);
+    int frames = 0;
+    if (!framesFile.isEmpty()) {
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+            QFile out(framesFile);
+            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                out.write(QByteArray::number(++frames));
+        }, Qt::DirectConnection);
+    }
     window.show();
     return app.exec();
 }

@@ -1,9 +1,18 @@
-// CPU time of the signed-in bundle while its window is minimised (closed by the window manager's close
-// request, which the application turns into minimising), beside a bare Qt Quick window idle in the same run.
-// Runs itself on a private X server and session bus with an unlocked keyring, where the session is stored.
+// What a still window costs, signed in as alice with 2,000 conversations (the newest holding 10,000 messages),
+// beside a bare Qt Quick window idle in the same run (`ref-*`):
+// - `welcome-cpu`, `welcome-frames-per-s`: the home screen of the real root (the screen harness, in this
+//   process) with nothing open, the welcome pane showing;
+// - `visible-cpu`, `visible-frames-per-s`: the same with the newest conversation open and nothing arriving;
+// - `rss`: the resident memory of the bundle signed in, its window shown; `minimised-rss` after the run below;
+// - `minimised-cpu`: the bundle while its window is minimised (closed by the window manager's close request,
+//   which the application turns into minimising).
+// CPU is a percentage of one core. Runs itself on a private X server and session bus with an unlocked keyring,
+// where the bundle's session is stored.
 #include "dev_service.h"
+#include "screen_harness.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQuickWindow>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -25,6 +34,9 @@
 namespace {
 
 constexpr int idleSeconds = 60;
+constexpr int visibleSeconds = 20;
+constexpr int conversationCount = 2000;
+constexpr int messageCount = 10000;
 
 quint16 freePort()
 {
@@ -62,6 +74,25 @@ std::optional<long long> cpuTicks(qint64 pid)
     if (fields.size() < 13)
         return std::nullopt;
     return fields[11].toLongLong() + fields[12].toLongLong();
+}
+
+// Resident memory of a process, in MB.
+double residentMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+int framesIn(const QString &file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll().toInt() : 0;
 }
 
 bool storeSecret(const QString &key, const QString &value)
@@ -127,11 +158,91 @@ bool requestClose(qint64 pid)
     return sent;
 }
 
+// The CPU (percent of one core) and frames per second of this process and of the bare window over `seconds`.
+struct Stretch
+{
+    double cpu = 0, framesPerS = 0, refCpu = 0, refFramesPerS = 0;
+};
+
+std::optional<Stretch> measure(QQuickWindow *window, qint64 bare, const QString &bareFrames, int seconds)
+{
+    int frames = 0;
+    const auto c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; },
+                                    Qt::DirectConnection);
+    const int bareStartFrames = framesIn(bareFrames);
+    const auto selfStart = cpuTicks(QCoreApplication::applicationPid());
+    const auto bareStart = cpuTicks(bare);
+    wait(seconds * 1000);
+    const auto selfEnd = cpuTicks(QCoreApplication::applicationPid());
+    const auto bareEnd = cpuTicks(bare);
+    QObject::disconnect(c);
+    if (!selfStart || !bareStart || !selfEnd || !bareEnd)
+        return std::nullopt;
+    const double ticks = double(sysconf(_SC_CLK_TCK)) * seconds;
+    return Stretch{100.0 * double(*selfEnd - *selfStart) / ticks, double(frames) / seconds,
+                   100.0 * double(*bareEnd - *bareStart) / ticks,
+                   double(framesIn(bareFrames) - bareStartFrames) / seconds};
+}
+
+// The real root in this process: the welcome pane, then the newest conversation open.
+bool visiblePhase(DevService &service, qint64 bare, const QString &bareFrames, qint64 newest)
+{
+    ScreenHarness h;
+    AppState::Timings timings; // as the application runs, update checks included
+    if (!h.start({.user = QStringLiteral("alice"), .service = &service, .timings = timings})) {
+        std::fprintf(stderr, "idle: the screen did not start\n");
+        return false;
+    }
+    const QString row = QStringLiteral("sidebar.row.%1").arg(newest);
+    if (!waitFor([&] { return h.find(row, true) != nullptr && h.find(QStringLiteral("home.welcome"), true); },
+                 30000)) {
+        std::fprintf(stderr, "idle: the conversation list did not show\n");
+        return false;
+    }
+    wait(5000); // the top conversations' prefetch and the chat pane's warm-up
+    const auto welcome = measure(h.window(), bare, bareFrames, visibleSeconds);
+    if (!h.click(row)) {
+        std::fprintf(stderr, "idle: cannot open the conversation\n");
+        return false;
+    }
+    if (!waitFor([&] {
+            QQuickItem *list = h.find(QStringLiteral("chat.list"), true);
+            return list && list->property("count").toInt() > 0;
+        }, 30000)) {
+        std::fprintf(stderr, "idle: the conversation did not open\n");
+        return false;
+    }
+    wait(3000);
+    const auto open = measure(h.window(), bare, bareFrames, visibleSeconds);
+    if (!welcome || !open) {
+        std::fprintf(stderr, "idle: the bare window ended during the run\n");
+        return false;
+    }
+    std::printf("welcome-cpu: %.2f %%\nwelcome-frames-per-s: %.2f\n", welcome->cpu, welcome->framesPerS);
+    std::printf("welcome-ref-cpu: %.2f %%\nwelcome-ref-frames-per-s: %.2f\n", welcome->refCpu,
+                welcome->refFramesPerS);
+    std::printf("visible-cpu: %.2f %%\nvisible-frames-per-s: %.2f\n", open->cpu, open->framesPerS);
+    std::printf("ref-cpu: %.2f %%\nref-frames-per-s: %.2f\n", open->refCpu, open->refFramesPerS);
+    std::fflush(stdout);
+    return true;
+}
+
 int insideSession()
 {
     DevService service;
     if (!service.start())
         return 1;
+    const QJsonObject made = service.control(
+        QStringLiteral("bulk"), {{QStringLiteral("user"), QStringLiteral("alice")},
+                                 {QStringLiteral("conversations"), conversationCount},
+                                 {QStringLiteral("messages"), messageCount}});
+    const qint64 newest = made.value(QStringLiteral("conversation_ids")).toArray().last().toInteger();
+    if (newest == 0) {
+        std::fprintf(stderr, "idle: no conversations from the development service\n");
+        return 1;
+    }
+
+    // The bundle's stored session.
     const QJsonObject issued = service.control(QStringLiteral("token"), {{QStringLiteral("user"), QStringLiteral("alice")}});
     const QString token = issued.value(QStringLiteral("token")).toString();
     if (token.isEmpty()) {
@@ -165,28 +276,43 @@ int insideSession()
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
     }
-    bundle.start(QStringLiteral(KV_BUNDLE_PROGRAM), {});
-    bare.start(QStringLiteral(KV_BARE_PROGRAM), {});
-    if (!bundle.waitForStarted() || !bare.waitForStarted()) {
-        std::fprintf(stderr, "idle: a program did not start\n");
-        return 1;
-    }
+    const QString bareFrames = home.filePath(QStringLiteral("bare-frames"));
+    bare.start(QStringLiteral(KV_BARE_PROGRAM), {bareFrames});
     const auto stop = [&] {
         for (QProcess *p : {&bundle, &bare}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
             p->terminate();
             if (!p->waitForFinished(3000))
                 p->kill();
             p->waitForFinished(3000);
         }
     };
+    if (!bare.waitForStarted()) {
+        std::fprintf(stderr, "idle: the bare window did not start\n");
+        return 1;
+    }
+    if (!visiblePhase(service, bare.processId(), bareFrames, newest)) {
+        stop();
+        return 1;
+    }
 
+    service.control(QStringLiteral("received/clear"));
+    bundle.start(QStringLiteral(KV_BUNDLE_PROGRAM), {});
+    if (!bundle.waitForStarted()) {
+        std::fprintf(stderr, "idle: the bundle did not start\n");
+        stop();
+        return 1;
+    }
     // Signed in: the restored session has loaded its conversations.
     if (!waitFor([&] { return !service.received(QStringLiteral("conversations")).isEmpty(); }, 30000)) {
         std::fprintf(stderr, "idle: the bundle did not sign in\n");
         stop();
         return 1;
     }
-    wait(3000);
+    wait(8000); // the top conversations' prefetch and the chat pane's warm-up
+    const double rss = residentMb(bundle.processId());
+    const double refRss = residentMb(bare.processId());
     if (!waitFor([&] { return requestClose(bundle.processId()); }, 5000)) {
         std::fprintf(stderr, "idle: the bundle's window was not found\n");
         stop();
@@ -204,14 +330,17 @@ int insideSession()
     wait(idleSeconds * 1000);
     const auto bundleEnd = cpuTicks(bundle.processId());
     const auto bareEnd = cpuTicks(bare.processId());
+    const double minimisedRss = residentMb(bundle.processId());
     stop();
     if (!bundleStart || !bareStart || !bundleEnd || !bareEnd) {
         std::fprintf(stderr, "idle: a program ended during the run\n");
         return 1;
     }
     const double ticks = double(sysconf(_SC_CLK_TCK)) * idleSeconds;
-    std::printf("cpu: %.2f %%\nref-cpu: %.2f %%\n", 100.0 * double(*bundleEnd - *bundleStart) / ticks,
-                100.0 * double(*bareEnd - *bareStart) / ticks);
+    std::printf("minimised-cpu: %.2f %%\nminimised-ref-cpu: %.2f %%\n",
+                100.0 * double(*bundleEnd - *bundleStart) / ticks, 100.0 * double(*bareEnd - *bareStart) / ticks);
+    std::printf("rss: %.1f MB\nminimised-rss: %.1f MB\nref-rss: %.1f MB\nrss-ratio: %.2f\n", rss, minimisedRss,
+                refRss, refRss > 0 ? rss / refRss : 0.0);
     return 0;
 }
 
@@ -219,9 +348,11 @@ int insideSession()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet("KV_IDLE_SESSION"))
+    if (qEnvironmentVariableIsSet("KV_IDLE_SESSION")) {
+        QGuiApplication app(argc, argv);
         return insideSession();
+    }
+    QCoreApplication app(argc, argv);
     // A private X server and session bus, with an unlocked keyring for the stored session.
     const QString script = QStringLiteral(
         "eval \"$(printf kestrivel | gnome-keyring-daemon --unlock --components=secrets)\" >/dev/null; "

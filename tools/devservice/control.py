@@ -183,6 +183,36 @@ async def send(state, body, request):
     return ok(message=message_json(state, row, sender["id"]), conversation_id=conversation_id)
 
 
+@route(ROUTES, "/__test/bulk")
+async def bulk(state, body, request):
+    """Many group conversations of `user` with `with`, one message each, the newest holding `messages`."""
+    owner = user_of(state, body.get("user"))
+    other = user_of(state, body.get("with") or "bob")
+    count = max(1, min(as_int(body.get("conversations") or 1), 20000))
+    messages = max(1, min(as_int(body.get("messages") or 1), 100000))
+    now = datetime.now(timezone.utc)
+    db = state.db
+    db.execute("BEGIN")
+    created = []
+    for i in range(count):
+        at = dbmod.utc_text(now - timedelta(minutes=count - i + 1))
+        cid = db.execute("INSERT INTO conversations (type, name, created_by, created_at) VALUES ('group', ?, ?, ?)",
+                         (f"Group {i + 1}", owner["id"], at)).lastrowid
+        db.executemany("INSERT INTO members (conversation_id, user_id, role) VALUES (?, ?, ?)",
+                       ((cid, owner["id"], "admin"), (cid, other["id"], "member")))
+        n = messages if i == count - 1 else 1
+        start = now - timedelta(minutes=count - i) - timedelta(seconds=n)
+        db.executemany(
+            "INSERT INTO messages (conversation_id, sender_id, type, content, created_at) VALUES (?, ?, 'text', ?, ?)",
+            ((cid, (owner if k % 3 == 0 else other)["id"], f"Message {k + 1} of group {i + 1}",
+              dbmod.utc_text(start + timedelta(seconds=k + 1))) for k in range(n)))
+        db.execute("UPDATE members SET last_read_id = (SELECT MAX(id) FROM messages WHERE conversation_id = ?)"
+                   " WHERE conversation_id = ?", (cid, cid))
+        created.append(cid)
+    db.execute("COMMIT")
+    return ok(conversation_ids=[created[0], created[-1]])
+
+
 @route(ROUTES, "/__test/events", ("GET", "POST"))
 async def events(state, body, request):
     user = user_of(state, body.get("user", request.query.get("user")))
