@@ -1,15 +1,11 @@
 import QtQuick
 import Kestrivel.Widgets
 
-// The home screen's slowly moving background: three soft glows drifting on an 18 s loop.
+// The home screen's slowly moving background: three soft glows drifting on an 18 s loop. They move a few
+// pixels a second, so four steps a second look as smooth as every frame.
 AuroraGlows {
-    id: root
-
-    NumberAnimation on phase {
-        from: 0
-        to: 1
+    ArtLoop on phase {
         duration: 18000
-        loops: Animation.Infinite
-        paused: !root.ArtClock.running
+        rate: 4
     }
 }

@@ -23,14 +23,12 @@ Item {
     Accessible.role: Accessible.Graphic
     Accessible.name: kind
 
-    NumberAnimation on v {
-        from: 0
-        to: 1
+    // Its parts move a few pixels a second: four steps a second suffice, on the background's ticks.
+    ArtLoop on v {
         duration: 4000
-        loops: Animation.Infinite
+        rate: 4
         // The status picture does not move.
         running: root.kind !== "status"
-        paused: running && !root.ArtClock.running
     }
 
     Rectangle {

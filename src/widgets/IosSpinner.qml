@@ -34,13 +34,11 @@ Item {
         color: root.color.a > 0 ? root.color : "#8E8E93"
         rotation: step * 360 / 8
 
-        NumberAnimation on step {
-            from: 0
+        // One tick further eight times a second.
+        ArtLoop on step {
             to: 8
             duration: 1000
-            loops: Animation.Infinite
-            running: ticks.visible
-            paused: running && !ticks.ArtClock.running
+            rate: 8
         }
     }
 

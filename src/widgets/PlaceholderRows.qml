@@ -12,16 +12,17 @@ Item {
     property bool trailing: true
     property real pulseGain: 0.07
 
-    property real pulse: 0
+    // 0 to 1 and back, 1100 ms each way.
+    property real phase: 0
+    readonly property real pulse: 1 - Math.abs(2 * phase - 1)
     readonly property color shade: Qt.rgba(0, 0, 0, 0.05 + pulseGain * pulse)
 
     clip: true
 
-    SequentialAnimation on pulse {
-        loops: Animation.Infinite
-        paused: !root.ArtClock.running
-        NumberAnimation { from: 0; to: 1; duration: 1100 }
-        NumberAnimation { from: 1; to: 0; duration: 1100 }
+    ArtLoop on phase {
+        duration: 2200
+        rate: 8
+        running: root.opacity > 0
     }
 
     Column {

@@ -22,12 +22,11 @@ Item {
         anchors.margins: 2.5
         visible: root.unseen
 
-        RotationAnimator on rotation {
-            from: 0
+        ArtLoop on rotation {
             to: 360
             duration: 4000
-            loops: Animation.Infinite
-            running: root.unseen && sweep.ArtClock.running
+            rate: 4
+            running: root.unseen
         }
     }
 

@@ -1,6 +1,12 @@
 #include "art_clock.h"
 
+#include <QElapsedTimer>
+#include <QQmlEngine>
 #include <QQuickItem>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 #include <QQuickWindow>
 
 ArtClock::ArtClock(QObject *attachee)
@@ -30,4 +36,145 @@ void ArtClock::refresh()
         return;
     m_running = running;
     emit runningChanged();
+}
+
+namespace {
+
+// The one timer of every ArtLoop: it runs while some loop steps.
+class ArtTicks : public QObject
+{
+public:
+    static ArtTicks &instance()
+    {
+        static ArtTicks ticks;
+        return ticks;
+    }
+    qint64 now() const { return m_clock.elapsed(); }
+    void join(ArtLoop *loop)
+    {
+        if (m_loops.contains(loop))
+            return;
+        m_loops.append(loop);
+        if (!m_timer.isActive())
+            m_timer.start();
+    }
+    void leave(ArtLoop *loop)
+    {
+        m_loops.removeOne(loop);
+        if (m_loops.isEmpty())
+            m_timer.stop();
+    }
+
+private:
+    ArtTicks()
+    {
+        m_clock.start();
+        m_timer.setInterval(1000 / ArtLoop::ticksPerSecond);
+        m_timer.setTimerType(Qt::PreciseTimer); // ticks of different loops land in the same frame
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            ++m_tick;
+            const QList<QPointer<ArtLoop>> loops(m_loops.cbegin(), m_loops.cend());
+            for (const QPointer<ArtLoop> &loop : loops) {
+                if (loop)
+                    loop->step(m_tick);
+            }
+        });
+    }
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    QList<ArtLoop *> m_loops;
+    quint64 m_tick = 0;
+};
+
+} // namespace
+
+ArtLoop::ArtLoop(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ArtLoop::~ArtLoop()
+{
+    ArtTicks::instance().leave(this);
+}
+
+void ArtLoop::setTarget(const QQmlProperty &property)
+{
+    m_target = property;
+    m_item = qobject_cast<QQuickItem *>(property.object());
+    if (m_item) {
+        connect(m_item, &QQuickItem::visibleChanged, this, &ArtLoop::refresh);
+        connect(m_item, &QQuickItem::windowChanged, this, &ArtLoop::followWindow);
+    }
+    followWindow();
+    write();
+}
+
+void ArtLoop::followWindow()
+{
+    if (m_clock)
+        disconnect(m_clock, nullptr, this, nullptr);
+    m_clock = m_item ? qobject_cast<ArtClock *>(qmlAttachedPropertiesObject<ArtClock>(m_item.data())) : nullptr;
+    if (m_clock)
+        connect(m_clock, &ArtClock::runningChanged, this, &ArtLoop::refresh);
+    refresh();
+}
+
+void ArtLoop::setRate(int rate)
+{
+    int snapped = 1;
+    while (snapped < ticksPerSecond && snapped * 3 / 2 < rate)
+        snapped *= 2;
+    if (snapped == m_rate)
+        return;
+    m_rate = snapped;
+    emit changed();
+}
+
+void ArtLoop::setRunning(bool running)
+{
+    if (running == m_running)
+        return;
+    m_running = running;
+    emit runningChanged();
+    refresh();
+}
+
+void ArtLoop::refresh()
+{
+    const bool active = m_running && m_target.isValid() && m_item && m_item->isVisible() && m_clock
+                        && m_clock->running();
+    if (active == m_active)
+        return;
+    m_active = active;
+    ArtTicks &ticks = ArtTicks::instance();
+    if (active) {
+        m_since = ticks.now();
+        ticks.join(this);
+    } else {
+        m_shown += ticks.now() - m_since;
+        ticks.leave(this);
+    }
+    emit activeChanged();
+}
+
+void ArtLoop::step(quint64 tick)
+{
+    if (tick % quint64(ticksPerSecond / m_rate) == 0)
+        write();
+}
+
+void ArtLoop::write()
+{
+    if (!m_target.isValid())
+        return;
+    const qint64 shown = m_shown + (m_active ? ArtTicks::instance().now() - m_since : 0);
+    const qint64 span = std::max(1, m_duration);
+    const qreal progress = qreal(shown % span) / qreal(span);
+    const qreal value = m_from + (m_to - m_from) * progress;
+    // Whole steps (a spinner's tick) are the ones passed, not the nearest.
+    if (m_target.propertyMetaType() == QMetaType::fromType<int>())
+        m_target.write(int(std::floor(value)));
+    else
+        m_target.write(value);
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import Kestrivel.Theme
 import Kestrivel.Shell
+import Kestrivel.Widgets
 
 // The red panel beside the sign-in card in the wide layout: drifting discs and chat bubbles around the logo, the
 // product name, a tagline and four chips.
@@ -16,11 +17,10 @@ Item {
 
     clip: true
 
-    NumberAnimation on t {
-        from: 0
-        to: 1
+    // The discs and bubbles drift a few pixels a second.
+    ArtLoop on t {
         duration: 9000
-        loops: Animation.Infinite
+        rate: 8
     }
 
     Rectangle {

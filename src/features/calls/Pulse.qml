@@ -13,12 +13,10 @@ Item {
     width: 130
     height: 130
 
-    NumberAnimation on progress {
-        from: 0
-        to: 1
+    ArtLoop on progress {
         duration: 1600
-        loops: Animation.Infinite
-        running: true
+        rate: 8
+        running: pulse.rings
     }
 
     Repeater {

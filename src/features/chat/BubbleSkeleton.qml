@@ -1,10 +1,13 @@
 import QtQuick
+import Kestrivel.Widgets
 
 // Placeholder bubbles while the first messages load, pulsing together.
 Item {
     id: skeleton
 
-    property real pulse: 0
+    // 0 to 1 and back in 1100 ms, easing in and out.
+    property real phase: 0
+    readonly property real pulse: (1 - Math.cos(2 * Math.PI * phase)) / 2
 
     Column {
         anchors.left: parent.left
@@ -32,10 +35,8 @@ Item {
         }
     }
 
-    SequentialAnimation on pulse {
-        loops: Animation.Infinite
-        running: skeleton.visible
-        NumberAnimation { from: 0; to: 1; duration: 550; easing.type: Easing.InOutSine }
-        NumberAnimation { from: 1; to: 0; duration: 550; easing.type: Easing.InOutSine }
+    ArtLoop on phase {
+        duration: 1100
+        rate: 8
     }
 }

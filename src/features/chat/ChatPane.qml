@@ -214,7 +214,15 @@ Item {
             sourceItem: list
             sourceRect: Qt.rect(0, 0, header.width, header.height)
             textureSize: Qt.size(Math.max(1, header.width / 2), Math.max(1, header.height / 2))
-            live: true
+            // Blurred again only when the list under it moved or changed, not on every frame of the window.
+            live: false
+            Connections {
+                target: list
+                function onContentYChanged() { under.scheduleUpdate(); }
+                function onContentHeightChanged() { under.scheduleUpdate(); }
+                function onCountChanged() { under.scheduleUpdate(); }
+                function onWidthChanged() { under.scheduleUpdate(); }
+            }
         }
         FastBlur {
             anchors.fill: parent

@@ -1,0 +1,112 @@
+// A still home screen draws only what moves, at the rate it needs: the frames a window draws in 2 s once it has
+// settled, with the welcome pane, with a conversation open, and minimised.
+
+#include "support/screen_harness.h"
+#include "x11_iconify.h"
+
+#include <QAbstractItemModel>
+#include <QQmlEngine>
+#include <QQmlIncubationController>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <atomic>
+
+using namespace Qt::Literals::StringLiterals;
+
+class StillHomeTest : public QObject
+{
+    Q_OBJECT
+
+    DevService m_service;
+
+    // Frames swapped by the window from the connection on (the render thread counts them).
+    struct FrameCounter
+    {
+        explicit FrameCounter(QQuickWindow *window)
+        {
+            connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] { ++frames; },
+                                          Qt::DirectConnection);
+        }
+        ~FrameCounter() { QObject::disconnect(connection); }
+        int in(int ms)
+        {
+            const int before = frames;
+            QTest::qWait(ms);
+            return frames - before;
+        }
+        std::atomic<int> frames = 0;
+        QMetaObject::Connection connection;
+    };
+
+    // Nothing half made: no creation sliced between frames, no page entering, no list moving.
+    static bool built(ScreenHarness &h)
+    {
+        const QQmlIncubationController *incubation = h.engine()->incubationController();
+        if (incubation && incubation->incubatingObjectCount() > 0)
+            return false;
+        QQuickItem *pages = h.find(u"home.pages"_s);
+        if (!pages || pages->property("busy").toBool())
+            return false;
+        QQuickItem *list = h.find(u"chat.list"_s, true);
+        return !list || !list->property("moving").toBool();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_service.start());
+    }
+
+    // The welcome picture, the background and the story rings step 4 times a second on the same ticks (with a
+    // conversation open the composer's caret blinks besides, twice a second on its own timer); minimised,
+    // nothing moves.
+    void framesOfAStillWindow_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("perSecond");
+        QTest::newRow("welcome") << u"welcome"_s << 4;
+        QTest::newRow("conversation open") << u"conversation"_s << 4 + 2;
+        QTest::newRow("minimised") << u"minimised"_s << 0;
+    }
+    void framesOfAStillWindow()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, perSecond);
+        m_service.control(u"reset"_s);
+        ScreenHarness h;
+        QVERIFY(h.start({.user = u"alice"_s, .service = &m_service}));
+        QTRY_VERIFY(h.find(u"home.welcome"_s, true));
+        QQuickWindow *window = h.window();
+
+        if (screen == u"conversation"_s) {
+            QAbstractItemModel *model = h.state()->visibleConversationModel();
+            QTRY_VERIFY(model->rowCount() > 0);
+            const int convId = model->index(0, 0).data(ConversationListModel::ConvIdRole).toInt();
+            QTRY_VERIFY(h.find(u"sidebar.row.%1"_s.arg(convId), true));
+            QVERIFY(h.click(u"sidebar.row.%1"_s.arg(convId)));
+            QTRY_VERIFY(h.find(u"chat.list"_s, true));
+        }
+
+        FrameCounter counter(window);
+        if (screen == u"minimised"_s) {
+            window->showMinimized();
+            QVERIFY(markIconic(window->winId()));
+            QTRY_COMPARE(window->visibility(), QWindow::Minimized);
+            // The frame asked for before is drawn; then the window is quiet, and stays so.
+            QTRY_VERIFY_WITH_TIMEOUT(counter.in(500) == 0, 10000);
+            QCOMPARE(window->visibility(), QWindow::Minimized);
+            QCOMPARE(counter.in(2000), 0);
+            return;
+        }
+
+        // Settled: built, and a second as quiet as the slow motion (entry animations over).
+        QTRY_VERIFY_WITH_TIMEOUT(built(h) && counter.in(1000) <= perSecond + 1, 20000);
+        const int frames = counter.in(2000);
+        QVERIFY2(frames >= 1, "the slow motion stopped");
+        QVERIFY2(frames <= 2 * perSecond + 1, qPrintable(u"%1 frames in 2 s"_s.arg(frames)));
+    }
+};
+
+QTEST_MAIN(StillHomeTest)
+#include "tst_still_home.moc"
