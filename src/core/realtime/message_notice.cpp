@@ -52,6 +52,10 @@ std::optional<MessageNotice> decideMessageNotice(const QJsonObject &event, const
 
     MessageNotice notice;
     notice.conversationId = conversationId;
+    QJsonValue idValue = event.value("message_id"_L1);
+    if (JsonRead::isMissing(idValue))
+        idValue = event.value("message"_L1).toObject().value("id"_L1);
+    notice.messageId = std::max<qint64>(JsonRead::int64OrNone(idValue).value_or(0), 0);
     notice.body = JsonRead::text(event.value("content"_L1));
     if (notice.body.isEmpty()) {
         const QJsonValue typeValue = firstPresent(event, {"type_of_message"_L1, "message_type"_L1, "msg_type"_L1});

@@ -13,6 +13,7 @@ struct MessageNotice
     QString title;
     QString body;
     int conversationId = 0; // 0 when the event names none
+    qint64 messageId = 0;   // 0 when the event names none: such an event is not known again on its second carrier
 
     bool operator==(const MessageNotice &) const = default;
 };

@@ -137,6 +137,8 @@ QCoro::Task<void> AppState::enterApp(quint64 session)
     // The stored local-network threads, then the cached list, before anything is loaded.
     loadLan();
     loadConvCache();
+    loadUnsent();
+    loadNoticeLedger();
 
     // Local-network service for this user; peer changes re-notify the screens.
     const QString name = me.displayName;

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QVariantList>
 // Conversation store and realtime
+#include "core/realtime/notice_ledger.h"
 #include "core/realtime/realtime_event.h"
 #include "core/realtime/realtime_timings.h"
 #include "core/state/conversation_filter_model.h"
@@ -29,6 +30,7 @@
 #include "core/state/status_group_model.h"
 #include "core/storage/json_store.h"
 #include "core/storage/lan_chats.h"
+#include "core/storage/unsent_messages.h"
 #include <QDateTime>
 
 #include <QCoro/QCoroTask>
@@ -240,6 +242,12 @@ public:
     QCoro::Task<std::optional<QString>> sendFileAt(Conv conv, QString path, QString fileName, QString type,
                                                    int duration = 0);
     void setReply(int convId, std::optional<Msg> msg);
+    // A failed message of the conversation is sent again (the service's copy replaces it on success) or
+    // dropped; nothing happens for a message that is not failed.
+    QCoro::Task<std::optional<QString>> retryMessage(int convId, qint64 id);
+    void discardMessage(int convId, qint64 id);
+    // The failed messages kept across restarts, by local id.
+    const QHash<qint64, UnsentMessage> &unsent() const { return m_unsent; }
     QCoro::Task<std::optional<QString>> editMessage(Conv conv, Msg msg, QString text);
     QCoro::Task<std::optional<QString>> deleteMessage(Conv conv, Msg msg, bool forAll);
     QCoro::Task<void> react(Conv conv, Msg msg, QString emoji);
@@ -390,6 +398,9 @@ public:
     QList<Msg> messagesFor(const Conv &conv) const;
     bool isLoadingMessages(const Conv &conv) const;
     bool isOnLan(const Conv &conv) const;
+    // The peer's presence as the service last listed it, only while the service answers: an unreachable
+    // service knows nobody online.
+    bool peerOnline(const Conv &conv) const { return m_online && conv.online; }
 
     QCoro::Task<void> select(int id);
     // HTTP 401 on the own list signs out; on the WhatsApp list it is only the list's error.
@@ -541,12 +552,23 @@ private:
     void clearReplyIfSentWith(int convId, const std::optional<qint64> &sentWith);
     void reloadListOfChannel(bool whatsApp);
     QCoro::Task<std::optional<QString>> sendUpload(Conv conv, MultipartUpload::File file, QString type, int duration);
+    // A local message already in its conversation goes to the service (a text falls back to the local network).
+    QCoro::Task<void> deliverText(Conv conv, Msg local, std::optional<qint64> replyTarget);
+    QCoro::Task<std::optional<QString>> deliverUpload(Conv conv, Msg local, MultipartUpload::File file,
+                                                      std::optional<qint64> replyTarget);
+    // The "unsent" store follows every failed message until it is sent or dropped; a file keeps a copy.
+    void keepUnsent(int convId, qint64 id, const MultipartUpload::File &file, qint64 replyTo);
+    void forgetUnsent(qint64 id);
+    void saveUnsent();
+    void loadUnsent();
     QCoro::Task<std::optional<QString>> messageAction(Conv conv, QString path, QJsonObject body);
     QCoro::Task<void> fireAndForget(QString path, QJsonObject body);
     QString statusPostPath() const;
     QCoro::Task<std::optional<QString>> postStatusUpload(MultipartUpload::File file, QString caption);
 
     QHash<int, Msg> m_replyTo;
+    QHash<qint64, UnsentMessage> m_unsent; // the message itself lives in `messages`
+    JsonStore m_unsentStore{QStringLiteral("unsent")};
     QSet<qint64> m_waSentIds;
     std::optional<QString> m_sendError;
     QList<QJsonObject> m_statusGroups;
@@ -599,6 +621,9 @@ private:
     // Time stamps say "Today" and "Yesterday": at each midnight the models read them again.
     void scheduleDayChange();
     Conv *findChat(int id); // the record in `chats` or `waChats`
+    // The shown channel's record of `convId` loses its unread count, and the service is told.
+    QCoro::Task<void> markRead(int convId);
+    void markOpenConversationRead();
     void writeConvCache(const ApiResult &result, QByteArrayView listText);
     QCoro::Task<void> prefetchTop();
     void onLanMessage(const LanMessage &message);
@@ -661,11 +686,15 @@ private:
     void disposeRealtime();
     void onRealtimeEvent(RealtimeEventKind kind, const QJsonObject &event, bool fromEventStream);
     void notifyMessage(const QJsonObject &event);
+    // The messages notified lately, of the signed-in user, read at entering the app.
+    void loadNoticeLedger();
     void scheduleRefresh();
     QCoro::Task<void> refresh();
 
     SseStream *m_sse = nullptr;
     RelaySocket *m_relay = nullptr;
+    NoticeLedger m_noticeLedger{m_timings.noticeMaxAge};
+    JsonStore m_noticeStore{QStringLiteral("notified")};
     QTimer *m_refreshTimer = nullptr;
     QTimer *m_refreshDebounce = nullptr;
 };

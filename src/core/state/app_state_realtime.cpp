@@ -8,6 +8,7 @@
 #include "core/realtime/relay_socket.h"
 #include "core/realtime/sse_stream.h"
 
+#include <QDebug>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -118,6 +119,13 @@ void AppState::notifyMessage(const QJsonObject &event)
     const std::optional<MessageNotice> notice = decideMessageNotice(event, context);
     if (!notice)
         return;
+    // Both carriers deliver each message, and a restart replays the event stream: one notification per message.
+    if (notice->messageId > 0) {
+        if (!m_noticeLedger.claim(notice->messageId, context.now))
+            return;
+        if (m_me && !m_noticeStore.write(m_me->id, m_noticeLedger.encode()))
+            qDebug().noquote() << "[STORE] notified not written";
+    }
     QPointer self(this);
     const int conversationId = notice->conversationId;
     m_window->toast(notice->title, notice->body, [self, conversationId] {
@@ -129,6 +137,15 @@ void AppState::notifyMessage(const QJsonObject &event)
             self->select(conversationId);
         }
     });
+}
+
+void AppState::loadNoticeLedger()
+{
+    m_noticeLedger.clear();
+    if (!m_me)
+        return;
+    if (const auto bytes = m_noticeStore.read(m_me->id))
+        m_noticeLedger.decode(*bytes, QDateTime::currentDateTime());
 }
 
 void AppState::scheduleRefresh()

@@ -5,10 +5,14 @@
 
 #include "core/lan/lan_service.h"
 #include "core/models/json_read.h"
+#include "core/storage/support_directory.h"
 #include "local_message_id.h"
 #include "multipart_upload.h"
 
 #include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -142,9 +146,15 @@ QCoro::Task<void> AppState::sendText(Conv conv, QString text)
 
     m_messages[conv.id].append(local);
     notify();
+    co_await deliverText(conv, local, replyTargetId(conv.id));
+}
 
+QCoro::Task<void> AppState::deliverText(Conv conv, Msg local, std::optional<qint64> replyTarget)
+{
+    QPointer self(this);
+    const quint64 session = m_session;
+    const QString trimmed = local.content.value_or(QString());
     const bool whatsApp = isWa();
-    const std::optional<qint64> replyTarget = replyTargetId(conv.id);
     QJsonObject body{{u"conversation_id"_s, conv.id}, {u"content"_s, trimmed}};
     if (!whatsApp) {
         body.insert(u"type"_s, u"text"_s);
@@ -169,6 +179,7 @@ QCoro::Task<void> AppState::sendText(Conv conv, QString text)
         }
         clearReplyIfSentWith(conv.id, replyTarget);
         removeMessage(conv.id, local.id);
+        forgetUnsent(local.id);
         const int convId = conv.id;
         co_await loadMessages(convId, true);
         if (!self || !isCurrent(session))
@@ -177,7 +188,7 @@ QCoro::Task<void> AppState::sendText(Conv conv, QString text)
         co_return;
     }
 
-    m_sendError = result.messageOr(noConnectionCheck);
+    const QString error = result.messageOr(noConnectionCheck);
     // A reload that finished meanwhile replaced the list: the unsent text must stay visible all the same.
     if (!findMessage(conv.id, local.id))
         m_messages[conv.id].append(local);
@@ -192,17 +203,22 @@ QCoro::Task<void> AppState::sendText(Conv conv, QString text)
             co_return;
         removeMessage(conv.id, local.id);
         if (sent) {
+            // Delivered after all: nothing to tell the user, nothing left to send.
             local.status = u"sent"_s;
             local.viaLan = true;
             m_lanChats.thread(peer).append(local);
+            forgetUnsent(local.id);
             saveLan();
-        } else {
-            local.status = u"failed"_s;
-            m_messages[conv.id].append(local);
+            notify();
+            co_return;
         }
+        local.status = u"failed"_s;
+        m_messages[conv.id].append(local);
     } else if (Msg *mine = findMessage(conv.id, local.id)) {
         mine->status = u"failed"_s;
     }
+    m_sendError = error;
+    keepUnsent(conv.id, local.id, {}, replyTarget.value_or(0));
     notify();
 }
 
@@ -229,31 +245,36 @@ QCoro::Task<std::optional<QString>> AppState::sendFileAt(Conv conv, QString path
 QCoro::Task<std::optional<QString>> AppState::sendUpload(Conv conv, MultipartUpload::File file, QString type,
                                                          int duration)
 {
-    QPointer self(this);
     if (conv.lanOnly)
         co_return lanTextOnly;
     if (!m_me)
         co_return std::nullopt;
-    const quint64 session = m_session;
     Msg local = localMessage(type);
     local.content = QString();
     local.fileName = file.name;
     local.duration = duration;
     m_messages[conv.id].append(local);
     notify();
+    const std::optional<QString> result = co_await deliverUpload(conv, local, std::move(file), replyTargetId(conv.id));
+    co_return result;
+}
 
+QCoro::Task<std::optional<QString>> AppState::deliverUpload(Conv conv, Msg local, MultipartUpload::File file,
+                                                            std::optional<qint64> replyTarget)
+{
+    QPointer self(this);
+    const quint64 session = m_session;
     const bool whatsApp = isWa();
-    const std::optional<qint64> replyTarget = replyTargetId(conv.id);
     MultipartUpload::Request request;
     request.url = QUrl(m_api->apiBase() + u'/' + (whatsApp ? relaySendMedia : sendScript));
     request.token = m_api->token();
     request.fields.append({u"conversation_id"_s, QString::number(conv.id)});
-    request.fields.append({u"type"_s, type});
-    if (duration > 0)
-        request.fields.append({u"duration"_s, QString::number(duration)});
+    request.fields.append({u"type"_s, local.type});
+    if (local.duration > 0)
+        request.fields.append({u"duration"_s, QString::number(local.duration)});
     if (replyTarget && *replyTarget > 0)
         request.fields.append({u"reply_to_id"_s, QString::number(*replyTarget)});
-    request.file = std::move(file);
+    request.file = file;
     request.headTimeout = m_timings.fileHeadTimeout;
     const MultipartUpload::Reply reply = co_await MultipartUpload::post(m_api->network(), request);
     if (!self || !isCurrent(session))
@@ -261,27 +282,152 @@ QCoro::Task<std::optional<QString>> AppState::sendUpload(Conv conv, MultipartUpl
 
     removeMessage(conv.id, local.id);
     local.status = u"failed"_s;
-    if (!reply.answered()) {
+    const auto failed = [&](const QString &error) {
         m_messages[conv.id].append(local);
+        keepUnsent(conv.id, local.id, file, replyTarget.value_or(0));
         notify();
-        co_return uploadFailedCheck;
-    }
+        return error;
+    };
+    if (!reply.answered())
+        co_return failed(uploadFailedCheck);
     // Sent only when the reply is a JSON object that says so; an error status is never taken as sent.
     const std::optional<QJsonObject> answer = reply.object();
     if (!reply.statusOk() || !answer || !JsonRead::flag(answer->value("success"_L1))) {
-        m_messages[conv.id].append(local);
-        notify();
         // A page that is no reply of the service (a portal's, a body cut short) is a failed connection.
-        co_return reply.statusOk() && !answer ? uploadFailedCheck : reply.refusal(u"Upload failed"_s);
+        co_return failed(reply.statusOk() && !answer ? uploadFailedCheck : reply.refusal(u"Upload failed"_s));
     }
 
     clearReplyIfSentWith(conv.id, replyTarget);
+    forgetUnsent(local.id);
     const int convId = conv.id;
     co_await loadMessages(convId, true);
     if (!self || !isCurrent(session))
         co_return std::nullopt;
     reloadListOfChannel(whatsApp);
     co_return std::nullopt;
+}
+
+// ---- Messages the service has not taken ----
+
+void AppState::keepUnsent(int convId, qint64 id, const MultipartUpload::File &file, qint64 replyTo)
+{
+    if (!m_me)
+        return;
+    UnsentMessage &kept = m_unsent[id];
+    kept.convId = convId;
+    kept.replyTo = replyTo;
+    // A file stays to be sent again: the copy is made once, beside the stores, whatever became of the original.
+    if (kept.file.isEmpty() && (!file.path.isEmpty() || !file.bytes.isEmpty())) {
+        const QString folder = applicationSupportDirectory() + u"/unsent_%1"_s.arg(m_me->id);
+        const QString copy = folder + u'/' + QString::number(-id);
+        QDir().mkpath(folder);
+        QFile::remove(copy);
+        bool written = false;
+        if (!file.path.isEmpty()) {
+            written = QFile::copy(file.path, copy);
+        } else {
+            QFile out(copy);
+            written = out.open(QIODevice::WriteOnly) && out.write(file.bytes) == file.bytes.size() && out.flush();
+        }
+        if (written)
+            kept.file = copy;
+        else
+            qDebug().noquote() << "[STORE] unsent file not kept";
+    }
+    saveUnsent();
+}
+
+void AppState::forgetUnsent(qint64 id)
+{
+    const auto it = m_unsent.constFind(id);
+    if (it == m_unsent.cend())
+        return;
+    if (!it->file.isEmpty())
+        QFile::remove(it->file);
+    m_unsent.erase(it);
+    saveUnsent();
+}
+
+void AppState::saveUnsent()
+{
+    if (!m_me)
+        return;
+    QList<UnsentMessage> list;
+    for (auto it = m_unsent.cbegin(); it != m_unsent.cend(); ++it) {
+        const auto messages = m_messages.constFind(it->convId);
+        if (messages == m_messages.cend())
+            continue;
+        const qint64 id = it.key();
+        const auto m = std::find_if(messages->cbegin(), messages->cend(), [id](const Msg &m) { return m.id == id; });
+        if (m == messages->cend())
+            continue;
+        UnsentMessage entry = *it;
+        entry.msg = *m;
+        list.append(entry);
+    }
+    // In the order they were written.
+    std::stable_sort(list.begin(), list.end(), [](const UnsentMessage &a, const UnsentMessage &b) {
+        return a.msg.createdAt != b.msg.createdAt ? a.msg.createdAt < b.msg.createdAt : a.msg.id > b.msg.id;
+    });
+    if (!m_unsentStore.write(m_me->id, UnsentStore::encode(list)))
+        qDebug().noquote() << "[STORE] unsent not written";
+}
+
+void AppState::loadUnsent()
+{
+    m_unsent.clear();
+    if (!m_me)
+        return;
+    const auto bytes = m_unsentStore.read(m_me->id);
+    if (!bytes)
+        return;
+    for (UnsentMessage &u : UnsentStore::decode(*bytes, QDateTime::currentDateTime())) {
+        QList<Msg> &list = m_messages[u.convId];
+        if (std::none_of(list.cbegin(), list.cend(), [&](const Msg &m) { return m.id == u.msg.id; }))
+            list.append(u.msg);
+        const qint64 id = u.msg.id;
+        u.msg = {};
+        m_unsent.insert(id, u);
+    }
+    for (QList<Msg> &list : m_messages)
+        std::stable_sort(list.begin(), list.end(), [](const Msg &a, const Msg &b) { return a.createdAt < b.createdAt; });
+    notify();
+}
+
+QCoro::Task<std::optional<QString>> AppState::retryMessage(int convId, qint64 id)
+{
+    Msg *failed = findMessage(convId, id);
+    // Only a failed message is sent again: a second tap while it is on its way sends nothing.
+    if (!failed || failed->id >= 0 || failed->status != u"failed" || !m_me)
+        co_return std::nullopt;
+    const std::optional<Conv> conv = conversation(convId);
+    if (!conv)
+        co_return std::nullopt;
+    const UnsentMessage kept = m_unsent.value(id);
+    const std::optional<qint64> replyTarget = kept.replyTo > 0 ? std::optional<qint64>(kept.replyTo) : std::nullopt;
+    failed->status = u"sending"_s;
+    const Msg local = *failed;
+    notify();
+    if (local.type == u"text") {
+        co_await deliverText(*conv, local, replyTarget);
+        co_return std::nullopt;
+    }
+    MultipartUpload::File file;
+    file.name = local.fileName.value_or(QString());
+    file.path = kept.file;
+    const std::optional<QString> result = co_await deliverUpload(*conv, local, file, replyTarget);
+    co_return result;
+}
+
+void AppState::discardMessage(int convId, qint64 id)
+{
+    const Msg *failed = findMessage(convId, id);
+    if (!failed || failed->id >= 0 || failed->status != u"failed")
+        return;
+    removeMessage(convId, id);
+    if (m_unsent.contains(id))
+        forgetUnsent(id);
+    notify();
 }
 
 void AppState::setReply(int convId, std::optional<Msg> msg)

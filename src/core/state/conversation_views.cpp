@@ -80,6 +80,8 @@ QList<Conv> conversationsView(bool whatsApp, QList<Conv> &chats, const QList<Con
                 c.lastMessageContent = last->content;
                 c.lastMessageAt = last->createdAt;
                 c.lastMessageType = u"text"_s;
+                // The row's "You: " follows the text's own sender, the peer's or this user's.
+                c.lastMessageSenderId = last->senderId;
             }
             continue;
         }
@@ -92,8 +94,10 @@ QList<Conv> conversationsView(bool whatsApp, QList<Conv> &chats, const QList<Con
         c.title = title.isEmpty() ? u"Kestrivel user"_s : title;
         c.otherUserId = peer;
         c.lastMessageContent = last ? last->content : std::optional<QString>(u"On your network · tap to chat"_s);
-        if (last)
+        if (last) {
             c.lastMessageAt = last->createdAt;
+            c.lastMessageSenderId = last->senderId;
+        }
         c.lastMessageType = std::nullopt;
         c.unreadCount = lan.unread.value(peer, 0);
         c.lanOnly = true;

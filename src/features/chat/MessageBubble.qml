@@ -359,6 +359,10 @@ Item {
                             name: look.glyph
                             color: look.color
                             size: 15
+                            TapHandler {
+                                enabled: row.mine && row.status === "failed"
+                                onTapped: row.openFailed(parent)
+                            }
                         }
                     }
                 }
@@ -455,7 +459,7 @@ Item {
     }
 
     function openMore() {
-        const entries = ChatRules.moreOf(msgId, type, content, starred, mine, deleted);
+        const entries = ChatRules.moreOf(msgId, type, content, starred, mine, deleted, status);
         if (entries.length === 0)
             return;
         const moreButton = actionsLoader.item.more;
@@ -470,8 +474,22 @@ Item {
             case "star": row.starRequested(msgId); break;
             case "del_me": row.deleteRequested(msgId, false); break;
             case "del_all": row.deleteRequested(msgId, true); break;
+            case "retry": controller.retry(msgId); break;
+            case "discard": controller.discard(msgId); break;
             default: row.toolRequested(msgId, value); break;
             }
+        });
+    }
+
+    // The failed mark's own menu: send again or drop.
+    function openFailed(mark) {
+        const p = mark.mapToItem(null, mark.width, mark.height + 4);
+        const width = 160;
+        Shell.showGlassMenuAt(row, mine ? p.x - width : p.x, p.y, ChatRules.failedMenu(), width).then(function (value) {
+            if (value === "retry")
+                controller.retry(msgId);
+            else if (value === "discard")
+                controller.discard(msgId);
         });
     }
 

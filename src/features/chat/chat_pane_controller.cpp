@@ -103,7 +103,7 @@ bool ChatPaneController::onLan() const
 bool ChatPaneController::live() const
 {
     const auto c = conversation();
-    return c && (m_state->isOnLan(*c) || c->online);
+    return c && (m_state->isOnLan(*c) || m_state->peerOnline(*c));
 }
 
 QString ChatPaneController::subtitle() const
@@ -111,7 +111,7 @@ QString ChatPaneController::subtitle() const
     const auto c = conversation();
     if (!c)
         return {};
-    return ChatRules::subtitle(m_state->isOnLan(*c), c->isGroup(), c->lanOnly, c->online);
+    return ChatRules::subtitle(m_state->isOnLan(*c), c->isGroup(), c->lanOnly, m_state->peerOnline(*c));
 }
 
 bool ChatPaneController::verified() const
@@ -317,6 +317,26 @@ bool ChatPaneController::firstShow(qint64 id)
         return false;
     m_shownIds.insert(id);
     return true;
+}
+
+void ChatPaneController::retry(qint64 id)
+{
+    if (m_state)
+        retryAndReport(id);
+}
+
+QCoro::Task<void> ChatPaneController::retryAndReport(qint64 id)
+{
+    QPointer self(this);
+    const std::optional<QString> error = co_await m_state->retryMessage(m_convId, id);
+    if (self && error)
+        Q_EMIT notSent(ChatRules::notSentText(*error), ChatRules::notSentConnects(*error));
+}
+
+void ChatPaneController::discard(qint64 id)
+{
+    if (m_state)
+        m_state->discardMessage(m_convId, id);
 }
 
 void ChatPaneController::takeSendError()

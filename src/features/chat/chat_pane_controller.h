@@ -111,6 +111,10 @@ public:
     // True the first time a row of this message is shown, so its entry plays once.
     Q_INVOKABLE bool firstShow(qint64 id);
 
+    // A failed message's "Retry" and "Delete". A retried file that fails again shows why on the "Not sent" bar.
+    Q_INVOKABLE void retry(qint64 id);
+    Q_INVOKABLE void discard(qint64 id);
+
     // The "Not sent" bar: the state's send error is taken (and cleared) by the pane that sees it first.
     Q_INVOKABLE void takeSendError();
 
@@ -124,6 +128,7 @@ Q_SIGNALS:
 private:
     std::optional<Conv> conversation() const;
     void follow();
+    QCoro::Task<void> retryAndReport(qint64 id);
 
     QPointer<AppState> m_state;
     QPointer<MessageListModel> m_messages;

@@ -128,8 +128,10 @@ ChatRules::Actions ChatRules::actions(const Msg &m, bool mine)
 {
     // Messages the service has not accepted yet (negative ids) cannot be acted on there.
     Actions a;
-    if (m.id < 1)
+    if (m.id < 1) {
+        a.retry = mine && m.status == u"failed";
         return a;
+    }
     a.reply = true;
     a.star = true;
     a.react = true;
@@ -159,7 +161,14 @@ QVariantList ChatRules::moreEntries(const Msg &m, const Actions &actions, bool m
         if (mine)
             entries.append(entry(u"del_all"_s, u"Delete for everyone"_s, true));
     }
+    if (actions.retry)
+        entries.append(failedEntries());
     return entries;
+}
+
+QVariantList ChatRules::failedEntries()
+{
+    return {entry(u"retry"_s, u"Retry"_s), entry(u"discard"_s, u"Delete"_s, true)};
 }
 
 QVariantList ChatRules::reactionChips(const Msg::Reactions &reactions, int myId)
@@ -300,10 +309,12 @@ QVariantMap ChatRules::actionsOf(qint64 msgId, bool mine, const QString &type, b
 }
 
 QVariantList ChatRules::moreOf(qint64 msgId, const QString &type, const QVariant &content, bool starred, bool mine,
-                               bool deleted)
+                               bool deleted, const QString &status)
 {
     Msg m;
     m.id = msgId;
+    if (!status.isEmpty())
+        m.status = status;
     m.type = type;
     m.content = optionalText(content);
     m.starred = starred;

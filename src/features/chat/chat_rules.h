@@ -44,6 +44,7 @@ public:
         bool react = false;
         bool edit = false;
         bool remove = false;
+        bool retry = false; // an own message the service never took: sent again or dropped
     };
 
     static constexpr int maxForward = 30;
@@ -62,6 +63,8 @@ public:
     static Actions actions(const Msg &m, bool mine);
     // The More menu of a row: [{value, label, destructive}] in the menu's order.
     static QVariantList moreEntries(const Msg &m, const Actions &actions, bool mine);
+    // The menu of a failed message's mark: "Retry" and "Delete".
+    static QVariantList failedEntries();
     // Reaction chips: [{emoji, text, mine}] of the reactions that still have users.
     static QVariantList reactionChips(const Msg::Reactions &reactions, int myId);
     static QString subtitle(bool onLan, bool isGroup, bool lanOnly, bool online);
@@ -87,7 +90,8 @@ public:
     // {reply, star, react, edit, remove} of a row.
     Q_INVOKABLE static QVariantMap actionsOf(qint64 msgId, bool mine, const QString &type, bool deleted);
     Q_INVOKABLE static QVariantList moreOf(qint64 msgId, const QString &type, const QVariant &content, bool starred,
-                                           bool mine, bool deleted);
+                                           bool mine, bool deleted, const QString &status = {});
+    Q_INVOKABLE static QVariantList failedMenu() { return failedEntries(); }
     Q_INVOKABLE static QStringList translateLanguages();
     Q_INVOKABLE static bool canOpen(const QString &url) { return openable(url); }
     // A name from outside as one line: every line or paragraph break (and other control character) becomes a

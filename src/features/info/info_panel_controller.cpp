@@ -94,7 +94,7 @@ QString InfoPanelController::avatar() const
 bool InfoPanelController::online() const
 {
     const auto c = conversation();
-    return c && c->online;
+    return c && m_state->peerOnline(*c);
 }
 
 bool InfoPanelController::verified() const
@@ -108,7 +108,7 @@ QString InfoPanelController::subtitle() const
     const auto c = conversation();
     if (!c)
         return {};
-    return InfoRules::subtitle(c->isGroup(), memberCount(), c->username, c->online);
+    return InfoRules::subtitle(c->isGroup(), memberCount(), c->username, m_state->peerOnline(*c));
 }
 
 bool InfoPanelController::voiceEnabled() const

@@ -230,6 +230,40 @@ private slots:
         }
     }
 
+    // An own message the service never took offers to be sent again or dropped, in its menu and on its mark.
+    void failedMessageMenu_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<bool>("mine");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("more");
+        const QStringList text{u"copy"_s, u"translate"_s, u"forward"_s};
+        QTest::newRow("failed text") << qint64(-5) << true << u"text"_s << u"failed"_s << text + QStringList{u"retry"_s, u"discard"_s};
+        QTest::newRow("failed file") << qint64(-5) << true << u"file"_s << u"failed"_s << QStringList{u"retry"_s, u"discard"_s};
+        QTest::newRow("still sending") << qint64(-5) << true << u"text"_s << u"sending"_s << text;
+        QTest::newRow("sent") << qint64(5) << true << u"file"_s << u"failed"_s << QStringList{u"star"_s, u"del_me"_s, u"del_all"_s};
+        QTest::newRow("someone else's") << qint64(-5) << false << u"file"_s << u"failed"_s << QStringList{};
+    }
+
+    void failedMessageMenu()
+    {
+        QFETCH(qint64, id);
+        QFETCH(bool, mine);
+        QFETCH(QString, type);
+        QFETCH(QString, status);
+        const QVariant content = type == u"text" ? QVariant(u"hi"_s) : QVariant();
+        const QVariantList more = ChatRules::moreOf(id, type, content, false, mine, false, status);
+        QTEST(values(more), "more");
+        for (const QVariant &e : more)
+            QCOMPARE(e.toMap().value(u"destructive"_s).toBool(),
+                     QStringList({u"del_all"_s, u"discard"_s}).contains(e.toMap().value(u"value"_s).toString()));
+        const QVariantList mark = ChatRules::failedMenu();
+        QCOMPARE(values(mark), (QStringList{u"retry"_s, u"discard"_s}));
+        QCOMPARE(mark.at(0).toMap().value(u"label"_s).toString(), u"Retry"_s);
+        QCOMPARE(mark.at(1).toMap().value(u"label"_s).toString(), u"Delete"_s);
+    }
+
     void reactionChips_data()
     {
         QTest::addColumn<QVariantList>("reactions");

@@ -1,5 +1,6 @@
 // Whether a message event becomes a desktop notification, and what it says.
 #include "core/realtime/message_notice.h"
+#include "core/realtime/notice_ledger.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -105,6 +106,59 @@ private slots:
         QCOMPARE(notice->title, title);
         QCOMPARE(notice->body, body);
         QCOMPARE(notice->conversationId, 9);
+    }
+
+    void messageIdOfTheEvent_data()
+    {
+        QTest::addColumn<QByteArray>("members");
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("message_id") << QByteArray(R"({"message_id":41,"message":{"id":40}})") << qint64(41);
+        QTest::newRow("message_id as text") << QByteArray(R"({"message_id":"41"})") << qint64(41);
+        QTest::newRow("the message object's id") << QByteArray(R"({"message":{"id":40}})") << qint64(40);
+        QTest::newRow("none") << QByteArray(R"({})") << qint64(0);
+        QTest::newRow("negative") << QByteArray(R"({"message_id":-3})") << qint64(0);
+    }
+
+    void messageIdOfTheEvent()
+    {
+        QFETCH(QByteArray, members);
+        QFETCH(qint64, id);
+        QJsonObject event = QJsonDocument::fromJson(members).object();
+        event.insert("sender_id"_L1, 4);
+        event.insert("content"_L1, "hi"_L1);
+        const auto notice = decideMessageNotice(event, NoticeContext{.myUserId = 7, .now = now});
+        QVERIFY(notice);
+        QCOMPARE(notice->messageId, id);
+    }
+
+    void ledgerKeepsRecentIdsOnly()
+    {
+        using namespace std::chrono_literals;
+        NoticeLedger ledger(90s, 3);
+        QVERIFY(ledger.claim(1, now));
+        QVERIFY(!ledger.claim(1, now.addSecs(5)));
+        QVERIFY(ledger.claim(2, now.addSecs(10)));
+        // Once its time is past, an id may be shown again.
+        QVERIFY(!ledger.contains(1, now.addSecs(91)));
+        QVERIFY(ledger.claim(1, now.addSecs(91)));
+        QCOMPARE(ledger.size(), 2); // the first claim of 1 went with its time
+
+        // Read back from its text: what is still young, the oldest dropped beyond the cap.
+        QVERIFY(ledger.claim(3, now.addSecs(92)));
+        QVERIFY(ledger.claim(4, now.addSecs(93)));
+        QCOMPARE(ledger.size(), 3);
+        NoticeLedger read(90s, 3);
+        read.decode(ledger.encode(), now.addSecs(95));
+        QCOMPARE(read.size(), 3);
+        QVERIFY(!read.contains(2, now.addSecs(95)));
+        QVERIFY(read.contains(1, now.addSecs(95)) && read.contains(4, now.addSecs(95)));
+        read.decode(ledger.encode(), now.addSecs(200));
+        QCOMPARE(read.size(), 0);
+        read.decode("{not json", now);
+        QCOMPARE(read.size(), 0);
+        read.decode(R"([[5,"x"],[6],[7,)" + QByteArray::number(now.toMSecsSinceEpoch()) + "]]", now);
+        QCOMPARE(read.size(), 1);
+        QVERIFY(read.contains(7, now));
     }
 };
 

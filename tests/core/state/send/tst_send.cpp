@@ -95,7 +95,7 @@ private slots:
     void cleanup() { m_fx.reset(); }
 
     // Service result x peer on the local network x local-network result: where the text ends, its status and
-    // the error shown.
+    // the error shown (none when the local network delivered it).
     void sendPath_data()
     {
         QTest::addColumn<QString>("title");
@@ -113,12 +113,12 @@ private slots:
             << bob << "refusal" << "reachable" << "conversation" << "failed" << refusedText;
         QTest::newRow("no connection") << bob << "no connection" << "none" << "conversation" << "failed" << noConnection;
         QTest::newRow("no connection, over the local network")
-            << bob << "no connection" << "reachable" << "lan" << "sent" << noConnection;
+            << bob << "no connection" << "reachable" << "lan" << "sent" << "";
         QTest::newRow("no connection, local network fails")
             << bob << "no connection" << "unreachable port" << "conversation" << "failed" << noConnection;
         QTest::newRow("time-out") << bob << "time-out" << "none" << "conversation" << "failed" << noConnection;
         QTest::newRow("time-out, over the local network")
-            << bob << "time-out" << "reachable" << "lan" << "sent" << noConnection;
+            << bob << "time-out" << "reachable" << "lan" << "sent" << "";
         QTest::newRow("time-out, local network fails")
             << bob << "time-out" << "unreachable port" << "conversation" << "failed" << noConnection;
         QTest::newRow("portal page") << bob << "portal page" << "none" << "conversation" << "failed" << noConnection;

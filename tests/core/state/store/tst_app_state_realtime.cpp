@@ -124,6 +124,39 @@ private slots:
         QCOMPARE(m_fx->window.log.filter(u"toast:"_s).last(), u"toast:Bob|marker"_s);
     }
 
+    void eachMessageNotifiesOnceAcrossCarriersAndARestart()
+    {
+        const auto withId = [this](const QString &content, int id) {
+            QJsonObject event = messageEvent(content);
+            event.insert(u"message_id"_s, id);
+            return event;
+        };
+        const auto toasts = [this] { return m_fx->window.log.filter(u"toast:"_s); };
+        push(withId(u"both"_s, 900));
+        // Each carrier keeps its order: once its marker is shown, its copy of the first message came before.
+        push(withId(u"relay marker"_s, 901), false, true);
+        push(withId(u"stream marker"_s, 902), true, false);
+        QTRY_COMPARE(toasts().size(), 3);
+        QTest::qWait(300);
+        QCOMPARE(toasts(), (QStringList{u"toast:Bob|both"_s, u"toast:Bob|relay marker"_s, u"toast:Bob|stream marker"_s}));
+        // The relay's copy of a message first shown from the stream, carried in the "message" object.
+        QJsonObject copy = messageEvent(u"both again"_s);
+        copy.insert(u"message"_s, QJsonObject{{u"id"_s, 900}});
+        push(copy, false, true);
+        push(withId(u"last"_s, 903), false, true);
+        QTRY_COMPARE(toasts().size(), 4);
+        QCOMPARE(toasts().last(), u"toast:Bob|last"_s);
+
+        // A new client over the same stores: the stream replays the recent events, none is shown again.
+        m_fx->window.log.clear();
+        m_state = m_fx->create();
+        QVERIFY(m_fx->signIn(u"alice"_s));
+        QVERIFY(connected());
+        QTRY_VERIFY(m_state->lastEventId() > 0);
+        push(withId(u"after restart"_s, 904), true, false);
+        QTRY_COMPARE(toasts(), QStringList{u"toast:Bob|after restart"_s});
+    }
+
     void callEventsGoToTheCallController()
     {
         QSignalSpy calls(m_state, &AppState::callSignalReceived);

@@ -1,6 +1,7 @@
 // The conversation store of AppState against the development service: both lists, the 401 rule and the
 // generation guard, selection with mark-read, the conversation actions and the two stores across a restart.
 #include "core/lan/lan_service.h"
+#include "core/realtime/sse_stream.h"
 #include "core/storage/json_store.h"
 #include "signed_in_fixture.h"
 
@@ -166,6 +167,9 @@ private slots:
         QFETCH(QJsonObject, fault);
         QFETCH(QString, error);
         const QList<int> before = idsOf(m_state->chats());
+        Conv present = conversationWith(u"bob"_s);
+        present.online = true; // as the service listed the peer while it answered
+        QVERIFY(m_state->peerOnline(present));
         fault.insert(u"path"_s, u"conversations.php?action=list"_s);
         QVERIFY(m_fx->control(u"fail"_s, fault));
         QCoro::waitFor(m_state->loadConversations());
@@ -174,6 +178,10 @@ private slots:
         QVERIFY(!m_state->online());
         QVERIFY(!m_state->convLoading());
         QCOMPARE(idsOf(m_state->chats()), before);
+        // Nobody's presence is known while the service does not answer; it is again once it does.
+        QVERIFY(!m_state->peerOnline(present));
+        QCoro::waitFor(m_state->loadConversations());
+        QVERIFY(m_state->peerOnline(present));
     }
 
     void replyOfAnEarlierSignInChangesNothing_data()
@@ -221,6 +229,50 @@ private slots:
         // Selected again with nothing unread: no second mark.
         QCoro::waitFor(m_state->select(bob.id));
         QCOMPARE(m_fx->received(u"action=mark_read"_s).size(), 1);
+    }
+
+    void messagesArrivingInTheOpenConversationAreRead_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("open in the focused window") << true << u"chats"_s << true;
+        QTest::newRow("window not focused") << false << u"chats"_s << false;
+        QTest::newRow("another tab") << true << u"calls"_s << false;
+    }
+
+    void messagesArrivingInTheOpenConversationAreRead()
+    {
+        QFETCH(bool, focused);
+        QFETCH(QString, tab);
+        QFETCH(bool, read);
+        const Conv bob = conversationWith(u"bob"_s);
+        QCoro::waitFor(m_state->select(bob.id));
+        QCOMPARE(conversationWith(u"bob"_s).unreadCount, 0);
+        QVERIFY(QTest::qWaitFor([&] { return m_state->sseStream()->connected(); }, 10000));
+        m_state->setTab(tab);
+        m_fx->window.isFocused = focused;
+        m_fx->forget();
+        for (const QString &text : {u"one"_s, u"two"_s}) {
+            QVERIFY(m_fx->control(u"send"_s, {{u"from"_s, u"bob"_s}, {u"conversation_id"_s, bob.id}, {u"content"_s, text}}));
+            // The event's reload brings the message.
+            QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_state->messages().value(bob.id).cbegin(),
+                                                 m_state->messages().value(bob.id).cend(),
+                                                 [&](const Msg &m) { return m.content == text; }), 10000);
+            QTRY_COMPARE(conversationWith(u"bob"_s).unreadCount, read ? 0 : 1 + (text == u"two"));
+        }
+        QTest::qWait(300);
+        QCOMPARE(conversationWith(u"bob"_s).unreadCount, read ? 0 : 2);
+        const QJsonArray marks = m_fx->received(u"action=mark_read"_s);
+        QCOMPARE(marks.size() > 0, read);
+        for (const QJsonValue &mark : marks)
+            QCOMPARE(mark[u"body"_s][u"conversation_id"_s].toInt(), bob.id);
+        if (read) {
+            // The service counts it read: its next list agrees.
+            QCoro::waitFor(m_state->loadConversations(true));
+            QCOMPARE(conversationWith(u"bob"_s).unreadCount, 0);
+            QVERIFY(m_fx->received(u"action=mark_read"_s).size() <= 2);
+        }
     }
 
     void localNetworkChatSelectsWithoutRequests()
@@ -290,6 +342,7 @@ private slots:
         QCoro::waitFor(m_state->select(bob.id));
         QCOMPARE(m_state->conversation(bob.id)->unreadCount, 0);
         QTRY_VERIFY(!m_state->prefetching());
+        m_fx->window.isFocused = false; // else what the open conversation holds is read as it comes
         QCoro::waitFor(m_state->loadConversations(true));
         QCOMPARE(m_state->conversation(bob.id)->unreadCount, bob.unreadCount);
     }
@@ -316,6 +369,7 @@ private slots:
         QCOMPARE(conversationWith(u"bob"_s).unreadCount, 0);
         QTRY_VERIFY(!m_state->prefetching());
         changes.clear();
+        m_fx->window.isFocused = false; // else what the open conversation holds is read as it comes
         QCoro::waitFor(m_state->loadConversations(true));
         QCOMPARE(changes.size(), 1);
         QCOMPARE(conversationWith(u"bob"_s).unreadCount, bob.unreadCount);

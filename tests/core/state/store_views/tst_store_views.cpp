@@ -121,6 +121,28 @@ private slots:
         QCOMPARE(chats[1].lastMessageContent, u"server 2"_s);
     }
 
+    // "You: " on a row follows the sender of the text it shows: the peer's text is not the user's.
+    void lastLocalTextKeepsItsSender_data()
+    {
+        QTest::addColumn<int>("sender");
+        QTest::newRow("from the peer") << 50;
+        QTest::newRow("from this user") << 7;
+    }
+
+    void lastLocalTextKeepsItsSender()
+    {
+        QFETCH(int, sender);
+        QList<Conv> chats{direct(1, 50, 5)};
+        chats[0].lastMessageSenderId = sender == 7 ? 50 : 7; // the service's last text was the other side's
+        LanChats lan;
+        lan.thread(50) = {message(-1, sender, 6, u"over the network"_s)};
+        lan.thread(60) = {message(-2, sender == 7 ? 7 : 60, 8, u"local only"_s)};
+        const QList<Conv> view = ownView(chats, {}, lan);
+        QCOMPARE(ids(view), (QList<int>{-60, 1}));
+        QCOMPARE(view[1].lastMessageSenderId, std::optional<int>(sender));
+        QCOMPARE(view[0].lastMessageSenderId, std::optional<int>(sender == 7 ? 7 : 60));
+    }
+
     void localChatTitle_data()
     {
         QTest::addColumn<bool>("known");
