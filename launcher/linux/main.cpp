@@ -1,4 +1,5 @@
 // Linux launcher: the same start-up steps as the Windows program, on this machine.
+#include "hand_off.h"
 #include "kestrivel_engine.h"
 #include "utf8.h"
 
@@ -49,6 +50,10 @@ int main(int argc, char **argv)
         std::string arg = argv[i] ? argv[i] : "";
         arguments.push_back(isValidUtf8(arg) ? arg : std::string());
     }
+    // A copy already runs: it takes the link and this one ends before loading anything of the application.
+    if (handOffToRunningCopy(arguments, handOffPort()))
+        return 0;
+
     std::vector<const char *> argPointers;
     for (const auto &a : arguments)
         argPointers.push_back(a.c_str());

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,14 +17,23 @@ struct Run
     QJsonObject log;
 };
 
-// Starts the launcher through the shell so that arguments can carry bytes that are not UTF-8.
-Run launch(const QString &program, const QString &shellArguments, const QString &workingDir)
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Starts the launcher through the shell so that arguments can carry bytes that are not UTF-8. The hand-off port
+// is one nobody listens on, unless given.
+Run launch(const QString &program, const QString &shellArguments, const QString &workingDir, quint16 handOffPort = 0)
 {
     QTemporaryDir logDir;
     const QString logPath = logDir.filePath(QStringLiteral("app.json"));
     QProcess process;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KV_TEST_APP_LOG"), logPath);
+    env.insert(QStringLiteral("KESTRIVEL_INSTANCE_PORT"), QString::number(handOffPort ? handOffPort : freePort()));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workingDir);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -68,6 +79,38 @@ private Q_SLOTS:
                  (QJsonArray{QStringLiteral("entry"), QStringLiteral("root"), QStringLiteral("visible"), QStringLiteral("destroy")}));
         const QStringList expected = QStringLiteral(KV_EXPECTED_PLUGINS).split(u',', Qt::SkipEmptyParts);
         QCOMPARE(log.value(u"plugins").toVariant().toStringList(), expected);
+    }
+
+    // With a copy already listening on the hand-off port, the launch hands its link (or "focus") over and ends
+    // before it loads the application or makes a window.
+    void handsOverToTheRunningCopyFirst_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("deep link") << QStringLiteral("--x 'KESTRIVEL://chat/bob' 'kestrivel://chat/eve'")
+                                   << QByteArray("KESTRIVEL://chat/bob");
+        QTest::newRow("no link") << QStringLiteral("--minimized") << QByteArray("focus");
+    }
+
+    void handsOverToTheRunningCopyFirst()
+    {
+        QFETCH(QString, arguments);
+        QFETCH(QByteArray, message);
+        QTcpServer running;
+        QVERIFY(running.listen(QHostAddress::LocalHost, 0));
+        const Run run = launch(program(), arguments, QDir::tempPath(), running.serverPort());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.log.isEmpty(), "the application was not loaded");
+        QVERIFY(running.waitForNewConnection(5000));
+        QTcpSocket *socket = running.nextPendingConnection();
+        QByteArray received;
+        while (socket->state() == QAbstractSocket::ConnectedState || socket->bytesAvailable() > 0) {
+            received += socket->readAll();
+            if (!socket->waitForReadyRead(2000))
+                break;
+        }
+        received += socket->readAll();
+        QCOMPARE(received, message);
     }
 
     void exitsWithOneWithoutTheApplication()
