@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Kestrivel.Home
 import Kestrivel.App
 import Kestrivel.Theme
@@ -16,6 +17,7 @@ Item {
     height: 44
 
     Flickable {
+        id: flick
         objectName: "sidebar.filters.strip"
         anchors.fill: parent
         anchors.leftMargin: 16
@@ -25,6 +27,32 @@ Item {
         flickableDirection: Flickable.HorizontalFlick
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+
+        // Chips that run past an edge fade out there, so the strip shows that it goes on.
+        layer.enabled: contentWidth > width
+        layer.effect: OpacityMask {
+            maskSource: Rectangle {
+                id: edgeMask
+                readonly property real fade: Math.min(0.25, 28 / Math.max(1, flick.width))
+                width: flick.width
+                height: flick.height
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: flick.atXBeginning ? "black" : "transparent" }
+                    GradientStop { position: edgeMask.fade; color: "black" }
+                    GradientStop { position: 1 - edgeMask.fade; color: "black" }
+                    GradientStop { position: 1; color: flick.atXEnd ? "black" : "transparent" }
+                }
+            }
+        }
+        // Either wheel moves the strip along.
+        WheelHandler {
+            target: null
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            onWheel: event => flick.contentX = HomeRules.stripScroll(
+                         flick.contentX, event.angleDelta.y !== 0 ? event.angleDelta.y : event.angleDelta.x,
+                         flick.contentWidth, flick.width)
+        }
 
         Row {
             id: strip

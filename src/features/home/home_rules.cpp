@@ -70,6 +70,11 @@ QString HomeRules::illustrationFor(const QString &tab)
     return tab == u"chats" ? u"chat"_s : tab;
 }
 
+qreal HomeRules::stripScroll(qreal contentX, qreal delta, qreal contentWidth, qreal width)
+{
+    return std::clamp(contentX - delta, 0.0, std::max(0.0, contentWidth - width));
+}
+
 QString HomeRules::listState(bool hasError, bool loading, int allCount, int visibleCount)
 {
     if (allCount <= 0 && hasError)

@@ -35,6 +35,9 @@ public:
 
     // The list area: "error" or "loading" only while the channel's whole list is empty, else "rows" when the
     // visible list has rows, else "empty".
+    // The horizontal strip's position after a wheel turn of `delta` (either wheel; positive: back), kept inside
+    // the strip.
+    Q_INVOKABLE static qreal stripScroll(qreal contentX, qreal delta, qreal contentWidth, qreal width);
     Q_INVOKABLE static QString listState(bool hasError, bool loading, int allCount, int visibleCount);
     Q_INVOKABLE static QString emptyText(const QString &query, const QString &filter, bool whatsApp);
 

@@ -214,9 +214,10 @@ Item {
             height: 44
             Avatar {
                 id: avatar
+                objectName: "statusViewer.avatar"
                 anchors.verticalCenter: parent.verticalCenter
                 size: 36
-                name: ctl.name
+                name: ctl.avatarName
                 photoUrl: ctl.avatar
             }
             Text {

@@ -26,6 +26,8 @@ void StatusViewerController::setState(AppState *state)
         return;
     m_state = state;
     emit stateChanged();
+    // The own avatar's name and photo come from the signed-in user.
+    emit groupChanged();
 }
 
 void StatusViewerController::setGroup(const QVariantMap &group)
@@ -62,7 +64,17 @@ QString StatusViewerController::name() const
 QString StatusViewerController::avatar() const
 {
     const QVariantMap user = m_group.value(u"user"_s).toMap();
-    return absUrl(QJsonValue::fromVariant(user.value(u"avatar"_s))).value_or(QString());
+    const std::optional<QString> photo = absUrl(QJsonValue::fromVariant(user.value(u"avatar"_s)));
+    if (!photo && StatusRules::isMine(m_group) && m_state && m_state->me())
+        return m_state->me()->avatar.value_or(QString());
+    return photo.value_or(QString());
+}
+
+QString StatusViewerController::avatarName() const
+{
+    if (StatusRules::isMine(m_group) && m_state && m_state->me())
+        return m_state->me()->displayName;
+    return StatusRules::posterName(m_group, QString());
 }
 
 QVariantList StatusViewerController::fills() const

@@ -26,6 +26,8 @@ class StatusViewerController : public QObject, public QQmlParserStatus
     Q_PROPERTY(int count READ count NOTIFY groupChanged)
     Q_PROPERTY(QString name READ name NOTIFY groupChanged)
     Q_PROPERTY(QString avatar READ avatar NOTIFY groupChanged)
+    // The name the avatar's initial comes from: one's own for one's own status.
+    Q_PROPERTY(QString avatarName READ avatarName NOTIFY groupChanged)
     Q_PROPERTY(int index READ index NOTIFY indexChanged)
     Q_PROPERTY(qreal progress READ progress NOTIFY progressChanged)
     // One fill per bar: full before the status shown, its progress, empty after.
@@ -50,6 +52,7 @@ public:
     int count() const { return int(m_statuses.size()); }
     QString name() const;
     QString avatar() const;
+    QString avatarName() const;
     int index() const { return m_index; }
     qreal progress() const { return m_progress; }
     QVariantList fills() const;

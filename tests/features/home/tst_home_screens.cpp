@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QQmlProperty>
 #include <QQuickWindow>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -472,6 +473,69 @@ private slots:
         QVERIFY(h.screenshot(u"home.loading"_s));
         QTRY_VERIFY_WITH_TIMEOUT(rows(h) > 0, 8000);
         QVERIFY(!h.find(u"sidebar.loading"_s, true));
+    }
+
+    void filterStrip_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << int(ScreenHarness::wideWidth);
+        QTest::newRow("narrow") << int(ScreenHarness::narrowWidth);
+    }
+    // Every chip of the strip can be brought whole into view by the vertical wheel and by a drag; while chips
+    // run past an edge the strip fades there.
+    void filterStrip()
+    {
+        QFETCH(int, width);
+        ScreenHarness h;
+        QVERIFY(startHome(h, width));
+        QQuickItem *strip = h.find(u"sidebar.filters.strip"_s, true);
+        QVERIFY(strip);
+        const QRectF box = strip->mapRectToScene(QRectF(0, 0, strip->width(), strip->height()));
+        const auto whole = [&](const QString &chip) {
+            QQuickItem *c = h.find(u"sidebar.filter."_s + chip, true);
+            const QRectF r = c->mapRectToScene(QRectF(0, 0, c->width(), c->height()));
+            return r.left() >= box.left() - 0.5 && r.right() <= box.right() + 0.5;
+        };
+        QVERIFY(whole(u"all"_s));
+        if (whole(u"lan"_s))
+            return; // all of them fit
+        QVERIFY(QQmlProperty(strip, u"layer.enabled"_s).read().toBool());
+        const QPointF middle = box.center();
+        for (int i = 0; i < 8 && !whole(u"lan"_s); ++i) {
+            QWheelEvent wheel(middle, h.window()->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(h.window(), &wheel);
+        }
+        QVERIFY(whole(u"lan"_s));
+        QVERIFY(!whole(u"all"_s));
+
+        // Back by a drag to the right.
+        const QPoint from = QPointF(box.left() + 40, middle.y()).toPoint();
+        QTest::mousePress(h.window(), Qt::LeftButton, {}, from);
+        for (int dx = 10; dx <= 200; dx += 10)
+            QTest::mouseMove(h.window(), from + QPoint(dx, 0));
+        QTest::mouseRelease(h.window(), Qt::LeftButton, {}, from + QPoint(200, 0));
+        QTRY_VERIFY(whole(u"all"_s));
+        QCOMPARE(h.state()->filter(), u"all"_s);
+    }
+
+    // Switching to a channel whose list is on its way shows the loading rows in every frame until the reply,
+    // never the empty text.
+    void switchShowsLoading()
+    {
+        ScreenHarness h;
+        QVERIFY(startHome(h, ScreenHarness::wideWidth));
+        m_service.control(u"delay"_s, {{u"path"_s, u"conversations.php?action=list"_s}, {u"ms"_s, 1500}});
+        QStringList seen;
+        const auto connection = connect(h.window(), &QQuickWindow::frameSwapped, this, [&] {
+            if (QQuickItem *sidebar = h.find(u"sidebar"_s, true))
+                seen << sidebar->property("listState").toString();
+        });
+        h.state()->setChannel(u"whatsapp"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(titles(h).contains(u"Family (WhatsApp)"_s), 8000);
+        disconnect(connection);
+        QVERIFY(seen.contains(u"loading"_s));
+        QVERIFY2(!seen.contains(u"empty"_s), qPrintable(seen.join(u' ')));
     }
 
     void errorAndRetry()
