@@ -49,3 +49,12 @@ function(kestrivel_leak_check_off out name gui)
     endforeach()
     set(${out} ${off} PARENT_SCOPE)
 endfunction()
+
+# The sanitizers check the C++ of the tree; the C++ that qmlcachegen writes for each QML file is Qt's own output
+# and half of the build's compile time, so the sanitizer build loads its QML from source (cmake/KestrivelQml.cmake).
+set(KESTRIVEL_QML_CACHEGEN ON)
+if(KESTRIVEL_SANITIZE)
+    set(KESTRIVEL_QML_CACHEGEN OFF)
+    # The usual optimisation of sanitizer builds: quicker to compile than -O2, reports as exact.
+    add_compile_options(-O1)
+endif()

@@ -1,18 +1,27 @@
-# kestrivel_add_test(<name> SOURCES ... [LIBS ...] [GUI] [KEYRING] [TIMEOUT s] [ENV K=V ...] [LABELS ...])
-# GUI: runs on the xcb platform under the test script's Xvfb; otherwise offscreen.
+# kestrivel_add_test(<name> SOURCES ... [LIBS ...] [GUI] [SANITIZE] [KEYRING] [TIMEOUT s] [DEFINES ...] [ENV K=V ...] [LABELS ...])
+# GUI: runs on the xcb platform on an Xvfb of its own (tests/support/own-display); otherwise offscreen.
 # KEYRING: needs the unlocked keyring of the test script's session bus.
 # LABELS: ctest labels, e.g. "screens" for the tests scripts/screens runs.
+# SANITIZE: a GUI test that the sanitizer build runs too; the other GUI tests are not built there (their C++ is
+# the controllers', which their own tests cover, drawn through Mesa, which is not ours to check).
 function(kestrivel_add_test name)
-    cmake_parse_arguments(T "GUI;KEYRING" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+    cmake_parse_arguments(T "GUI;KEYRING;SANITIZE" "TIMEOUT" "SOURCES;LIBS;DEFINES;ENV;LABELS" ${ARGN})
+    if(KESTRIVEL_SANITIZE AND T_GUI AND NOT T_SANITIZE)
+        return()
+    endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    target_compile_definitions(${name} PRIVATE ${T_DEFINES})
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
         INSTALL_RPATH "${KESTRIVEL_BUNDLE_DIR};${KESTRIVEL_BUNDLE_DIR}/data")
-    add_test(NAME ${name} COMMAND ${name})
     set(env "QT_QPA_PLATFORM=offscreen")
     if(T_GUI)
+        # Each GUI test on an X server of its own, so they run in parallel without sharing input or clipboard.
+        add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/own-display $<TARGET_FILE:${name}>)
         set(env "QT_QPA_PLATFORM=xcb")
+    else()
+        add_test(NAME ${name} COMMAND ${name})
     endif()
     list(APPEND env ${T_ENV})
     if(NOT T_TIMEOUT)

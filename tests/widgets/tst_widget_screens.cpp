@@ -7,6 +7,7 @@
 #include "scripted_http_server.h"
 #include "support/screen_harness.h"
 
+#include <utility>
 #include <QBuffer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -258,7 +259,14 @@ private slots:
             else
                 window->hide();
             QTRY_VERIFY(window->visibility() == (minimise ? QWindow::Minimized : QWindow::Hidden));
-            QTest::qWait(200);
+            // A frame already on its way when the window went may still be swapped, late on a busy machine:
+            // wait until the frames stop, then none may come.
+            const auto still = [&frames] {
+                const int seen = frames;
+                QTest::qWait(300);
+                return frames == seen;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(still(), 10000);
             frames = 0;
             QTest::qWait(800);
             QCOMPARE(frames, 0);

@@ -44,8 +44,27 @@ private:
     ChatPaneWarmup *m_owner;
 };
 
+namespace {
+ChatPaneWarmup::Timings &defaults()
+{
+    static ChatPaneWarmup::Timings timings;
+    return timings;
+}
+} // namespace
+
+void ChatPaneWarmup::setDefaultTimings(const Timings &timings)
+{
+    defaults() = timings;
+}
+
+ChatPaneWarmup::Timings ChatPaneWarmup::defaultTimings()
+{
+    return defaults();
+}
+
 ChatPaneWarmup::ChatPaneWarmup(QObject *parent)
     : QObject(parent)
+    , m_timings(defaults())
 {
     m_delay.setSingleShot(true);
     connect(&m_delay, &QTimer::timeout, this, &ChatPaneWarmup::begin);

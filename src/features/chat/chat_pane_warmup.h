@@ -62,6 +62,9 @@ public:
     const Timings &timings() const { return m_timings; }
     // A delay under way is started again with the new one.
     void setTimings(const Timings &timings);
+    // What every warm-up made from now on starts with (a test holds the warm-up before the first frame).
+    static void setDefaultTimings(const Timings &timings);
+    static Timings defaultTimings();
     // The sample pane while it is built or drawn; none before and after.
     QQuickItem *pane() const;
 

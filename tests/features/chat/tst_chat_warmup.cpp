@@ -109,6 +109,10 @@ private slots:
     {
         m_service.control(u"reset"_s);
     }
+    void cleanup()
+    {
+        ChatPaneWarmup::setDefaultTimings({});
+    }
 
     // Left alone, the warm-up ends by itself, the search field keeps the keyboard throughout, and a conversation
     // opened right after is the only pane.
@@ -144,6 +148,12 @@ private slots:
     void stopsWhenChatOpens()
     {
         QFETCH(ChatPaneWarmup::Phase, at);
+        if (at == ChatPaneWarmup::Phase::Waiting) {
+            // Held from the start: however long the list takes to come, the warm-up is still waiting.
+            ChatPaneWarmup::Timings t;
+            t.afterFirstFrame = std::chrono::hours(1);
+            ChatPaneWarmup::setDefaultTimings(t);
+        }
         ScreenHarness h;
         SteppedIncubation stepped;
         ChatPaneWarmup *warmup = nullptr;
@@ -153,9 +163,6 @@ private slots:
 
         QPointer<QQuickItem> pane;
         if (at == ChatPaneWarmup::Phase::Waiting) {
-            ChatPaneWarmup::Timings t = warmup->timings();
-            t.afterFirstFrame = std::chrono::hours(1);
-            warmup->setTimings(t);
             QCOMPARE(warmup->phase(), ChatPaneWarmup::Phase::Waiting);
             h.state()->select(bob);
         } else if (at == ChatPaneWarmup::Phase::Building) {

@@ -1,0 +1,42 @@
+# Compile and link settings that decide how long a build takes; the program is the same with any of them.
+
+# Line tables are what a backtrace or a sanitizer report needs; full debug information doubles the objects and
+# the link time of every test. -DKESTRIVEL_FULL_DEBUG_INFO=ON for a debugging session.
+option(KESTRIVEL_FULL_DEBUG_INFO "Full debug information instead of line tables" OFF)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT KESTRIVEL_FULL_DEBUG_INFO)
+    add_compile_options(-g1)
+endif()
+
+# Every test links the core and the QML modules statically: the linker is the longest single step of most test
+# programs. mold, then lld, then the default.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT CMAKE_CROSSCOMPILING)
+    find_program(KESTRIVEL_MOLD mold)
+    find_program(KESTRIVEL_LLD NAMES ld.lld lld)
+    if(KESTRIVEL_MOLD)
+        add_link_options(-fuse-ld=mold)
+    elseif(KESTRIVEL_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
+endif()
+
+# Precompiled Qt headers for the libraries with many sources: kestrivel_precompile(<target> CORE|QML|TEST).
+# Parsing Qt's headers is most of the compile time of a small source and of the C++ written for each QML file.
+option(KESTRIVEL_PCH "Precompiled Qt headers" ON)
+set(KESTRIVEL_PCH_QTCORE
+    <QObject> <QString> <QStringList> <QByteArray> <QList> <QHash> <QSet> <QVariant> <QVariantMap> <QPointer>
+    <QTimer> <QUrl> <QUrlQuery> <QDateTime> <QDir> <QFile> <QFileInfo> <QJsonDocument> <QJsonObject> <QJsonArray>
+    <QRegularExpression> <optional> <memory> <functional> <vector> <chrono> <algorithm> <utility> <cmath> <limits>
+    <type_traits>)
+# The application's core: Qt Core, Network and QCoro.
+set(KESTRIVEL_PCH_CORE ${KESTRIVEL_PCH_QTCORE} <QNetworkAccessManager> <QNetworkReply> <QCoro/QCoroTask>
+    <QCoro/QCoroTimer>)
+# QML modules: what qmlcachegen's C++ includes (some modules link no more than Qt Qml).
+set(KESTRIVEL_PCH_QML ${KESTRIVEL_PCH_QTCORE}
+    <QtQml/qqmlprivate.h> <QtQml/qjsengine.h> <QtQml/qjsvalue.h> <QtQml/qjsprimitivevalue.h>
+    <QtQml/qqmlcomponent.h> <QtQml/qqmlcontext.h> <QtQml/qqmlengine.h> <QtQml/qqmlregistration.h>)
+set(KESTRIVEL_PCH_TEST ${KESTRIVEL_PCH_CORE} <QTest> <QSignalSpy> <QTemporaryDir> <QTcpServer>)
+function(kestrivel_precompile target kind)
+    if(KESTRIVEL_PCH)
+        target_precompile_headers(${target} PRIVATE ${KESTRIVEL_PCH_${kind}})
+    endif()
+endfunction()
