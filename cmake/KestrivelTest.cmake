@@ -1,3 +1,7 @@
+# The tests that open no window (unit tests) are built in every tree, unless KESTRIVEL_UNIT_TESTS is off: the
+# test script turns them off in the g++ tree when the sanitizer tree runs them, so that no test is compiled twice.
+option(KESTRIVEL_UNIT_TESTS "Build the tests that open no window" ON)
+
 # kestrivel_add_test(<name> SOURCES ... [LIBS ...] [GUI] [SANITIZE] [KEYRING] [TIMEOUT s] [DEFINES ...] [ENV K=V ...] [LABELS ...])
 # GUI: runs on the xcb platform on an Xvfb of its own (tests/support/own-display); otherwise offscreen.
 # KEYRING: needs the unlocked keyring of the test script's session bus.
@@ -7,6 +11,9 @@
 function(kestrivel_add_test name)
     cmake_parse_arguments(T "GUI;KEYRING;SANITIZE" "TIMEOUT" "SOURCES;LIBS;DEFINES;ENV;LABELS" ${ARGN})
     if(KESTRIVEL_SANITIZE AND T_GUI AND NOT T_SANITIZE)
+        return()
+    endif()
+    if(NOT KESTRIVEL_UNIT_TESTS AND NOT T_GUI)
         return()
     endif()
     add_executable(${name} ${T_SOURCES})
