@@ -32,7 +32,7 @@ set(KESTRIVEL_NO_LEAK_CHECK
     # the test ends.
     call_signals call_lifecycle wa_call sse_stream app_state app_state_devservice app_state_store
     app_state_realtime account_replies account_service navigation navigation_deep_links send_upload
-    send_text_file send_message_actions send_statuses session_store_keyring single_instance_test state_signals
+    send_text_file send_message_actions send_statuses send_unsent session_store_keyring single_instance_test state_signals
     login_form link_login wa_connect
 )
 

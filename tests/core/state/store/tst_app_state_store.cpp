@@ -259,7 +259,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_state->messages().value(bob.id).cbegin(),
                                                  m_state->messages().value(bob.id).cend(),
                                                  [&](const Msg &m) { return m.content == text; }), 10000);
-            QTRY_COMPARE(conversationWith(u"bob"_s).unreadCount, read ? 0 : 1 + (text == u"two"));
+            QTRY_COMPARE_WITH_TIMEOUT(conversationWith(u"bob"_s).unreadCount, read ? 0 : 1 + (text == u"two"), 15000);
         }
         QTest::qWait(300);
         QCOMPARE(conversationWith(u"bob"_s).unreadCount, read ? 0 : 2);

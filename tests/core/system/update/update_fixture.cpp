@@ -1,6 +1,7 @@
 #include "update_fixture.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QCryptographicHash>
 #include <QTcpSocket>
 #include <QTimer>
@@ -19,6 +20,8 @@ QByteArray makeZip(const QList<ZipEntry> &entries)
         qFatal("cannot create test zip");
     for (const ZipEntry &entry : entries) {
         QuaZipNewInfo info(entry.name);
+        // The same entries make the same bytes (and digest), whenever the zip is made.
+        info.dateTime = QDateTime(QDate(2024, 1, 1), QTime(12, 0));
         if (entry.symlink)
             info.externalAttr = quint32(0120777) << 16;
         else if (entry.permissions != QFile::Permissions())
