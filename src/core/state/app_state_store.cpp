@@ -156,17 +156,30 @@ QCoro::Task<void> AppState::select(int id)
     if (!self || !isCurrent(session))
         co_return;
     // The record as the lists hold it now: a reload during the wait may have replaced it.
-    const bool ownChannel = !isWa();
-    QList<Conv> &list = ownChannel ? m_chats : m_waChats;
+    co_await markRead(convId);
+}
+
+QCoro::Task<void> AppState::markRead(int convId)
+{
+    QList<Conv> &list = isWa() ? m_waChats : m_chats;
     const auto record = std::find_if(list.begin(), list.end(), [convId](const Conv &c) { return c.id == convId; });
     if (record == list.end() || record->unreadCount <= 0)
         co_return;
     record->unreadCount = 0;
     notify();
+    // A failure is ignored.
     const QString path = u"conversations.php?action=mark_read"_s;
     const ApiRequestOptions options = postWith(convId, m_timings.storeRequestTimeout);
     const ApiResult ignored = co_await m_api->request(path, options);
     Q_UNUSED(ignored);
+}
+
+void AppState::markOpenConversationRead()
+{
+    // What arrives in the conversation open on the chats tab of a focused window is read as it arrives.
+    if (!m_selectedId || *m_selectedId <= 0 || m_tab != u"chats" || !m_window->focused())
+        return;
+    markRead(*m_selectedId);
 }
 
 // ---- Loads ----
@@ -232,6 +245,8 @@ QCoro::Task<void> AppState::loadConversations(bool silent)
     m_convLoading = false;
     if (changed || m_online != wasOnline || m_convError != oldError)
         notify();
+    if (!isWa())
+        markOpenConversationRead();
     prefetchTop();
 }
 
@@ -287,6 +302,8 @@ QCoro::Task<void> AppState::loadWaConversations(bool silent)
     // The rows and the end of loading are shown together: a frame between them would show the empty text.
     refreshModels();
     notify();
+    if (isWa())
+        markOpenConversationRead();
 }
 
 QCoro::Task<void> AppState::loadMessages(int id, bool silent)
@@ -330,7 +347,10 @@ QCoro::Task<void> AppState::prefetchTop()
     const quint64 session = m_session;
     const QList<Conv> top = m_chats.mid(0, m_timings.prefetchCount);
     for (const Conv &c : top) {
-        if (c.lanOnly || m_messages.contains(c.id))
+        // A conversation holding only this user's unsent messages has not been loaded yet.
+        const auto loaded = m_messages.constFind(c.id);
+        if (c.lanOnly || (loaded != m_messages.cend()
+                          && (loaded->isEmpty() || std::any_of(loaded->cbegin(), loaded->cend(), [](const Msg &m) { return m.id > 0; }))))
             continue;
         const int id = c.id;
         co_await loadMessages(id, true);
@@ -494,6 +514,7 @@ void AppState::clearStore()
     m_lastConvList = {};
     m_waChats.clear();
     m_messages.clear();
+    m_unsent.clear(); // in its store for the next sign-in
     m_lanChats.clearThreads();
     m_selectedId.reset();
 }
