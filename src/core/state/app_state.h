@@ -469,7 +469,7 @@ public:
     RelaySocket *relaySocket() const { return m_relay; }
 
 Q_SIGNALS:
-    // The Parts' notification: every change of the state. The models follow it, when the store's data changed.
+    // Every change of the state, for C++ listeners. The models follow it, when the store's data changed.
     void changed();
     // One per family of properties, each only when a value QML reads really differs; also where a value changes
     // without `changed` (the pane clearing sendError, waServiceError).

@@ -33,7 +33,7 @@ QVariantList AppState::statusGroupsList() const
 
 void AppState::clearSendError()
 {
-    // Without the notification the Parts name, but the property's own signal still fires.
+    // No general change notification here, but the property's own signal still fires.
     if (!m_sendError)
         return;
     m_sendError.reset();
