@@ -13,6 +13,13 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 // Far above any id the service hands out, so that no row name of the sample meets a real one.
 constexpr qint64 sampleIdBase = qint64(1) << 50;
+
+// What every warm-up starts with.
+ChatPaneWarmup::Timings &defaults()
+{
+    static ChatPaneWarmup::Timings timings;
+    return timings;
+}
 } // namespace
 
 // Parents the pane to the holder before its bindings run, so that its size holds from the start, and keeps hold
@@ -43,14 +50,6 @@ protected:
 private:
     ChatPaneWarmup *m_owner;
 };
-
-namespace {
-ChatPaneWarmup::Timings &defaults()
-{
-    static ChatPaneWarmup::Timings timings;
-    return timings;
-}
-} // namespace
 
 void ChatPaneWarmup::setDefaultTimings(const Timings &timings)
 {
