@@ -35,8 +35,15 @@ set(KESTRIVEL_PCH_QML ${KESTRIVEL_PCH_QTCORE}
     <QtQml/qqmlprivate.h> <QtQml/qjsengine.h> <QtQml/qjsvalue.h> <QtQml/qjsprimitivevalue.h>
     <QtQml/qqmlcomponent.h> <QtQml/qqmlcontext.h> <QtQml/qqmlengine.h> <QtQml/qqmlregistration.h>)
 set(KESTRIVEL_PCH_TEST ${KESTRIVEL_PCH_CORE} <QTest> <QSignalSpy> <QTemporaryDir> <QTcpServer>)
+# The QML modules share one header (kestrivel_pch_qml, cmake/KestrivelQml.cmake).
 function(kestrivel_precompile target kind)
-    if(KESTRIVEL_PCH)
+    if(NOT KESTRIVEL_PCH)
+        return()
+    endif()
+    if(kind STREQUAL "QML")
+        target_precompile_headers(${target} REUSE_FROM kestrivel_pch_qml)
+        target_compile_options(${target} PRIVATE -Werror=invalid-pch)
+    else()
         target_precompile_headers(${target} PRIVATE ${KESTRIVEL_PCH_${kind}})
     endif()
 endfunction()
