@@ -6,14 +6,7 @@
 # header made with fewer macros than it is given, not more); a module that links less fails to build
 # (-Werror=invalid-pch) rather than silently parsing every header again.
 if(KESTRIVEL_PCH)
-    set(_kestrivel_pch_qml_source ${CMAKE_BINARY_DIR}/generated/kestrivel_pch_qml.cpp)
-    if(NOT EXISTS ${_kestrivel_pch_qml_source})
-        file(WRITE ${_kestrivel_pch_qml_source} "// Carries the QML modules' precompiled header.\n")
-    endif()
-    add_library(kestrivel_pch_qml OBJECT ${_kestrivel_pch_qml_source})
-    target_link_libraries(kestrivel_pch_qml PRIVATE Qt6::Core Qt6::Gui Qt6::Qml)
-    set_target_properties(kestrivel_pch_qml PROPERTIES AUTOMOC OFF)
-    target_precompile_headers(kestrivel_pch_qml PRIVATE ${KESTRIVEL_PCH_QML})
+    kestrivel_shared_pch(kestrivel_pch_qml QML Qt6::Core Qt6::Gui Qt6::Qml)
 endif()
 
 option(KESTRIVEL_QML_NATIVE "Compile QML bindings to C++ ahead of time, not only to bytecode" OFF)

@@ -2,6 +2,16 @@
 # test script turns them off in the g++ tree when the sanitizer tree runs them, so that no test is compiled twice.
 option(KESTRIVEL_UNIT_TESTS "Build the tests that open no window" ON)
 
+# The tests that link the core share one precompiled header: a test's own code is about half of its compile time,
+# the Qt and QCoro headers the other half. Qt's test library defines each test's source folder as a macro that its
+# headers read, which would make the header valid for one folder only; no test looks its data up by those
+# folders (QFINDTESTDATA), so they are left undefined for these tests, the build folder set to one for all.
+if(KESTRIVEL_PCH)
+    kestrivel_shared_pch(kestrivel_pch_test TEST Qt6::Test kestrivel_core)
+    set_target_properties(kestrivel_pch_test PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR}/tests)
+    target_compile_options(kestrivel_pch_test PRIVATE -UQT_TESTCASE_SOURCEDIR)
+endif()
+
 # kestrivel_add_test(<name> SOURCES ... [LIBS ...] [GUI] [SANITIZE] [KEYRING] [TIMEOUT s] [DEFINES ...] [ENV K=V ...] [LABELS ...])
 # GUI: runs on the xcb platform on an Xvfb of its own (tests/support/own-display); otherwise offscreen.
 # KEYRING: needs the unlocked keyring of the test script's session bus.
@@ -20,6 +30,11 @@ function(kestrivel_add_test name)
     target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
     target_compile_definitions(${name} PRIVATE ${T_DEFINES})
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    if(KESTRIVEL_PCH AND ("kestrivel_core" IN_LIST T_LIBS OR "kestrivel_test_support" IN_LIST T_LIBS))
+        target_precompile_headers(${name} REUSE_FROM kestrivel_pch_test)
+        set_target_properties(${name} PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR}/tests)
+        target_compile_options(${name} PRIVATE -UQT_TESTCASE_SOURCEDIR -Werror=invalid-pch)
+    endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
         INSTALL_RPATH "${KESTRIVEL_BUNDLE_DIR};${KESTRIVEL_BUNDLE_DIR}/data")
     set(env "QT_QPA_PLATFORM=offscreen")

@@ -36,6 +36,18 @@ set(KESTRIVEL_PCH_QML ${KESTRIVEL_PCH_QTCORE}
     <QtQml/qqmlcomponent.h> <QtQml/qqmlcontext.h> <QtQml/qqmlengine.h> <QtQml/qqmlregistration.h>)
 set(KESTRIVEL_PCH_TEST ${KESTRIVEL_PCH_CORE} <QTest> <QSignalSpy> <QTemporaryDir> <QTcpServer>)
 # The QML modules share one header (kestrivel_pch_qml, cmake/KestrivelQml.cmake).
+# kestrivel_shared_pch(<target> <kind> <libs>...): an object library that carries one precompiled header for
+# the targets that name it with REUSE_FROM; it links what they all link, so it is built with no macro they lack.
+function(kestrivel_shared_pch target kind)
+    set(source ${CMAKE_BINARY_DIR}/generated/${target}.cpp)
+    if(NOT EXISTS ${source})
+        file(WRITE ${source} "// Carries a precompiled header shared by several targets.\n")
+    endif()
+    add_library(${target} OBJECT ${source})
+    target_link_libraries(${target} PRIVATE ${ARGN})
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+    target_precompile_headers(${target} PRIVATE ${KESTRIVEL_PCH_${kind}})
+endfunction()
 function(kestrivel_precompile target kind)
     if(NOT KESTRIVEL_PCH)
         return()
