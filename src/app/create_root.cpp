@@ -1,5 +1,6 @@
 #include "create_root.h"
 
+#include "art_clock.h"
 #include "operation_result.h"
 #include "style_setup.h"
 #include "photo_cache.h"
@@ -43,6 +44,8 @@ void prepareEngine(QQmlEngine *engine)
     std::call_once(registered, [] {
         qRegisterMetaType<OperationResult>();
         applyApplicationStyle();
+        // Before any field takes focus: carets blink on the art's ticks, not each on a timer of its own.
+        CaretBlink::takeOver();
     });
     const QString path = u"qrc:/qt/qml"_s;
     if (!engine->importPathList().contains(path))

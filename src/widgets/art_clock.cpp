@@ -1,13 +1,15 @@
 #include "art_clock.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
-#include <QQuickWindow>
 
 ArtClock::ArtClock(QObject *attachee)
     : QObject(attachee)
@@ -158,6 +160,13 @@ void ArtLoop::refresh()
     emit activeChanged();
 }
 
+void ArtLoop::restart()
+{
+    m_shown = 0;
+    m_since = ArtTicks::instance().now();
+    write();
+}
+
 void ArtLoop::step(quint64 tick)
 {
     if (tick % quint64(ticksPerSecond / m_rate) == 0)
@@ -177,4 +186,25 @@ void ArtLoop::write()
         m_target.write(int(std::floor(value)));
     else
         m_target.write(value);
+}
+
+CaretBlink::CaretBlink(QObject *parent)
+    : QObject(parent)
+{
+}
+
+int CaretBlink::takeOver()
+{
+    static const int period = [] {
+        QStyleHints *hints = QGuiApplication::styleHints();
+        const int system = hints->cursorFlashTime();
+        // A flash time of 0 keeps Qt's caret lit without a timer.
+        hints->setCursorFlashTime(0);
+        if (system <= 0)
+            return 0;
+        // Each half a whole number of the art's four-a-second steps, so the caret changes on their frames.
+        constexpr int step = 1000 / 4;
+        return 2 * step * std::max(1, int(std::lround(double(system) / 2 / step)));
+    }();
+    return period;
 }

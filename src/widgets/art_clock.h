@@ -66,6 +66,8 @@ public:
     void setRunning(bool running);
     // Stepping now.
     bool active() const { return m_active; }
+    // Starts the motion over at `from`, at once (a caret that moved shows again).
+    Q_INVOKABLE void restart();
 
     // A step of the shared clock: tick counts from the clock's start.
     void step(quint64 tick);
@@ -92,4 +94,22 @@ private:
     // Milliseconds of motion shown so far; `m_since` is when the current stretch of stepping began.
     qint64 m_shown = 0;
     qint64 m_since = 0;
+};
+
+// The text caret's blink. Qt blinks each field on a timer of its own, at its own phase, so a focused field adds
+// frames of its own beside the slow art's; `takeOver` switches that off for the process and every field's
+// `Caret` blinks on the art's ticks instead, its period the system's rounded to them.
+class CaretBlink : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // One lit and one dark half, in ms; 0 when the system's caret does not blink.
+    Q_PROPERTY(int period READ period CONSTANT)
+public:
+    explicit CaretBlink(QObject *parent = nullptr);
+
+    // Once per process, before the first field shows; returns `period`.
+    static int takeOver();
+    int period() const { return takeOver(); }
 };

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -242,6 +244,57 @@ private slots:
         QVERIFY(m_h.screenshot(u"widgets-dust"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!dust->busy(), 3000);
         QTRY_VERIFY(!dust->layer());
+    }
+
+    // A focused field's caret blinks on the slow art's ticks, so the two together draw no more frames than the
+    // art alone; it goes dark and lit again, and shows at once when the text changes.
+    void caretBlinksOnTheArtTicks()
+    {
+        QVERIFY(m_h.showInline(R"(
+import QtQuick
+import Kestrivel.Widgets
+Item {
+    anchors.fill: parent
+    Illustration { kind: "chat"; size: 150 }
+    TextEdit {
+        objectName: "caret.field"
+        y: 200
+        width: 300
+        font.pixelSize: 20
+        cursorDelegate: Caret { objectName: "caret.caret" }
+    }
+})"));
+        QQuickWindow *window = m_h.window();
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QQuickItem *field = m_h.find(u"caret.field"_s);
+        QVERIFY(field);
+        field->forceActiveFocus();
+        QTRY_VERIFY(field->property("cursorVisible").toBool());
+        QQuickItem *caret = m_h.find(u"caret.caret"_s);
+        QVERIFY(caret);
+        QTRY_VERIFY(caret->isVisible());
+
+        std::atomic<int> frames = 0;
+        const auto counted = connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; },
+                                     Qt::DirectConnection);
+        const auto framesIn = [&frames](int ms) {
+            const int before = frames;
+            QTest::qWait(ms);
+            return frames - before;
+        };
+        // The art steps four times a second; settled, two seconds hold at most its frames.
+        QTRY_VERIFY_WITH_TIMEOUT(framesIn(1000) <= 5, 10000);
+        const int inTwo = framesIn(2000);
+        QVERIFY2(inTwo <= 9, qPrintable(u"%1 frames in 2 s"_s.arg(inTwo)));
+        disconnect(counted);
+
+        QTRY_COMPARE(caret->opacity(), 0.0);
+        QTRY_COMPARE(caret->opacity(), 1.0);
+        QTRY_COMPARE(caret->opacity(), 0.0);
+        QTest::keyClick(window, Qt::Key_A);
+        QCOMPARE(field->property("text").toString(), u"a"_s);
+        QCOMPARE(caret->opacity(), 1.0);
     }
 
     // Animated art renders no frame while its window is minimised or hidden, and resumes when it is back.

@@ -323,19 +323,28 @@ QCoro::Task<void> AppState::loadMessages(int id, bool silent)
     const ApiResult result = co_await m_api->request(path, options);
     if (!self || !isCurrent(session))
         co_return;
+    bool changed = m_loadingConvIds.remove(id);
     if (result.ok()) {
         if (auto list = Msg::listFromReply(result.rawBody(), "messages"_L1)) {
             // A message still being sent, or that failed to send, exists only here: a reload must not lose it.
-            for (const Msg &m : m_messages.value(id)) {
-                if (m.id < 0 && (m.status == u"failed" || m.status == u"sending"))
-                    list->append(m);
+            const auto known = m_messages.constFind(id);
+            if (known != m_messages.cend()) {
+                for (const Msg &m : *known) {
+                    if (m.id < 0 && (m.status == u"failed" || m.status == u"sending"))
+                        list->append(m);
+                }
             }
             sortOldestFirst(*list);
-            m_messages.insert(id, std::move(*list));
+            // The same messages again (the periodic reload of a quiet chat) leave the list, and so the model
+            // built from it, as they are.
+            if (known == m_messages.cend() || *known != *list) {
+                m_messages.insert(id, std::move(*list));
+                changed = true;
+            }
         }
     }
-    m_loadingConvIds.remove(id);
-    notify();
+    if (changed)
+        notify();
 }
 
 QCoro::Task<void> AppState::prefetchTop()

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Shapes
 import Kestrivel.Theme
 import Kestrivel.Shell
+import Kestrivel.Widgets
 
 // The searchable country dialog: closes with the tapped row, or without one on an outside tap or Escape.
 ShellRoute {
@@ -37,6 +38,7 @@ ShellRoute {
             id: search
             objectName: "countryDialog.search"
             Accessible.name: "Search country"
+            cursorDelegate: Caret {}
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top

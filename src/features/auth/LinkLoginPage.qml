@@ -296,6 +296,7 @@ Rectangle {
                             id: codeField
                             objectName: "link.code"
                             Accessible.name: "Link code"
+                            cursorDelegate: Caret {}
                             width: parent.width
                             height: 64
                             horizontalAlignment: TextInput.AlignHCenter

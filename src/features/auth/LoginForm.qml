@@ -4,6 +4,7 @@ import Kestrivel.App
 import Kestrivel.Theme
 import Kestrivel.Shell
 import Kestrivel.Auth
+import Kestrivel.Widgets
 
 // The form of the sign-in card: the phone step or the code step, then the other ways of signing in.
 Column {
@@ -166,6 +167,7 @@ Column {
             id: phoneField
             objectName: "login.phone"
             Accessible.name: "Phone number"
+            cursorDelegate: Caret {}
             anchors.left: rule.right
             anchors.right: parent.right
             anchors.top: parent.top

@@ -416,6 +416,7 @@ Item {
                 id: searchField
                 objectName: "chat.searchField"
                 Accessible.name: "Search in this chat"
+                cursorDelegate: Caret {}
                 anchors.left: lens.right
                 anchors.leftMargin: 8
                 anchors.right: parent.right

@@ -1,6 +1,7 @@
 #include "chat_pane_warmup.h"
 
 #include "core/state/message_list_model.h"
+#include "core/system/memory_release.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -271,6 +272,8 @@ void ChatPaneWarmup::finish(Phase phase)
     if (m_phase == Phase::Done || m_phase == Phase::Stopped)
         return;
     teardown();
+    // The sample pane is gone whole: what it held goes back to the system, not kept for a pane that may never come.
+    releaseFreedMemory();
     setPhase(phase);
 }
 

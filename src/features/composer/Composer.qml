@@ -5,6 +5,7 @@ import Kestrivel.App
 import Kestrivel.Composer
 import Kestrivel.Theme
 import Kestrivel.Shell
+import Kestrivel.Widgets
 
 // The composer card at the bottom of the chat pane: emoji, attach, the text field of one to six lines and the
 // round button that sends or starts a voice note; the recording bar in its place while a voice note is recorded.
@@ -166,6 +167,7 @@ Item {
                     objectName: "composer.field"
                     Accessible.role: Accessible.EditableText
                     Accessible.name: placeholder.text
+                    cursorDelegate: Caret {}
                     width: flick.width
                     wrapMode: TextEdit.Wrap
                     textFormat: TextEdit.PlainText

@@ -202,6 +202,7 @@ Item {
                 id: search
                 objectName: "sidebar.search"
                 Accessible.name: "Search chats or contacts…"
+                cursorDelegate: Caret {}
                 anchors.left: magnifier.right
                 anchors.leftMargin: 8
                 anchors.right: parent.right

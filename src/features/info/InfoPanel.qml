@@ -239,6 +239,7 @@ Rectangle {
                         id: memberField
                         objectName: "info.memberQuery"
                         Accessible.name: "Search members"
+                        cursorDelegate: Caret {}
                         anchors.left: lens.right
                         anchors.leftMargin: 8
                         anchors.right: parent.right

@@ -29,6 +29,8 @@ ShellRoute {
     }
 
     component Field: TextField {
+        // An inline component takes the delegate only as a Component.
+        cursorDelegate: Component { Caret {} }
         width: parent.width
         height: 48
         leftPadding: 14

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Kestrivel.Theme
 import Kestrivel.Shell
+import Kestrivel.Widgets
 
 // "Open a profile": closes with the field's text on "Open" or Enter, without one on "Cancel".
 ShellRoute {
@@ -47,6 +48,7 @@ ShellRoute {
                 id: field
                 objectName: "pasteDialog.field"
                 Accessible.name: placeholderText
+                cursorDelegate: Caret {}
                 width: parent.width
                 text: route.prefill
                 focus: true

@@ -6,6 +6,7 @@ import Kestrivel.Widgets
 // A filled search field without border, the search glyph before the text; an optional spinner at its end.
 TextField {
     id: field
+    cursorDelegate: Caret {}
 
     property bool busy: false
 

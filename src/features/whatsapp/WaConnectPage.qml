@@ -353,6 +353,7 @@ Rectangle {
                     TextField {
                         id: phone
                         objectName: "waConnect.phone"
+                        cursorDelegate: Caret {}
                         anchors.left: picker.right
                         anchors.right: parent.right
                         anchors.rightMargin: 8

@@ -249,6 +249,58 @@ private slots:
         QTRY_COMPARE(m_state->messageModel()->rowCount(), 1);
     }
 
+    // The periodic reload of the open chat: the same messages again (in whatever form the reply takes) rebuild
+    // no model and notify nothing; a changed one is shown.
+    void reloadOfTheOpenChat_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("newestText");
+
+        const QByteArray same = R"({"messages":[{"id":2,"sender_id":7,"content":"b","created_at":"2024-05-02 10:01:00"},
+            {"id":1,"sender_id":50,"content":"a","created_at":"2024-05-02 10:00:00"}]})";
+        QTest::newRow("the same messages") << 200 << same << false << u"b"_s;
+        QTest::newRow("the same messages written otherwise")
+            << 200 << QByteArray(R"({"messages":[ {"content":"a","id":1,"created_at":"2024-05-02 10:00:00","sender_id":50},
+                {"sender_id":7,"id":2,"created_at":"2024-05-02 10:01:00","content":"b"} ]})") << false << u"b"_s;
+        QTest::newRow("a failed reload") << 500 << QByteArray(R"({"error":"down"})") << false << u"b"_s;
+        QTest::newRow("an edit") << 200 << QByteArray(same).replace(R"("content":"b")", R"("content":"b!")") << true
+                                 << u"b!"_s;
+        QTest::newRow("a new message")
+            << 200 << QByteArray(same).replace(R"("messages":[)", R"("messages":[{"id":3,"sender_id":50,"content":"c","created_at":"2024-05-02 10:02:00"},)")
+            << true << u"c"_s;
+    }
+    void reloadOfTheOpenChat()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, shown);
+        QFETCH(QString, newestText);
+        signIn();
+        m_server->enqueue(at("/api/messages.php", R"({"messages":[{"id":1,"sender_id":50,"content":"a","created_at":"2024-05-02 10:00:00"},
+            {"id":2,"sender_id":7,"content":"b","created_at":"2024-05-02 10:01:00"}]})"));
+        m_server->enqueue(at("/api/conversations.php", R"({"success":true})")); // read on opening
+        QCoro::waitFor(m_state->select(5));
+        MessageListModel *messages = m_state->messageModel();
+        QTRY_COMPARE(messages->rowCount(), 2);
+        QTest::qWait(50);
+        const int refreshes = m_state->modelRefreshes();
+        FamilySpies spies(m_state);
+        QSignalSpy reset(messages, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(messages, &QAbstractItemModel::rowsInserted);
+        QSignalSpy edited(messages, &QAbstractItemModel::dataChanged);
+
+        m_server->enqueue(at("/api/messages.php", reply, status));
+        QCoro::waitFor(m_state->loadMessages(5, true));
+        QTest::qWait(50);
+        QCOMPARE(m_state->modelRefreshes() > refreshes, shown);
+        QCOMPARE(!spies.changed.isEmpty(), shown);
+        QCOMPARE(!reset.isEmpty() || !inserted.isEmpty() || !edited.isEmpty(), shown);
+        // Newest first.
+        QCOMPARE(messages->index(0).data(MessageListModel::ContentRole).toString(), newestText);
+    }
+
     void valuesReadBesides()
     {
         signIn();

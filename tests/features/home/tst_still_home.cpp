@@ -58,15 +58,14 @@ private slots:
         QVERIFY(m_service.start());
     }
 
-    // The welcome picture, the background and the story rings step 4 times a second on the same ticks (with a
-    // conversation open the composer's caret blinks besides, twice a second on its own timer); minimised,
-    // nothing moves.
+    // The welcome picture, the background and the story rings step 4 times a second on the same ticks; with a
+    // conversation open the composer's caret blinks on those ticks too; minimised, nothing moves.
     void framesOfAStillWindow_data()
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<int>("perSecond");
         QTest::newRow("welcome") << u"welcome"_s << 4;
-        QTest::newRow("conversation open") << u"conversation"_s << 4 + 2;
+        QTest::newRow("conversation open") << u"conversation"_s << 4;
         QTest::newRow("minimised") << u"minimised"_s << 0;
     }
     void framesOfAStillWindow()

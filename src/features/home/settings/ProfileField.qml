@@ -1,5 +1,6 @@
 import QtQuick
 import Kestrivel.Theme
+import Kestrivel.Widgets
 
 // A borderless field of a grouped list, with an optional fixed prefix; multi-line shows 1 to 3 lines.
 Item {
@@ -49,6 +50,7 @@ Item {
         TextEdit {
             id: input
             objectName: field.objectName + ".input"
+            cursorDelegate: Caret {}
             width: scroller.width
             wrapMode: field.multiLine ? TextEdit.Wrap : TextEdit.NoWrap
             textFormat: TextEdit.PlainText

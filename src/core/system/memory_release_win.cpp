@@ -1,0 +1,8 @@
+#include "memory_release.h"
+
+#include <windows.h>
+
+void releaseFreedMemory()
+{
+    HeapCompact(GetProcessHeap(), 0);
+}
