@@ -5,6 +5,7 @@
 
 #include "app/app_state_operations.h"
 #include "chat_screen_fixture.h"
+#include "core/calls/call_controller.h"
 #include "core/state/conversation_list_model.h"
 
 #include <QElapsedTimer>
@@ -401,6 +402,106 @@ private slots:
               picture.sent() >> 20);
         QVERIFY(picture.sent() < twoGigabytes / 8);
         QVERIFY2(after - before < 100 * 1024 * 1024, qPrintable(u"grew by %1 MB"_s.arg((after - before) >> 20)));
+    }
+
+    // Taps on an overlay stay on it: the photo viewer's buttons lie over the header's buttons and title, the
+    // translation sheet and the reaction menu over the list's photo. After each tap nothing beneath has changed:
+    // no information panel, no call attempt, no search, no second viewer, the conversation still open.
+    void overlayKeepsItsTaps_data()
+    {
+        QTest::addColumn<QString>("overlay");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("viewer zoom in") << u"viewer"_s << u"viewer.zoomIn"_s;
+        QTest::newRow("viewer reset zoom") << u"viewer"_s << u"viewer.resetZoom"_s;
+        QTest::newRow("viewer save") << u"viewer"_s << u"viewer.save"_s;
+        QTest::newRow("viewer open in browser") << u"viewer"_s << u"viewer.open"_s;
+        QTest::newRow("viewer title") << u"viewer"_s << u"viewer.title"_s;
+        QTest::newRow("sheet copy") << u"sheet"_s << u"chat.result.copy"_s;
+        QTest::newRow("sheet text") << u"sheet"_s << u"chat.result.text"_s;
+        QTest::newRow("react menu") << u"react"_s << u"reactMenu.0"_s;
+    }
+    void overlayKeepsItsTaps()
+    {
+        QFETCH(QString, overlay);
+        QFETCH(QString, button);
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s));
+        const int conv = convIdOf(h, u"Bob Brown"_s);
+        const qint64 photo = idOf(h, u"Look at this view"_s);
+        const qint64 bobs = idOf(h, u"See you soon 👋"_s);
+        QTest::qWait(600);
+        QString target = button;
+        if (overlay == u"viewer"_s) {
+            reveal(h, photo);
+            QVERIFY(h.click(u"chat.message.%1.photo"_s.arg(photo)));
+            QTRY_VERIFY(h.find(u"viewer.zoomIn"_s, true));
+            QTest::qWait(400); // the viewer's entrance
+        } else if (overlay == u"sheet"_s) {
+            QVERIFY(rowAction(h, bobs, u"more"_s));
+            QTRY_VERIFY(h.find(u"glassMenu.card"_s, true));
+            QVERIFY(h.click(u"glassMenu.entry1"_s)); // Translate
+            QTRY_COMPARE(menuLabels(h).size(), 10);
+            QVERIFY(h.click(u"glassMenu.entry0"_s));
+            QTRY_VERIFY(h.find(u"chat.result.copy"_s, true));
+            // The photo's row under the sheet.
+            reveal(h, photo);
+            QTest::qWait(400);
+        } else {
+            QVERIFY(rowAction(h, photo, u"react"_s));
+            target = u"chat.message.%1.%2"_s.arg(photo).arg(button);
+            QTRY_VERIFY(h.find(target, true));
+            QTest::qWait(300);
+        }
+        ScreenHarness::browser().opened.clear();
+        QVERIFY(h.click(target));
+        QTest::qWait(700);
+        QVERIFY(!h.state()->infoOpen());
+        QCOMPARE(h.state()->calls()->phase(), CallPhase::Idle);
+        QVERIFY(!h.find(u"chat"_s)->property("controller").value<QObject *>()->property("searchOpen").toBool());
+        QCOMPARE(h.state()->selectedIdOrZero(), conv);
+        QVERIFY2(!h.find(u"snack.text"_s, true) || button == u"viewer.save"_s,
+                 qPrintable(text(h, u"snack.text"_s)));
+        QCOMPARE(ScreenHarness::browser().opened.size(), button == u"viewer.open"_s ? 1 : 0);
+        int viewers = 0;
+        for (QQuickItem *v : h.findAll(u"viewer"_s))
+            viewers += v->isVisible() ? 1 : 0;
+        QCOMPARE(viewers, overlay == u"viewer"_s ? 1 : 0);
+    }
+
+    // Escape over the reaction menu and over the result sheet closes them alone; the conversation stays open.
+    void escapeClosesTheOverlayAlone_data()
+    {
+        QTest::addColumn<QString>("overlay");
+        QTest::newRow("react menu") << u"react"_s;
+        QTest::newRow("result sheet") << u"sheet"_s;
+    }
+    void escapeClosesTheOverlayAlone()
+    {
+        QFETCH(QString, overlay);
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s));
+        const int conv = convIdOf(h, u"Bob Brown"_s);
+        const qint64 bobs = idOf(h, u"See you soon 👋"_s);
+        QTest::qWait(600);
+        QString shown;
+        if (overlay == u"react"_s) {
+            QVERIFY(rowAction(h, bobs, u"react"_s));
+            shown = u"chat.message.%1.reactMenu.0"_s.arg(bobs);
+        } else {
+            QVERIFY(rowAction(h, bobs, u"more"_s));
+            QTRY_VERIFY(h.find(u"glassMenu.card"_s, true));
+            QVERIFY(h.click(u"glassMenu.entry1"_s)); // Translate
+            QTRY_COMPARE(menuLabels(h).size(), 10);
+            QVERIFY(h.click(u"glassMenu.entry0"_s));
+            shown = u"chat.result.close"_s;
+        }
+        QTRY_VERIFY(h.find(shown, true));
+        QTest::qWait(300);
+        h.key(Qt::Key_Escape);
+        QTRY_VERIFY(!h.find(shown, true));
+        QTest::qWait(300);
+        QCOMPARE(h.state()->selectedIdOrZero(), conv);
+        QVERIFY(h.find(u"chat"_s, true));
     }
 
     // A file name holding a line break stays on one line, cut with an ellipsis.
