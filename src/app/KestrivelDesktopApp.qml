@@ -26,10 +26,19 @@ Item {
         color: Brand.light.pageBackground
     }
 
+    // While a route or a pop-up is up, nothing of the pages takes the pointer.
+    InputGate {
+        id: gate
+        objectName: "app.gate"
+        anchors.fill: parent
+        host: overlay
+    }
+
     // Later screens push pages (the link sign-in page, the photo viewer) here; the screens sit on its first page.
     StackView {
         id: pages
         objectName: "app.pages"
+        parent: gate
         anchors.fill: parent
         initialItem: home
 

@@ -98,6 +98,7 @@ class Brand : public QObject
     QML_SINGLETON
     Q_PROPERTY(QColor accent READ accent CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(QString emojiFamily READ emojiFamily CONSTANT)
     Q_PROPERTY(QColor fg READ fg CONSTANT)
     Q_PROPERTY(QColor sub READ sub CONSTANT)
     Q_PROPERTY(QColor field READ field CONSTANT)
@@ -110,6 +111,9 @@ public:
 
     static QColor accent() { return QColor::fromRgba(0xFFE81235u); }
     static QString fontFamily() { return QStringLiteral("Segoe UI"); }
+    // Every emoji drawn alone: the colour font where there is one, else the platform's own. Left to the text
+    // font's fallback, some emoji come out as black outlines beside coloured ones.
+    static QString emojiFamily() { return QStringLiteral("Noto Color Emoji"); }
     // Primary text and icons.
     static QColor fg() { return QColor::fromRgba(0xFF111B21u); }
     // Secondary text, time stamps, hints.

@@ -34,11 +34,14 @@ Item {
         Shell.showSnack(pane, text);
     }
     function toBottom() {
+        list.atNewest = true;
         if (!list.visible || list.count === 0)
             return;
         const from = list.contentY;
         list.positionViewAtBeginning();
         const to = list.contentY;
+        if (Math.abs(to - from) < 1)
+            return;
         list.contentY = from;
         scroll.from = from;
         scroll.to = to;
@@ -97,8 +100,11 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: bottomArea.top
+        // The gap above the composer is outside the list, so that its newest end is where the list ends.
+        anchors.bottomMargin: 8
         topMargin: header.height + searchBox.height + 8
-        bottomMargin: 8
+        // Nothing shows through the bars and the composer below; the header frosts what is inside.
+        clip: true
         visible: count > 0
         model: pane.messages
         verticalLayoutDirection: ListView.BottomToTop
@@ -121,6 +127,7 @@ Item {
                 text: slot.dayText
             }
             MessageBubble {
+                width: slot.width
                 controller: ctl
                 accent: pane.accent
                 whatsApp: pane.whatsApp
@@ -179,6 +186,33 @@ Item {
             property: "contentY"
             duration: 260
             easing.type: Easing.OutCubic
+            onFinished: list.pinNewest()
+        }
+
+        // The list stays at its newest end until the person scrolls away from it: as it opens and its rows
+        // load or grow, the end is held; a message that arrives or is sent meanwhile scrolls into view.
+        property bool atNewest: true
+        property int shownCount: 0
+        onMovementEnded: atNewest = atYEnd
+        onContentHeightChanged: settle.restart()
+        onHeightChanged: settle.restart()
+        onCountChanged: settle.restart()
+        function pinNewest() {
+            if (atNewest && count > 0 && !scroll.running && !moving)
+                positionViewAtBeginning();
+        }
+        // Once the rows of this turn are laid out: more rows while at the end scroll to it, else the end is held.
+        Timer {
+            id: settle
+            interval: 0
+            onTriggered: {
+                const grew = list.count > list.shownCount && list.shownCount > 0;
+                list.shownCount = list.count;
+                if (list.atNewest && grew)
+                    pane.toBottom();
+                else
+                    list.pinNewest();
+            }
         }
     }
 

@@ -58,7 +58,6 @@ Item {
     objectName: "chat.message." + msgId
     Accessible.name: body !== "" ? body : ChatRules.footerTime(createdAt)
     Accessible.role: Accessible.ListItem
-    width: ListView.view ? ListView.view.width : 400
     implicitHeight: isSystem ? systemLine.implicitHeight + 12 : frame.height + (chips.length > 0 ? 18 : 0) + 6
 
     // The line of the message, the full width: hovering anywhere over it shows the actions.
@@ -102,19 +101,13 @@ Item {
             // Marks stacked far above or below a letter stay inside the bubble.
             clip: true
 
-            Rectangle {
+            BubbleShape {
                 anchors.fill: parent
                 radius: 18
-                color: "white"
-                gradient: row.mine ? ownTint : null
-            }
-            Rectangle {
-                width: 18
-                height: 18
-                anchors.bottom: parent.bottom
-                x: row.mine ? parent.width - width : 0
-                radius: 4
-                color: row.mine ? (row.whatsApp ? "#E3FBEA" : "#FCE0E5") : "white"
+                tailRadius: 4
+                tailRight: row.mine
+                color: !row.mine ? "white" : row.whatsApp ? "#C6F3D3" : "#FAC3CC"
+                endColor: !row.mine ? "white" : row.whatsApp ? "#E3FBEA" : "#FCE0E5"
             }
 
             Column {
@@ -186,14 +179,14 @@ Item {
 
                 Item {
                     id: photo
-                    readonly property real naturalWidth: 300
+                    readonly property real naturalWidth: Math.min(300, row.innerMax)
                     readonly property bool shown: !row.deleted && row.type === "image" && row.fileUrl !== null
                                                   && row.fileUrl !== undefined && row.fileUrl !== ""
                     objectName: "chat.message." + row.msgId + ".photo"
                     Accessible.name: "Photo"
                     Accessible.role: Accessible.Graphic
                     visible: shown
-                    width: 300
+                    width: naturalWidth
                     height: picture.status === Image.Error ? 96 : 220
                     Image {
                         id: picture
@@ -253,7 +246,10 @@ Item {
                 }
 
                 Row {
-                    readonly property real naturalWidth: implicitWidth
+                    id: mediaRow
+                    readonly property real naturalWidth: Math.min(row.innerMax, implicitWidth)
+                    // What the two lines may take beside the tile.
+                    readonly property real linesMax: row.innerMax - 50
                     objectName: "chat.message." + row.msgId + ".media"
                     visible: row.mediaMark.shown
                     spacing: 10
@@ -268,6 +264,8 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 2
                         Text {
+                            width: Math.min(implicitWidth, mediaRow.linesMax)
+                            elide: Text.ElideRight
                             text: row.mediaMark.title
                             textFormat: Text.PlainText
                             color: Brand.fg
@@ -276,6 +274,8 @@ Item {
                             font.bold: true
                         }
                         Text {
+                            width: Math.min(implicitWidth, mediaRow.linesMax)
+                            elide: Text.ElideRight
                             text: "Open WhatsApp on your phone to view"
                             color: Brand.sub
                             font.family: Brand.fontFamily
@@ -337,7 +337,7 @@ Item {
                         }
                         Text {
                             objectName: "chat.message." + row.msgId + ".edited"
-                            visible: row.edited
+                            visible: row.edited && !row.deleted
                             text: "edited"
                             color: Brand.sub
                             font.family: Brand.fontFamily
@@ -379,6 +379,7 @@ Item {
             Repeater {
                 model: row.chips
                 Rectangle {
+                    id: chip
                     required property var modelData
                     required property int index
                     readonly property string label: modelData.text
@@ -390,14 +391,27 @@ Item {
                     color: "white"
                     border.width: modelData.mine ? 1.5 : 1
                     border.color: modelData.mine ? row.accent : "#1A000000"
-                    Text {
+                    // The emoji in the colour font, the count in the text font.
+                    Row {
                         id: chipText
                         anchors.centerIn: parent
-                        text: parent.modelData.text
-                        textFormat: Text.PlainText
-                        color: Brand.fg
-                        font.family: Brand.fontFamily
-                        font.pixelSize: 12
+                        spacing: 3
+                        Text {
+                            objectName: "chat.message." + row.msgId + ".reaction" + chip.index + ".emoji"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: chip.modelData.emoji
+                            textFormat: Text.PlainText
+                            font.family: Brand.emojiFamily
+                            font.pixelSize: 12
+                        }
+                        Text {
+                            visible: chip.modelData.count > 1
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: chip.modelData.count
+                            color: Brand.fg
+                            font.family: Brand.fontFamily
+                            font.pixelSize: 12
+                        }
                     }
                 }
             }
@@ -491,13 +505,6 @@ Item {
             else if (value === "discard")
                 controller.discard(msgId);
         });
-    }
-
-    Gradient {
-        id: ownTint
-        orientation: Gradient.Horizontal
-        GradientStop { position: 0; color: row.whatsApp ? "#C6F3D3" : "#FAC3CC" }
-        GradientStop { position: 1; color: row.whatsApp ? "#E3FBEA" : "#FCE0E5" }
     }
 
     // The entry, once per message: fades in, slides from its side and grows about the corner on that side.

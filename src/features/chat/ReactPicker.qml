@@ -31,6 +31,9 @@ Popup {
 
     contentItem: Row {
         spacing: 2
+        // Holds the keyboard and claims Escape from the application's handler: the key closes the menu alone.
+        focus: true
+        Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
         Repeater {
             model: ChatRules.reactEmoji()
             Rectangle {
@@ -46,6 +49,7 @@ Popup {
                 Text {
                     anchors.centerIn: parent
                     text: parent.modelData
+                    font.family: Brand.emojiFamily
                     font.pixelSize: 22
                 }
                 HoverHandler { id: hover }

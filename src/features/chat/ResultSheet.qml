@@ -33,6 +33,9 @@ Popup {
         objectName: "chat.result"
         Accessible.name: sheet.title
         spacing: 14
+        // Holds the keyboard and claims Escape from the application's handler: the key closes the sheet alone.
+        focus: true
+        Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
         Text {
             objectName: "chat.result.title"
             width: parent.width

@@ -178,7 +178,8 @@ QVariantList ChatRules::reactionChips(const Msg::Reactions &reactions, int myId)
         if (users.isEmpty())
             continue;
         const QString text = users.size() == 1 ? emoji : u"%1 %2"_s.arg(emoji).arg(users.size());
-        chips.append(QVariantMap{{u"emoji"_s, emoji}, {u"text"_s, text}, {u"mine"_s, users.contains(myId)}});
+        chips.append(QVariantMap{{u"emoji"_s, emoji}, {u"text"_s, text}, {u"count"_s, users.size()},
+                                 {u"mine"_s, users.contains(myId)}});
     }
     return chips;
 }

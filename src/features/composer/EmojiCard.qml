@@ -55,8 +55,7 @@ Popup {
                 Text {
                     anchors.centerIn: parent
                     text: cell.modelData
-                    // The colour font where there is one; else the platform's own emoji.
-                    font.family: "Noto Color Emoji"
+                    font.family: Brand.emojiFamily
                     font.pixelSize: 24
                 }
                 TapHandler {

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Kestrivel.Media
 import Kestrivel.Shell
 import Kestrivel.Theme
@@ -87,6 +88,21 @@ Item {
                     asynchronous: true
                     clip: true
                     sourceSize.width: 600
+                    // Its top corners follow the card's; the clip above is square.
+                    layer.enabled: visible
+                    layer.effect: OpacityMask { maskSource: pictureMask }
+                }
+                Item {
+                    id: pictureMask
+                    visible: false
+                    width: picture.width
+                    height: picture.height
+                    clip: true
+                    Rectangle {
+                        width: parent.width
+                        height: parent.height + radius
+                        radius: 12
+                    }
                 }
                 Item { width: 1; height: 8 }
                 Text {

@@ -4,9 +4,9 @@
 // put in from outside: a photo address that serves without end and a file name with a line break.
 
 #include "app/app_state_operations.h"
+#include "chat_screen_fixture.h"
+#include "core/calls/call_controller.h"
 #include "core/state/conversation_list_model.h"
-#include "core/state/message_list_model.h"
-#include "support/screen_harness.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,8 +20,6 @@
 #include <unistd.h>
 
 #include <qcorotask.h>
-
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -100,104 +98,10 @@ qint64 residentBytes()
 
 } // namespace
 
-class ChatScreensTest : public QObject
+class ChatScreensTest : public ChatScreenFixture
 {
     Q_OBJECT
 
-    DevService m_service;
-
-    static QString text(ScreenHarness &h, const QString &name)
-    {
-        QQuickItem *item = h.find(name);
-        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
-    }
-    static int convIdOf(ScreenHarness &h, const QString &title)
-    {
-        for (const Conv &c : h.state()->conversations()) {
-            if (c.title == title)
-                return c.id;
-        }
-        return 0;
-    }
-    static MessageListModel *messages(ScreenHarness &h) { return h.state()->messageModel(); }
-    // The id of the newest shown message whose content is `content`; 0 when none.
-    static qint64 idOf(ScreenHarness &h, const QString &content)
-    {
-        for (const Msg &m : messages(h)->rows()) {
-            if (m.content == content)
-                return m.id;
-        }
-        return 0;
-    }
-    static std::optional<Msg> byId(ScreenHarness &h, qint64 id)
-    {
-        for (const Msg &m : messages(h)->rows()) {
-            if (m.id == id)
-                return m;
-        }
-        return std::nullopt;
-    }
-    bool openChat(ScreenHarness &h, const QString &title, int width = ScreenHarness::wideWidth)
-    {
-        if (!h.start({.width = width, .user = u"alice"_s, .service = &m_service}))
-            return false;
-        if (!QTest::qWaitFor([&] { return convIdOf(h, title) != 0; }, 10000))
-            return false;
-        h.state()->select(convIdOf(h, title));
-        return QTest::qWaitFor([&] {
-            QQuickItem *list = h.find(u"chat.list"_s, true);
-            return list && list->property("count").toInt() > 0 && h.find(u"chat"_s, true);
-        }, 10000);
-    }
-    // Scrolls the list so that the message's row stands in the middle, clear of the header.
-    static void reveal(ScreenHarness &h, qint64 id)
-    {
-        const QList<Msg> &rows = messages(h)->rows();
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rows[i].id == id) {
-                QMetaObject::invokeMethod(h.find(u"chat.list"_s), "positionViewAtIndex", Q_ARG(int, int(i)),
-                                          Q_ARG(int, 1 /* ListView.Center */));
-                QTest::qWait(50);
-                return;
-            }
-        }
-    }
-    // Hovers the row and clicks one of its actions.
-    static bool rowAction(ScreenHarness &h, qint64 id, const QString &action)
-    {
-        const QString row = u"chat.message.%1"_s.arg(id);
-        reveal(h, id);
-        if (!h.hover(u"chat.title"_s) || !h.hover(row + u".bubble"_s))
-            return false;
-        if (!QTest::qWaitFor([&] {
-                QQuickItem *a = h.find(row + u".actions"_s);
-                return a && a->opacity() > 0.99;
-            })) {
-            QQuickItem *a = h.find(row + u".actions"_s);
-            qWarning() << "actions of" << row << (a ? a->opacity() : -1) << (a ? a->isVisible() : false)
-                       << h.findAll(row).size();
-            return false;
-        }
-        return h.click(row + u"."_s + action);
-    }
-    static QStringList menuLabels(ScreenHarness &h)
-    {
-        QStringList labels;
-        for (int i = 0; i < 40; ++i) {
-            QQuickItem *e = h.find(u"glassMenu.entry%1"_s.arg(i), true);
-            if (!e)
-                break;
-            labels << e->property("entry").toMap().value(u"label"_s).toString();
-        }
-        return labels;
-    }
-
-    qint64 sendToAlice(const QString &who, QJsonObject body)
-    {
-        body.insert(u"from"_s, who);
-        body.insert(u"to"_s, u"alice"_s);
-        return m_service.control(u"send"_s, body).value(u"message"_s).toObject().value(u"id"_s).toInteger();
-    }
 private slots:
     void initTestCase()
     {
@@ -498,6 +402,106 @@ private slots:
               picture.sent() >> 20);
         QVERIFY(picture.sent() < twoGigabytes / 8);
         QVERIFY2(after - before < 100 * 1024 * 1024, qPrintable(u"grew by %1 MB"_s.arg((after - before) >> 20)));
+    }
+
+    // Taps on an overlay stay on it: the photo viewer's buttons lie over the header's buttons and title, the
+    // translation sheet and the reaction menu over the list's photo. After each tap nothing beneath has changed:
+    // no information panel, no call attempt, no search, no second viewer, the conversation still open.
+    void overlayKeepsItsTaps_data()
+    {
+        QTest::addColumn<QString>("overlay");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("viewer zoom in") << u"viewer"_s << u"viewer.zoomIn"_s;
+        QTest::newRow("viewer reset zoom") << u"viewer"_s << u"viewer.resetZoom"_s;
+        QTest::newRow("viewer save") << u"viewer"_s << u"viewer.save"_s;
+        QTest::newRow("viewer open in browser") << u"viewer"_s << u"viewer.open"_s;
+        QTest::newRow("viewer title") << u"viewer"_s << u"viewer.title"_s;
+        QTest::newRow("sheet copy") << u"sheet"_s << u"chat.result.copy"_s;
+        QTest::newRow("sheet text") << u"sheet"_s << u"chat.result.text"_s;
+        QTest::newRow("react menu") << u"react"_s << u"reactMenu.0"_s;
+    }
+    void overlayKeepsItsTaps()
+    {
+        QFETCH(QString, overlay);
+        QFETCH(QString, button);
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s));
+        const int conv = convIdOf(h, u"Bob Brown"_s);
+        const qint64 photo = idOf(h, u"Look at this view"_s);
+        const qint64 bobs = idOf(h, u"See you soon 👋"_s);
+        QTest::qWait(600);
+        QString target = button;
+        if (overlay == u"viewer"_s) {
+            reveal(h, photo);
+            QVERIFY(h.click(u"chat.message.%1.photo"_s.arg(photo)));
+            QTRY_VERIFY(h.find(u"viewer.zoomIn"_s, true));
+            QTest::qWait(400); // the viewer's entrance
+        } else if (overlay == u"sheet"_s) {
+            QVERIFY(rowAction(h, bobs, u"more"_s));
+            QTRY_VERIFY(h.find(u"glassMenu.card"_s, true));
+            QVERIFY(h.click(u"glassMenu.entry1"_s)); // Translate
+            QTRY_COMPARE(menuLabels(h).size(), 10);
+            QVERIFY(h.click(u"glassMenu.entry0"_s));
+            QTRY_VERIFY(h.find(u"chat.result.copy"_s, true));
+            // The photo's row under the sheet.
+            reveal(h, photo);
+            QTest::qWait(400);
+        } else {
+            QVERIFY(rowAction(h, photo, u"react"_s));
+            target = u"chat.message.%1.%2"_s.arg(photo).arg(button);
+            QTRY_VERIFY(h.find(target, true));
+            QTest::qWait(300);
+        }
+        ScreenHarness::browser().opened.clear();
+        QVERIFY(h.click(target));
+        QTest::qWait(700);
+        QVERIFY(!h.state()->infoOpen());
+        QCOMPARE(h.state()->calls()->phase(), CallPhase::Idle);
+        QVERIFY(!h.find(u"chat"_s)->property("controller").value<QObject *>()->property("searchOpen").toBool());
+        QCOMPARE(h.state()->selectedIdOrZero(), conv);
+        QVERIFY2(!h.find(u"snack.text"_s, true) || button == u"viewer.save"_s,
+                 qPrintable(text(h, u"snack.text"_s)));
+        QCOMPARE(ScreenHarness::browser().opened.size(), button == u"viewer.open"_s ? 1 : 0);
+        int viewers = 0;
+        for (QQuickItem *v : h.findAll(u"viewer"_s))
+            viewers += v->isVisible() ? 1 : 0;
+        QCOMPARE(viewers, overlay == u"viewer"_s ? 1 : 0);
+    }
+
+    // Escape over the reaction menu and over the result sheet closes them alone; the conversation stays open.
+    void escapeClosesTheOverlayAlone_data()
+    {
+        QTest::addColumn<QString>("overlay");
+        QTest::newRow("react menu") << u"react"_s;
+        QTest::newRow("result sheet") << u"sheet"_s;
+    }
+    void escapeClosesTheOverlayAlone()
+    {
+        QFETCH(QString, overlay);
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s));
+        const int conv = convIdOf(h, u"Bob Brown"_s);
+        const qint64 bobs = idOf(h, u"See you soon 👋"_s);
+        QTest::qWait(600);
+        QString shown;
+        if (overlay == u"react"_s) {
+            QVERIFY(rowAction(h, bobs, u"react"_s));
+            shown = u"chat.message.%1.reactMenu.0"_s.arg(bobs);
+        } else {
+            QVERIFY(rowAction(h, bobs, u"more"_s));
+            QTRY_VERIFY(h.find(u"glassMenu.card"_s, true));
+            QVERIFY(h.click(u"glassMenu.entry1"_s)); // Translate
+            QTRY_COMPARE(menuLabels(h).size(), 10);
+            QVERIFY(h.click(u"glassMenu.entry0"_s));
+            shown = u"chat.result.close"_s;
+        }
+        QTRY_VERIFY(h.find(shown, true));
+        QTest::qWait(300);
+        h.key(Qt::Key_Escape);
+        QTRY_VERIFY(!h.find(shown, true));
+        QTest::qWait(300);
+        QCOMPARE(h.state()->selectedIdOrZero(), conv);
+        QVERIFY(h.find(u"chat"_s, true));
     }
 
     // A file name holding a line break stays on one line, cut with an ellipsis.
