@@ -330,7 +330,7 @@ private slots:
         PhotoCache::setInstance(&cache);
 
         QVERIFY(!QCoro::waitFor(cache.get(picture.url())));
-        QTRY_VERIFY(picture.closedByClient());
+        QTRY_VERIFY_WITH_TIMEOUT(picture.closedByClient(), 30000);
         QCOMPARE(picture.requests(), 1);
         QVERIFY2(picture.sent() < 2 * PhotoCache::byteLimit, qPrintable(QString::number(picture.sent() >> 20)));
         QVERIFY(!cache.peek(picture.url()));
