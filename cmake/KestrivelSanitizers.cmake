@@ -25,14 +25,12 @@ endif()
 # and undefined behaviour are checked all the same. -DKESTRIVEL_SANITIZE_ALL_LEAKS=ON checks leaks everywhere.
 option(KESTRIVEL_SANITIZE_ALL_LEAKS "Leak detection in every test of the sanitizer build" OFF)
 set(KESTRIVEL_NO_LEAK_CHECK
-    # The launcher's test starts the program, which loads Qt Quick on Mesa's software GL.
-    linux_launcher_test
     # Still to be made clean: plugin instances that the registry holds only by weak pointer, and request and
     # loop tasks (event stream, relay, call bridge, list loads) still suspended on objects that are gone when
     # the test ends.
     call_signals call_lifecycle wa_call sse_stream app_state app_state_devservice app_state_store
-    app_state_realtime account_replies account_service navigation navigation_deep_links send_upload
-    send_text_file send_message_actions send_statuses send_unsent session_store_keyring single_instance_test state_signals
+    app_state_realtime account_replies account_service navigation navigation_deep_links
+    send_text_file send_message_actions send_statuses send_unsent state_signals
     login_form link_login wa_connect
 )
 

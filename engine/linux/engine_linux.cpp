@@ -210,6 +210,10 @@ void KvViewControllerDestroy(KvViewController *controller)
     }
     controller->win.reset();
     controller->qml.reset();
+    // The plugins registered here end with the engine, once nothing of the window or the QML engine uses them
+    // (those on the window went with it).
+    for (const auto &entry : controller->registrars)
+        PluginRegistry::instance().destroy(entry.first);
     // The application library stays loaded: its statics may still be referenced until exit.
     auto app = std::move(controller->ownApp);
     delete controller;

@@ -271,6 +271,10 @@ void KvViewControllerDestroy(KvViewController *controller)
     controller->win.reset();
     controller->foreignHost.reset();
     controller->qml.reset();
+    // The plugins registered here end with the engine, once nothing of the window or the QML engine uses them
+    // (those on the window went with it).
+    for (const auto &entry : controller->registrars)
+        PluginRegistry::instance().destroy(entry.first);
     if (controller->host && IsWindow(controller->host)) {
         SetWindowLongPtrW(controller->host, GWLP_USERDATA, 0);
         DestroyWindow(controller->host);

@@ -24,6 +24,12 @@ void PluginRegistry::remove(const QString &name)
     m_order.removeAll(name);
 }
 
+void PluginRegistry::destroy(const QString &name)
+{
+    delete m_plugins.value(name).data();
+    remove(name);
+}
+
 void PluginRegistry::clear()
 {
     m_plugins.clear();

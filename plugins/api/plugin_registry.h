@@ -25,6 +25,9 @@ public:
     void set(const QString &name, QObject *plugin);
     QObject *get(const QString &name) const;
     void remove(const QString &name);
+    // Deletes the plugin under `name`, if it is still there, and forgets the name: the engine's end for the
+    // plugins registered through it.
+    void destroy(const QString &name);
     void clear();
     QStringList names() const; // in registration order
 

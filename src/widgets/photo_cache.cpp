@@ -74,6 +74,9 @@ public:
 
 void PhotoCache::bound(QNetworkReply *reply, qint64 limit)
 {
+    // The network thread reads no further ahead than this, so a body that streams faster than the limit is
+    // checked is not held in memory meanwhile; a little past the limit, so that passing it is seen.
+    reply->setReadBufferSize(limit + 256 * 1024);
     const auto refuse = [reply] {
         reply->setProperty("tooLarge", true);
         reply->abort();
@@ -85,6 +88,11 @@ void PhotoCache::bound(QNetworkReply *reply, qint64 limit)
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [limit, refuse](qint64 received, qint64) {
         if (received > limit)
+            refuse();
+    });
+    // Progress is reported at most every so often; what waits unread is known at each arrival.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, limit, refuse] {
+        if (reply->bytesAvailable() > limit)
             refuse();
     });
 }

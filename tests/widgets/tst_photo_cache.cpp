@@ -1,4 +1,5 @@
 #include "cached_photo_controller.h"
+#include "endless_picture.h"
 #include "photo_cache.h"
 #include "photo_image_provider.h"
 #include "scripted_http_server.h"
@@ -306,6 +307,41 @@ private slots:
         QVERIFY(second.isReady());
         QCOMPARE(m_server->requests().size(), 1);
         QVERIFY(m_cache->peek(url("/wake.png")));
+    }
+
+    // A photo address serving 2 GB, announced or not: the download stops at the limit, the photo ends failed
+    // (not kept, refused for a while, not retried) and the view shows none.
+    void oversizedPhotoEndsFailed_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("length announced") << true;
+        QTest::newRow("streamed without a length") << false;
+    }
+    void oversizedPhotoEndsFailed()
+    {
+        QFETCH(bool, announced);
+        EndlessPicture picture(announced);
+        QVERIFY(picture.listen());
+        // Time enough to read past the limit on a loaded machine: only the limit may end the try.
+        PhotoCache::Timings patient = quick;
+        patient.requestLimit = 10s;
+        patient.refusal = 60s;
+        PhotoCache cache(patient, folder());
+        PhotoCache::setInstance(&cache);
+
+        QVERIFY(!QCoro::waitFor(cache.get(picture.url())));
+        QTRY_VERIFY_WITH_TIMEOUT(picture.closedByClient(), 30000);
+        QCOMPARE(picture.requests(), 1);
+        QVERIFY2(picture.sent() < 2 * PhotoCache::byteLimit, qPrintable(QString::number(picture.sent() >> 20)));
+        QVERIFY(!cache.peek(picture.url()));
+        QVERIFY(!QFile::exists(cache.fileOf(picture.url())));
+
+        CachedPhotoController view;
+        view.setUrl(picture.url());
+        view.componentComplete();
+        QTest::qWait(100);
+        QVERIFY(view.source().isEmpty());
+        QCOMPARE(picture.requests(), 1);
     }
 
     void viewRetriesAfterAFailedFetch()

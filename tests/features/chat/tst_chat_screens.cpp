@@ -7,14 +7,12 @@
 #include "chat_screen_fixture.h"
 #include "core/calls/call_controller.h"
 #include "core/state/conversation_list_model.h"
+#include "support/endless_picture.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickItem>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <unistd.h>
@@ -22,70 +20,6 @@
 #include <qcorotask.h>
 
 namespace {
-
-constexpr qint64 twoGigabytes = qint64(2) << 30;
-
-// A picture address that answers with 2 GB of garbage, announced or streamed without a length, as fast as the
-// client reads it, for at most a minute.
-class EndlessPicture : public QObject
-{
-public:
-    explicit EndlessPicture(bool announceLength)
-        : m_announce(announceLength)
-        , m_chunk(256 * 1024, '\0')
-    {
-        m_chunk.replace(0, 4, "\xFF\xD8\xFF\xE0");
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                serve(socket);
-        });
-    }
-    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
-    QString url() const { return u"http://127.0.0.1:%1/photos/big.jpg"_s.arg(m_server.serverPort()); }
-    qint64 sent() const { return m_sent; }
-    bool closedByClient() const { return m_closed; }
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        auto head = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
-            if (head->endsWith("\r\n\r\n"))
-                return;
-            *head += socket->readAll();
-            if (!head->contains("\r\n\r\n"))
-                return;
-            *head = "\r\n\r\n";
-            m_age.start();
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n"
-                          + (m_announce ? "Content-Length: " + QByteArray::number(twoGigabytes) + "\r\n"
-                                        : QByteArray("Connection: close\r\n"))
-                          + "\r\n");
-            pump(socket);
-        });
-        connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { pump(socket); });
-        connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
-            m_closed = true;
-            socket->deleteLater();
-        });
-    }
-    void pump(QTcpSocket *socket)
-    {
-        if (!m_age.isValid())
-            return;
-        while (socket->bytesToWrite() < 1024 * 1024 && m_sent < twoGigabytes && m_age.elapsed() < 60000) {
-            socket->write(m_chunk);
-            m_sent += m_chunk.size();
-        }
-    }
-
-    QTcpServer m_server;
-    bool m_announce;
-    QByteArray m_chunk;
-    QElapsedTimer m_age;
-    qint64 m_sent = 0;
-    bool m_closed = false;
-};
 
 qint64 residentBytes()
 {
@@ -400,7 +334,7 @@ private slots:
         const qint64 after = residentBytes();
         qInfo("resident before %lld MB, after %lld MB; %lld MB served", before >> 20, after >> 20,
               picture.sent() >> 20);
-        QVERIFY(picture.sent() < twoGigabytes / 8);
+        QVERIFY(picture.sent() < EndlessPicture::size / 8);
         QVERIFY2(after - before < 100 * 1024 * 1024, qPrintable(u"grew by %1 MB"_s.arg((after - before) >> 20)));
     }
 

@@ -79,6 +79,11 @@ private Q_SLOTS:
                  (QJsonArray{QStringLiteral("entry"), QStringLiteral("root"), QStringLiteral("visible"), QStringLiteral("destroy")}));
         const QStringList expected = QStringLiteral(KV_EXPECTED_PLUGINS).split(u',', Qt::SkipEmptyParts);
         QCOMPARE(log.value(u"plugins").toVariant().toStringList(), expected);
+        QStringList destroyed = log.value(u"destroyedPlugins").toVariant().toStringList();
+        destroyed.sort();
+        QStringList all = expected;
+        all.sort();
+        QCOMPARE(destroyed, all);
     }
 
     // With a copy already listening on the hand-off port, the launch hands its link (or "focus") over and ends

@@ -1,4 +1,5 @@
-// A stand-in application library: logs what the launcher and engine hand it, then quits by destroying the window.
+// A stand-in application library: logs what the launcher and engine hand it, then quits by destroying the window;
+// it also logs each plugin that is destroyed.
 #include "kestrivel_app_host.h"
 #include "plugin_registry.h"
 #include "window_control.h"
@@ -37,6 +38,15 @@ extern "C" Q_DECL_EXPORT void kestrivel_app_main(AppHost *host)
     QQuickWindow *window = host->window();
     g_log.insert(u"arguments", QJsonArray::fromStringList(host->arguments()));
     g_log.insert(u"plugins", QJsonArray::fromStringList(PluginRegistry::instance().names()));
+    // Every plugin is destroyed by the time the program ends.
+    for (const QString &name : PluginRegistry::instance().names()) {
+        QObject::connect(PluginRegistry::instance().get(name), &QObject::destroyed, [name] {
+            QJsonArray gone = g_log.value(u"destroyedPlugins").toArray();
+            gone.append(name);
+            g_log.insert(u"destroyedPlugins", gone);
+            flush();
+        });
+    }
     g_log.insert(u"title", window->title());
     g_log.insert(u"geometry", QJsonArray{window->x(), window->y(), window->width(), window->height()});
     g_log.insert(u"visibleAtEntry", window->isVisible());

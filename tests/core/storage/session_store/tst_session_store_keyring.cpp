@@ -20,6 +20,7 @@ private slots:
         KvSecureStoragePluginRegister(&registrar);
         QVERIFY(PluginRegistry::instance().get<SecureStorage>());
     }
+    void cleanupTestCase() { PluginRegistry::instance().destroy(QString::fromLatin1(SecureStorage::pluginName)); }
 
     void saveReadClear()
     {
