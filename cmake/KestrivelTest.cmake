@@ -9,7 +9,8 @@ option(KESTRIVEL_UNIT_TESTS "Build the tests that open no window" ON)
 if(KESTRIVEL_PCH)
     kestrivel_shared_pch(kestrivel_pch_test TEST Qt6::Test kestrivel_core)
     set_target_properties(kestrivel_pch_test PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR}/tests)
-    target_compile_options(kestrivel_pch_test PRIVATE -UQT_TESTCASE_SOURCEDIR)
+    # Some tests link GStreamer, which compiles with -pthread; a header is valid only with the same setting.
+    target_compile_options(kestrivel_pch_test PRIVATE -UQT_TESTCASE_SOURCEDIR -pthread)
 endif()
 
 # kestrivel_add_test(<name> SOURCES ... [LIBS ...] [GUI] [SANITIZE] [KEYRING] [TIMEOUT s] [DEFINES ...] [ENV K=V ...] [LABELS ...])
@@ -33,7 +34,7 @@ function(kestrivel_add_test name)
     if(KESTRIVEL_PCH AND ("kestrivel_core" IN_LIST T_LIBS OR "kestrivel_test_support" IN_LIST T_LIBS))
         target_precompile_headers(${name} REUSE_FROM kestrivel_pch_test)
         set_target_properties(${name} PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_BINARY_DIR}/tests)
-        target_compile_options(${name} PRIVATE -UQT_TESTCASE_SOURCEDIR -Werror=invalid-pch)
+        target_compile_options(${name} PRIVATE -UQT_TESTCASE_SOURCEDIR -pthread -Werror=invalid-pch)
     endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
         INSTALL_RPATH "${KESTRIVEL_BUNDLE_DIR};${KESTRIVEL_BUNDLE_DIR}/data")
