@@ -89,12 +89,16 @@ protected:
     static bool rowAction(ScreenHarness &h, qint64 id, const QString &action)
     {
         const QString row = u"chat.message.%1"_s.arg(id);
-        reveal(h, id);
-        if (!h.hover(u"chat.title"_s) || !h.hover(row + u".bubble"_s))
-            return false;
+        // The list may settle at its newest end again after being moved, taking the row from under the pointer:
+        // bring it back and hover it again until its actions show.
         if (!QTest::qWaitFor([&] {
-                QQuickItem *a = h.find(row + u".actions"_s);
-                return a && a->opacity() > 0.99;
+                reveal(h, id);
+                if (!h.hover(u"chat.title"_s) || !h.hover(row + u".bubble"_s))
+                    return false;
+                return QTest::qWaitFor([&] {
+                    QQuickItem *a = h.find(row + u".actions"_s);
+                    return a && a->opacity() > 0.99;
+                }, 1000);
             })) {
             QQuickItem *a = h.find(row + u".actions"_s);
             qWarning() << "actions of" << row << (a ? a->opacity() : -1) << (a ? a->isVisible() : false)
