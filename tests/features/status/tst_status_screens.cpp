@@ -53,7 +53,7 @@ class StatusScreensTest : public QObject
     // Taps `opener`, then waits for the composer to be in place with its field focused.
     static bool openComposer(ScreenHarness &h, const QString &opener)
     {
-        if (!h.click(opener) || !QTest::qWaitFor([&] { return h.find(u"statusComposer"_s, true) != nullptr; }))
+        if (!settled(h) || !h.click(opener) || !QTest::qWaitFor([&] { return h.find(u"statusComposer"_s, true) != nullptr; }))
             return false;
         if (!settled(h))
             return false;
@@ -64,7 +64,7 @@ class StatusScreensTest : public QObject
     }
     static bool openViewer(ScreenHarness &h, const QString &opener)
     {
-        if (!h.click(opener) || !QTest::qWaitFor([&] { return h.find(u"statusViewer"_s, true) != nullptr; }))
+        if (!settled(h) || !h.click(opener) || !QTest::qWaitFor([&] { return h.find(u"statusViewer"_s, true) != nullptr; }))
             return false;
         return settled(h);
     }
