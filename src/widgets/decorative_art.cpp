@@ -2,9 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QSGGeometryNode>
-#include <QSGSimpleRectNode>
-#include <QSGVertexColorMaterial>
+#include <QQuickWindow>
+#include <QSGSimpleTextureNode>
 
 #include <algorithm>
 #include <cmath>
@@ -12,39 +11,9 @@
 
 namespace {
 
-constexpr int fanSegments = 72;
-
-QSGGeometryNode *newFan()
-{
-    auto *node = new QSGGeometryNode;
-    // Separate triangles: fans are not a topology every graphics backend draws.
-    auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 3 * fanSegments);
-    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-    node->setGeometry(geometry);
-    node->setFlag(QSGNode::OwnsGeometry);
-    node->setMaterial(new QSGVertexColorMaterial);
-    node->setFlag(QSGNode::OwnsMaterial);
-    return node;
-}
-
-void shapeFan(QSGGeometryNode *node, const AuroraGlows::Glow &glow)
-{
-    QSGGeometry::ColoredPoint2D *v = node->geometry()->vertexDataAsColoredPoint2D();
-    const int a = qAlpha(glow.colour);
-    // Premultiplied at the centre, fully transparent at the rim: a radial fade from the colour to nothing.
-    const auto rim = [&glow](int i, QSGGeometry::ColoredPoint2D &p) {
-        const double angle = 2 * std::numbers::pi * i / fanSegments;
-        p.set(float(glow.centre.x() + glow.radius * std::cos(angle)), float(glow.centre.y() + glow.radius * std::sin(angle)),
-              0, 0, 0, 0);
-    };
-    for (int i = 0; i < fanSegments; ++i) {
-        v[3 * i].set(float(glow.centre.x()), float(glow.centre.y()), uchar(qRed(glow.colour) * a / 255),
-                     uchar(qGreen(glow.colour) * a / 255), uchar(qBlue(glow.colour) * a / 255), uchar(a));
-        rim(i, v[3 * i + 1]);
-        rim(i + 1, v[3 * i + 2]);
-    }
-    node->markDirty(QSGNode::DirtyGeometry);
-}
+// Logical pixels per texel of the aurora's picture. The glows are soft ramps a few hundred pixels wide, so a
+// picture this coarse, filtered as it is stretched, looks the same as one drawn at full size.
+constexpr int auroraTexel = 8;
 
 } // namespace
 
@@ -52,7 +21,6 @@ AuroraGlows::AuroraGlows(QQuickItem *parent)
     : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
-    setClip(true);
 }
 
 void AuroraGlows::setPhase(qreal phase)
@@ -71,6 +39,36 @@ void AuroraGlows::geometryChange(const QRectF &newGeometry, const QRectF &oldGeo
         update();
 }
 
+QImage AuroraGlows::picture(QSizeF area, qreal phase, int texel)
+{
+    const int columns = std::max(1, int(std::ceil(area.width() / texel)));
+    const int rows = std::max(1, int(std::ceil(area.height() / texel)));
+    QImage image(columns, rows, QImage::Format_RGB32);
+    const auto all = glows(area, phase);
+    const double sx = area.width() / columns;
+    const double sy = area.height() / rows;
+    for (int j = 0; j < rows; ++j) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(j));
+        const double y = (j + 0.5) * sy;
+        for (int i = 0; i < columns; ++i) {
+            const double x = (i + 0.5) * sx;
+            double r = 0xF6, g = 0xF7, b = 0xFB;
+            // Each glow over what is below it: its colour, at its alpha fading to nothing at the rim.
+            for (const Glow &glow : all) {
+                const double d = std::hypot(x - glow.centre.x(), y - glow.centre.y());
+                if (d >= glow.radius)
+                    continue;
+                const double a = qAlpha(glow.colour) / 255.0 * (1 - d / glow.radius);
+                r += (qRed(glow.colour) - r) * a;
+                g += (qGreen(glow.colour) - g) * a;
+                b += (qBlue(glow.colour) - b) * a;
+            }
+            line[i] = qRgb(int(std::lround(r)), int(std::lround(g)), int(std::lround(b)));
+        }
+    }
+    return image;
+}
+
 std::array<AuroraGlows::Glow, 3> AuroraGlows::glows(QSizeF area, qreal phase)
 {
     const double a = 2 * std::numbers::pi * phase;
@@ -87,20 +85,21 @@ std::array<AuroraGlows::Glow, 3> AuroraGlows::glows(QSizeF area, qreal phase)
 
 QSGNode *AuroraGlows::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    auto *fill = static_cast<QSGSimpleRectNode *>(old);
-    if (!fill) {
-        fill = new QSGSimpleRectNode(QRectF(), QColor(0xF6, 0xF7, 0xFB));
-        for (int i = 0; i < 3; ++i)
-            fill->appendChildNode(newFan());
+    auto *node = static_cast<QSGSimpleTextureNode *>(old);
+    if (width() <= 0 || height() <= 0 || !window()) {
+        delete node;
+        return nullptr;
     }
-    fill->setRect(boundingRect());
-    const auto all = glows(size(), m_phase);
-    QSGNode *child = fill->firstChild();
-    for (const Glow &glow : all) {
-        shapeFan(static_cast<QSGGeometryNode *>(child), glow);
-        child = child->nextSibling();
+    if (!node) {
+        node = new QSGSimpleTextureNode;
+        node->setFiltering(QSGTexture::Linear);
+        node->setOwnsTexture(true);
     }
-    return fill;
+    // Opaque, so whatever opaque lies over it hides it before a pixel of it is drawn. The node deletes the
+    // picture it replaces.
+    node->setTexture(window()->createTextureFromImage(picture(size(), m_phase, auroraTexel)));
+    node->setRect(boundingRect());
+    return node;
 }
 
 DoodleWallpaper::DoodleWallpaper(QQuickItem *parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
 #include <QSizeF>
@@ -8,8 +9,9 @@
 #include <vector>
 
 // The home screen's background: a light fill with three soft glows at positions set by `phase` (0 to 1).
-// Each glow is a fan of triangles whose vertex colours fade from the centre to the rim, so a frame costs
-// a few hundred vertices and no pixel work on the CPU.
+// It is one opaque picture of an eighth of the size, stretched: each step costs a few thousand pixels on the
+// CPU, and a frame draws it once, only where nothing opaque covers it (three blended full-size glows cost a
+// software renderer more than the rest of the home screen).
 class AuroraGlows : public QQuickItem
 {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
     void setPhase(qreal phase);
 
     static std::array<Glow, 3> glows(QSizeF area, qreal phase);
+    // The background of `area` at `phase`, one pixel for each `texel` x `texel` square, sampled at its centre.
+    static QImage picture(QSizeF area, qreal phase, int texel);
 
 signals:
     void phaseChanged();

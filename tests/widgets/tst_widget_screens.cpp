@@ -9,7 +9,10 @@
 
 #include <utility>
 #include <QBuffer>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -247,10 +250,18 @@ private slots:
     }
 
     // A focused field's caret blinks on the slow art's ticks, so the two together draw no more frames than the
-    // art alone; it goes dark and lit again, and shows at once when the text changes.
+    // art alone; it goes dark and lit again, and shows at once when the text changes. In a window that is not
+    // the active one it stays lit.
+    void caretBlinksOnTheArtTicks_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("active window") << true;
+        QTest::newRow("inactive window") << false;
+    }
     void caretBlinksOnTheArtTicks()
     {
-        QVERIFY(m_h.showInline(R"(
+        QFETCH(bool, active);
+        const QByteArray fieldQml = R"(
 import QtQuick
 import Kestrivel.Widgets
 Item {
@@ -263,17 +274,54 @@ Item {
         font.pixelSize: 20
         cursorDelegate: Caret { objectName: "caret.caret" }
     }
-})"));
+})";
         QQuickWindow *window = m_h.window();
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        QQuickItem *field = m_h.find(u"caret.field"_s);
+        QWindow other;
+        QQuickWindow inactive;
+        if (active) {
+            QVERIFY(m_h.showInline(fieldQml));
+            window->requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        } else {
+            // Activated, then gone: none of this program's windows is active, as after another program's
+            // window took the focus before this one was ever activated.
+            other.resize(200, 100);
+            other.show();
+            other.requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            other.destroy();
+            QTRY_VERIFY(!QGuiApplication::focusWindow());
+            window = &inactive;
+            window->resize(400, 300);
+            QQmlComponent component(m_h.engine());
+            component.setData(fieldQml, QUrl(u"inactive.qml"_s));
+            auto *root = qobject_cast<QQuickItem *>(component.beginCreate(m_h.engine()->rootContext()));
+            QVERIFY2(root, qPrintable(component.errorString()));
+            root->setParent(window);
+            root->setParentItem(window->contentItem());
+            component.completeCreate();
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QVERIFY(!window->isActive());
+        }
+        const auto named = [&](const QString &name) {
+            return active ? m_h.find(name) : window->findChild<QQuickItem *>(name);
+        };
+        QQuickItem *field = named(u"caret.field"_s);
         QVERIFY(field);
         field->forceActiveFocus();
         QTRY_VERIFY(field->property("cursorVisible").toBool());
-        QQuickItem *caret = m_h.find(u"caret.caret"_s);
+        QQuickItem *caret = named(u"caret.caret"_s);
         QVERIFY(caret);
         QTRY_VERIFY(caret->isVisible());
+        if (!active) {
+            QCOMPARE(caret->opacity(), 1.0);
+            // Over two of the system's blinks (a second each here) it never goes dark.
+            QSignalSpy changes(caret, SIGNAL(opacityChanged()));
+            QVERIFY(!changes.wait(2500));
+            QCOMPARE(caret->opacity(), 1.0);
+            return;
+        }
 
         std::atomic<int> frames = 0;
         const auto counted = connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; },
