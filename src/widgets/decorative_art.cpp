@@ -3,10 +3,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
-#include <QSGSimpleTextureNode>
+#include <QSGGeometryNode>
+#include <QSGTextureMaterial>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace {
@@ -14,6 +16,63 @@ namespace {
 // Logical pixels per texel of the aurora's picture. The glows are soft ramps a few hundred pixels wide, so a
 // picture this coarse, filtered as it is stretched, looks the same as one drawn at full size.
 constexpr int auroraTexel = 8;
+
+// The picture on the parts of the item outside the covered rectangle, as an opaque textured mesh.
+class AuroraNode : public QSGGeometryNode
+{
+public:
+    AuroraNode()
+        : m_geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0)
+    {
+        m_geometry.setDrawingMode(QSGGeometry::DrawTriangles);
+        setGeometry(&m_geometry);
+        m_material.setFiltering(QSGTexture::Linear);
+        setMaterial(&m_material);
+    }
+
+    void setPicture(QSGTexture *texture)
+    {
+        m_texture.reset(texture);
+        m_material.setTexture(texture);
+        markDirty(DirtyMaterial);
+    }
+
+    // The item's rectangle less `covered`: the bands above and below it, then the parts beside it.
+    void setShape(const QRectF &item, const QRectF &covered)
+    {
+        const QRectF c = covered.intersected(item);
+        QList<QRectF> parts;
+        if (c.isEmpty()) {
+            parts << item;
+        } else {
+            parts << QRectF(item.left(), item.top(), item.width(), c.top() - item.top())
+                  << QRectF(item.left(), c.bottom(), item.width(), item.bottom() - c.bottom())
+                  << QRectF(item.left(), c.top(), c.left() - item.left(), c.height())
+                  << QRectF(c.right(), c.top(), item.right() - c.right(), c.height());
+        }
+        parts.removeIf([](const QRectF &r) { return r.isEmpty(); });
+        m_geometry.allocate(6 * int(parts.size()));
+        QSGGeometry::TexturedPoint2D *v = m_geometry.vertexDataAsTexturedPoint2D();
+        const auto corner = [&item](QSGGeometry::TexturedPoint2D &p, qreal x, qreal y) {
+            p.set(float(x), float(y), float((x - item.left()) / item.width()), float((y - item.top()) / item.height()));
+        };
+        for (const QRectF &r : parts) {
+            corner(v[0], r.left(), r.top());
+            corner(v[1], r.right(), r.top());
+            corner(v[2], r.left(), r.bottom());
+            corner(v[3], r.right(), r.top());
+            corner(v[4], r.right(), r.bottom());
+            corner(v[5], r.left(), r.bottom());
+            v += 6;
+        }
+        markDirty(DirtyGeometry);
+    }
+
+private:
+    QSGGeometry m_geometry;
+    QSGOpaqueTextureMaterial m_material;
+    std::unique_ptr<QSGTexture> m_texture;
+};
 
 } // namespace
 
@@ -29,6 +88,15 @@ void AuroraGlows::setPhase(qreal phase)
         return;
     m_phase = phase;
     emit phaseChanged();
+    update();
+}
+
+void AuroraGlows::setCovered(const QRectF &covered)
+{
+    if (covered == m_covered)
+        return;
+    m_covered = covered;
+    emit coveredChanged();
     update();
 }
 
@@ -85,20 +153,16 @@ std::array<AuroraGlows::Glow, 3> AuroraGlows::glows(QSizeF area, qreal phase)
 
 QSGNode *AuroraGlows::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    auto *node = static_cast<QSGSimpleTextureNode *>(old);
+    auto *node = static_cast<AuroraNode *>(old);
     if (width() <= 0 || height() <= 0 || !window()) {
         delete node;
         return nullptr;
     }
-    if (!node) {
-        node = new QSGSimpleTextureNode;
-        node->setFiltering(QSGTexture::Linear);
-        node->setOwnsTexture(true);
-    }
-    // Opaque, so whatever opaque lies over it hides it before a pixel of it is drawn. The node deletes the
-    // picture it replaces.
-    node->setTexture(window()->createTextureFromImage(picture(size(), m_phase, auroraTexel)));
-    node->setRect(boundingRect());
+    if (!node)
+        node = new AuroraNode;
+    // Opaque, so whatever opaque lies over it hides it before a pixel of it is drawn.
+    node->setPicture(window()->createTextureFromImage(picture(size(), m_phase, auroraTexel)));
+    node->setShape(boundingRect(), m_covered);
     return node;
 }
 

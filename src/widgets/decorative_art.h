@@ -17,6 +17,8 @@ class AuroraGlows : public QQuickItem
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal phase READ phase WRITE setPhase NOTIFY phaseChanged)
+    // A part of the item that an opaque pane covers, in its own coordinates: nothing is drawn there.
+    Q_PROPERTY(QRectF covered READ covered WRITE setCovered NOTIFY coveredChanged)
 public:
     struct Glow
     {
@@ -28,6 +30,8 @@ public:
     explicit AuroraGlows(QQuickItem *parent = nullptr);
     qreal phase() const { return m_phase; }
     void setPhase(qreal phase);
+    QRectF covered() const { return m_covered; }
+    void setCovered(const QRectF &covered);
 
     static std::array<Glow, 3> glows(QSizeF area, qreal phase);
     // The background of `area` at `phase`, one pixel for each `texel` x `texel` square, sampled at its centre.
@@ -35,6 +39,7 @@ public:
 
 signals:
     void phaseChanged();
+    void coveredChanged();
 
 protected:
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
@@ -42,6 +47,7 @@ protected:
 
 private:
     qreal m_phase = 0;
+    QRectF m_covered;
 };
 
 // The chat pane's still background: faint line doodles on a warm fill, drawn once per size.

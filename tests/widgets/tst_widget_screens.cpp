@@ -231,6 +231,37 @@ private slots:
         m_h.resize(ScreenHarness::wideWidth);
     }
 
+    // Covered in its middle by an opaque pane, the background draws the same picture around that part and
+    // nothing under it.
+    void auroraUnderAPane()
+    {
+        QVERIFY(m_h.showInline(R"(
+import QtQuick
+import Kestrivel.Widgets
+AuroraGlows { objectName: "art.still"; x: 10; y: 20; width: 600; height: 400 }
+)"));
+        QQuickItem *aurora = m_h.find(u"art.still"_s);
+        QVERIFY(aurora);
+        const QImage whole = m_h.grab();
+        const QRectF middle(150, 100, 300, 200);
+        aurora->setProperty("covered", middle);
+        const QImage around = m_h.grab();
+        const auto pixel = [this](const QImage &image, QPointF local) {
+            return image.pixelColor(at(u"art.still"_s, local));
+        };
+        for (const QPointF p : {QPointF(2, 2), middle.topLeft() - QPointF(2, 2), middle.bottomRight() + QPointF(2, 2),
+                                QPointF(middle.left() - 2, middle.center().y()), QPointF(middle.center().x(), 4),
+                                QPointF(598, 398)})
+            QCOMPARE(pixel(around, p), pixel(whole, p));
+        for (const QPointF p : {middle.topLeft() + QPointF(2, 2), middle.center(), middle.bottomRight() - QPointF(2, 2)})
+            QCOMPARE(pixel(around, p), m_h.window()->color());
+        // A cover reaching beyond the item leaves only the part outside it.
+        aurora->setProperty("covered", QRectF(300, -50, 400, 500));
+        const QImage half = m_h.grab();
+        QCOMPARE(pixel(half, {100, 200}), pixel(whole, {100, 200}));
+        QCOMPARE(pixel(half, {500, 200}), m_h.window()->color());
+    }
+
     // The old screen crumbling over the window: a picture mid-run, and the layer gone after it.
     void dust()
     {
