@@ -2,49 +2,77 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
 #include <QSGGeometryNode>
-#include <QSGSimpleRectNode>
-#include <QSGVertexColorMaterial>
+#include <QSGTextureMaterial>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace {
 
-constexpr int fanSegments = 72;
+// Logical pixels per texel of the aurora's picture. The glows are soft ramps a few hundred pixels wide, so a
+// picture this coarse, filtered as it is stretched, looks the same as one drawn at full size.
+constexpr int auroraTexel = 8;
 
-QSGGeometryNode *newFan()
+// The picture on the parts of the item outside the covered rectangle, as an opaque textured mesh.
+class AuroraNode : public QSGGeometryNode
 {
-    auto *node = new QSGGeometryNode;
-    // Separate triangles: fans are not a topology every graphics backend draws.
-    auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 3 * fanSegments);
-    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-    node->setGeometry(geometry);
-    node->setFlag(QSGNode::OwnsGeometry);
-    node->setMaterial(new QSGVertexColorMaterial);
-    node->setFlag(QSGNode::OwnsMaterial);
-    return node;
-}
-
-void shapeFan(QSGGeometryNode *node, const AuroraGlows::Glow &glow)
-{
-    QSGGeometry::ColoredPoint2D *v = node->geometry()->vertexDataAsColoredPoint2D();
-    const int a = qAlpha(glow.colour);
-    // Premultiplied at the centre, fully transparent at the rim: a radial fade from the colour to nothing.
-    const auto rim = [&glow](int i, QSGGeometry::ColoredPoint2D &p) {
-        const double angle = 2 * std::numbers::pi * i / fanSegments;
-        p.set(float(glow.centre.x() + glow.radius * std::cos(angle)), float(glow.centre.y() + glow.radius * std::sin(angle)),
-              0, 0, 0, 0);
-    };
-    for (int i = 0; i < fanSegments; ++i) {
-        v[3 * i].set(float(glow.centre.x()), float(glow.centre.y()), uchar(qRed(glow.colour) * a / 255),
-                     uchar(qGreen(glow.colour) * a / 255), uchar(qBlue(glow.colour) * a / 255), uchar(a));
-        rim(i, v[3 * i + 1]);
-        rim(i + 1, v[3 * i + 2]);
+public:
+    AuroraNode()
+        : m_geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0)
+    {
+        m_geometry.setDrawingMode(QSGGeometry::DrawTriangles);
+        setGeometry(&m_geometry);
+        m_material.setFiltering(QSGTexture::Linear);
+        setMaterial(&m_material);
     }
-    node->markDirty(QSGNode::DirtyGeometry);
-}
+
+    void setPicture(QSGTexture *texture)
+    {
+        m_texture.reset(texture);
+        m_material.setTexture(texture);
+        markDirty(DirtyMaterial);
+    }
+
+    // The item's rectangle less `covered`: the bands above and below it, then the parts beside it.
+    void setShape(const QRectF &item, const QRectF &covered)
+    {
+        const QRectF c = covered.intersected(item);
+        QList<QRectF> parts;
+        if (c.isEmpty()) {
+            parts << item;
+        } else {
+            parts << QRectF(item.left(), item.top(), item.width(), c.top() - item.top())
+                  << QRectF(item.left(), c.bottom(), item.width(), item.bottom() - c.bottom())
+                  << QRectF(item.left(), c.top(), c.left() - item.left(), c.height())
+                  << QRectF(c.right(), c.top(), item.right() - c.right(), c.height());
+        }
+        parts.removeIf([](const QRectF &r) { return r.isEmpty(); });
+        m_geometry.allocate(6 * int(parts.size()));
+        QSGGeometry::TexturedPoint2D *v = m_geometry.vertexDataAsTexturedPoint2D();
+        const auto corner = [&item](QSGGeometry::TexturedPoint2D &p, qreal x, qreal y) {
+            p.set(float(x), float(y), float((x - item.left()) / item.width()), float((y - item.top()) / item.height()));
+        };
+        for (const QRectF &r : parts) {
+            corner(v[0], r.left(), r.top());
+            corner(v[1], r.right(), r.top());
+            corner(v[2], r.left(), r.bottom());
+            corner(v[3], r.right(), r.top());
+            corner(v[4], r.right(), r.bottom());
+            corner(v[5], r.left(), r.bottom());
+            v += 6;
+        }
+        markDirty(DirtyGeometry);
+    }
+
+private:
+    QSGGeometry m_geometry;
+    QSGOpaqueTextureMaterial m_material;
+    std::unique_ptr<QSGTexture> m_texture;
+};
 
 } // namespace
 
@@ -52,7 +80,6 @@ AuroraGlows::AuroraGlows(QQuickItem *parent)
     : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
-    setClip(true);
 }
 
 void AuroraGlows::setPhase(qreal phase)
@@ -64,11 +91,50 @@ void AuroraGlows::setPhase(qreal phase)
     update();
 }
 
+void AuroraGlows::setCovered(const QRectF &covered)
+{
+    if (covered == m_covered)
+        return;
+    m_covered = covered;
+    emit coveredChanged();
+    update();
+}
+
 void AuroraGlows::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size())
         update();
+}
+
+QImage AuroraGlows::picture(QSizeF area, qreal phase, int texel)
+{
+    const int columns = std::max(1, int(std::ceil(area.width() / texel)));
+    const int rows = std::max(1, int(std::ceil(area.height() / texel)));
+    QImage image(columns, rows, QImage::Format_RGB32);
+    const auto all = glows(area, phase);
+    const double sx = area.width() / columns;
+    const double sy = area.height() / rows;
+    for (int j = 0; j < rows; ++j) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(j));
+        const double y = (j + 0.5) * sy;
+        for (int i = 0; i < columns; ++i) {
+            const double x = (i + 0.5) * sx;
+            double r = 0xF6, g = 0xF7, b = 0xFB;
+            // Each glow over what is below it: its colour, at its alpha fading to nothing at the rim.
+            for (const Glow &glow : all) {
+                const double d = std::hypot(x - glow.centre.x(), y - glow.centre.y());
+                if (d >= glow.radius)
+                    continue;
+                const double a = qAlpha(glow.colour) / 255.0 * (1 - d / glow.radius);
+                r += (qRed(glow.colour) - r) * a;
+                g += (qGreen(glow.colour) - g) * a;
+                b += (qBlue(glow.colour) - b) * a;
+            }
+            line[i] = qRgb(int(std::lround(r)), int(std::lround(g)), int(std::lround(b)));
+        }
+    }
+    return image;
 }
 
 std::array<AuroraGlows::Glow, 3> AuroraGlows::glows(QSizeF area, qreal phase)
@@ -87,20 +153,17 @@ std::array<AuroraGlows::Glow, 3> AuroraGlows::glows(QSizeF area, qreal phase)
 
 QSGNode *AuroraGlows::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    auto *fill = static_cast<QSGSimpleRectNode *>(old);
-    if (!fill) {
-        fill = new QSGSimpleRectNode(QRectF(), QColor(0xF6, 0xF7, 0xFB));
-        for (int i = 0; i < 3; ++i)
-            fill->appendChildNode(newFan());
+    auto *node = static_cast<AuroraNode *>(old);
+    if (width() <= 0 || height() <= 0 || !window()) {
+        delete node;
+        return nullptr;
     }
-    fill->setRect(boundingRect());
-    const auto all = glows(size(), m_phase);
-    QSGNode *child = fill->firstChild();
-    for (const Glow &glow : all) {
-        shapeFan(static_cast<QSGGeometryNode *>(child), glow);
-        child = child->nextSibling();
-    }
-    return fill;
+    if (!node)
+        node = new AuroraNode;
+    // Opaque, so whatever opaque lies over it hides it before a pixel of it is drawn.
+    node->setPicture(window()->createTextureFromImage(picture(size(), m_phase, auroraTexel)));
+    node->setShape(boundingRect(), m_covered);
+    return node;
 }
 
 DoodleWallpaper::DoodleWallpaper(QQuickItem *parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
 #include <QSizeF>
@@ -8,13 +9,16 @@
 #include <vector>
 
 // The home screen's background: a light fill with three soft glows at positions set by `phase` (0 to 1).
-// Each glow is a fan of triangles whose vertex colours fade from the centre to the rim, so a frame costs
-// a few hundred vertices and no pixel work on the CPU.
+// It is one opaque picture of an eighth of the size, stretched: each step costs a few thousand pixels on the
+// CPU, and a frame draws it once, only where nothing opaque covers it (three blended full-size glows cost a
+// software renderer more than the rest of the home screen).
 class AuroraGlows : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal phase READ phase WRITE setPhase NOTIFY phaseChanged)
+    // A part of the item that an opaque pane covers, in its own coordinates: nothing is drawn there.
+    Q_PROPERTY(QRectF covered READ covered WRITE setCovered NOTIFY coveredChanged)
 public:
     struct Glow
     {
@@ -26,11 +30,16 @@ public:
     explicit AuroraGlows(QQuickItem *parent = nullptr);
     qreal phase() const { return m_phase; }
     void setPhase(qreal phase);
+    QRectF covered() const { return m_covered; }
+    void setCovered(const QRectF &covered);
 
     static std::array<Glow, 3> glows(QSizeF area, qreal phase);
+    // The background of `area` at `phase`, one pixel for each `texel` x `texel` square, sampled at its centre.
+    static QImage picture(QSizeF area, qreal phase, int texel);
 
 signals:
     void phaseChanged();
+    void coveredChanged();
 
 protected:
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
@@ -38,6 +47,7 @@ protected:
 
 private:
     qreal m_phase = 0;
+    QRectF m_covered;
 };
 
 // The chat pane's still background: faint line doodles on a warm fill, drawn once per size.

@@ -9,7 +9,10 @@
 
 #include <utility>
 #include <QBuffer>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -228,6 +231,37 @@ private slots:
         m_h.resize(ScreenHarness::wideWidth);
     }
 
+    // Covered in its middle by an opaque pane, the background draws the same picture around that part and
+    // nothing under it.
+    void auroraUnderAPane()
+    {
+        QVERIFY(m_h.showInline(R"(
+import QtQuick
+import Kestrivel.Widgets
+AuroraGlows { objectName: "art.still"; x: 10; y: 20; width: 600; height: 400 }
+)"));
+        QQuickItem *aurora = m_h.find(u"art.still"_s);
+        QVERIFY(aurora);
+        const QImage whole = m_h.grab();
+        const QRectF middle(150, 100, 300, 200);
+        aurora->setProperty("covered", middle);
+        const QImage around = m_h.grab();
+        const auto pixel = [this](const QImage &image, QPointF local) {
+            return image.pixelColor(at(u"art.still"_s, local));
+        };
+        for (const QPointF p : {QPointF(2, 2), middle.topLeft() - QPointF(2, 2), middle.bottomRight() + QPointF(2, 2),
+                                QPointF(middle.left() - 2, middle.center().y()), QPointF(middle.center().x(), 4),
+                                QPointF(598, 398)})
+            QCOMPARE(pixel(around, p), pixel(whole, p));
+        for (const QPointF p : {middle.topLeft() + QPointF(2, 2), middle.center(), middle.bottomRight() - QPointF(2, 2)})
+            QCOMPARE(pixel(around, p), m_h.window()->color());
+        // A cover reaching beyond the item leaves only the part outside it.
+        aurora->setProperty("covered", QRectF(300, -50, 400, 500));
+        const QImage half = m_h.grab();
+        QCOMPARE(pixel(half, {100, 200}), pixel(whole, {100, 200}));
+        QCOMPARE(pixel(half, {500, 200}), m_h.window()->color());
+    }
+
     // The old screen crumbling over the window: a picture mid-run, and the layer gone after it.
     void dust()
     {
@@ -247,10 +281,18 @@ private slots:
     }
 
     // A focused field's caret blinks on the slow art's ticks, so the two together draw no more frames than the
-    // art alone; it goes dark and lit again, and shows at once when the text changes.
+    // art alone; it goes dark and lit again, and shows at once when the text changes. In a window that is not
+    // the active one it stays lit.
+    void caretBlinksOnTheArtTicks_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("active window") << true;
+        QTest::newRow("inactive window") << false;
+    }
     void caretBlinksOnTheArtTicks()
     {
-        QVERIFY(m_h.showInline(R"(
+        QFETCH(bool, active);
+        const QByteArray fieldQml = R"(
 import QtQuick
 import Kestrivel.Widgets
 Item {
@@ -263,17 +305,54 @@ Item {
         font.pixelSize: 20
         cursorDelegate: Caret { objectName: "caret.caret" }
     }
-})"));
+})";
         QQuickWindow *window = m_h.window();
-        window->requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        QQuickItem *field = m_h.find(u"caret.field"_s);
+        QWindow other;
+        QQuickWindow inactive;
+        if (active) {
+            QVERIFY(m_h.showInline(fieldQml));
+            window->requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        } else {
+            // Activated, then gone: none of this program's windows is active, as after another program's
+            // window took the focus before this one was ever activated.
+            other.resize(200, 100);
+            other.show();
+            other.requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            other.destroy();
+            QTRY_VERIFY(!QGuiApplication::focusWindow());
+            window = &inactive;
+            window->resize(400, 300);
+            QQmlComponent component(m_h.engine());
+            component.setData(fieldQml, QUrl(u"inactive.qml"_s));
+            auto *root = qobject_cast<QQuickItem *>(component.beginCreate(m_h.engine()->rootContext()));
+            QVERIFY2(root, qPrintable(component.errorString()));
+            root->setParent(window);
+            root->setParentItem(window->contentItem());
+            component.completeCreate();
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QVERIFY(!window->isActive());
+        }
+        const auto named = [&](const QString &name) {
+            return active ? m_h.find(name) : window->findChild<QQuickItem *>(name);
+        };
+        QQuickItem *field = named(u"caret.field"_s);
         QVERIFY(field);
         field->forceActiveFocus();
         QTRY_VERIFY(field->property("cursorVisible").toBool());
-        QQuickItem *caret = m_h.find(u"caret.caret"_s);
+        QQuickItem *caret = named(u"caret.caret"_s);
         QVERIFY(caret);
         QTRY_VERIFY(caret->isVisible());
+        if (!active) {
+            QCOMPARE(caret->opacity(), 1.0);
+            // Over two of the system's blinks (a second each here) it never goes dark.
+            QSignalSpy changes(caret, SIGNAL(opacityChanged()));
+            QVERIFY(!changes.wait(2500));
+            QCOMPARE(caret->opacity(), 1.0);
+            return;
+        }
 
         std::atomic<int> frames = 0;
         const auto counted = connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; },

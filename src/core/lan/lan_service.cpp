@@ -93,6 +93,7 @@ QCoro::Task<void> LanService::start(int uid, QString name)
 
     m_running = m_udp || m_listener;
     m_beaconCount = 0;
+    m_beacon.clear();
     m_beaconTimer = new QTimer(this);
     connect(m_beaconTimer, &QTimer::timeout, this, &LanService::sendBeacon);
     m_beaconTimer->start(m_timings.beaconInterval);
@@ -153,7 +154,13 @@ void LanService::sendBeacon()
 {
     if (!m_udp || m_myUid <= 0 || m_disposed)
         return;
-    const QByteArray datagram = encodeBeacon(m_myUid, m_myName, m_network.tcpPort, m_timings.maxBeaconNameLength);
+    // The same datagram every time until the user or the name changes: encoded once for them.
+    if (m_beacon.isEmpty() || m_beaconUid != m_myUid || m_beaconName != m_myName) {
+        m_beacon = encodeBeacon(m_myUid, m_myName, m_network.tcpPort, m_timings.maxBeaconNameLength);
+        m_beaconUid = m_myUid;
+        m_beaconName = m_myName;
+    }
+    const QByteArray datagram = m_beacon;
     const bool sweep = m_beaconCount % std::max(1, m_timings.sweepEvery) == 0;
     ++m_beaconCount;
 
@@ -172,6 +179,8 @@ void LanService::sendBeacon()
 
 void LanService::expirePeers()
 {
+    if (m_peersByUid.isEmpty())
+        return;
     const QDateTime now = QDateTime::currentDateTime();
     const qint64 limit = m_timings.peerTimeout.count();
     bool removed = false;

@@ -111,6 +111,9 @@ private:
     Timings m_timings;
     int m_myUid = 0;
     QString m_myName;
+    QByteArray m_beacon; // encoded for m_beaconUid and m_beaconName
+    int m_beaconUid = 0;
+    QString m_beaconName;
     bool m_running = false;
     bool m_disposed = false;
     int m_beaconCount = 0;

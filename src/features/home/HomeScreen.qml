@@ -55,7 +55,11 @@ Item {
         // The shown home screen's layout is what the channel switch crumbles.
         Component.onCompleted: DustKey.target = layout
 
-        Aurora { anchors.fill: parent }
+        // The chat pane is opaque: the background is not drawn under it.
+        Aurora {
+            anchors.fill: parent
+            covered: home.paneContent === "chat" ? Qt.rect(pane.x, 0, pane.width, pane.height) : Qt.rect(0, 0, 0, 0)
+        }
 
         NavRail {
             id: rail
