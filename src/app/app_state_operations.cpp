@@ -307,14 +307,14 @@ OperationResult AppStateOperations::loadStatuses()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, done(m_state->loadStatuses()));
+    return OperationResult(this, done(m_state->statuses()->loadStatuses()));
 }
 
 OperationResult AppStateOperations::postTextStatus(const QString &message, const QString &bgColor)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->postTextStatus(message, bgColor)));
+    return OperationResult(this, text(m_state->statuses()->postTextStatus(message, bgColor)));
 }
 
 OperationResult AppStateOperations::postMediaStatus(const QString &file, const QString &fileName,
@@ -322,14 +322,14 @@ OperationResult AppStateOperations::postMediaStatus(const QString &file, const Q
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->postMediaStatusAt(localPath(file), fileName, caption)));
+    return OperationResult(this, text(m_state->statuses()->postMediaStatusAt(localPath(file), fileName, caption)));
 }
 
 OperationResult AppStateOperations::markStatusViewed(int statusId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, done(m_state->markStatusViewed(statusId)));
+    return OperationResult(this, done(m_state->statuses()->markStatusViewed(statusId)));
 }
 
 OperationResult AppStateOperations::aiTranslate(const QString &message, const QString &lang)
@@ -398,7 +398,7 @@ OperationResult AppStateOperations::searchPeople(const QString &query)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, mapped(m_state->searchPeople(query), [](const std::optional<QList<Person>> &people) {
+    return OperationResult(this, mapped(m_state->account()->searchPeople(query), [](const std::optional<QList<Person>> &people) {
         return people ? QmlValues::people(*people) : QVariant();
     }));
 }
@@ -407,21 +407,21 @@ OperationResult AppStateOperations::loadContacts()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, done(m_state->loadContacts()));
+    return OperationResult(this, done(m_state->account()->loadContacts()));
 }
 
 OperationResult AppStateOperations::loadCalls()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, done(m_state->loadCalls()));
+    return OperationResult(this, done(m_state->account()->loadCalls()));
 }
 
 OperationResult AppStateOperations::loadMyProfile()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, object(m_state->loadMyProfile()));
+    return OperationResult(this, object(m_state->account()->loadMyProfile()));
 }
 
 OperationResult AppStateOperations::updateProfile(const QString &about, const QString &displayName,
@@ -429,7 +429,7 @@ OperationResult AppStateOperations::updateProfile(const QString &about, const QS
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->updateProfile(about, displayName, username)));
+    return OperationResult(this, text(m_state->account()->updateProfile(about, displayName, username)));
 }
 
 OperationResult AppStateOperations::uploadAvatar(const QString &file, const QString &fileName)
@@ -439,28 +439,28 @@ OperationResult AppStateOperations::uploadAvatar(const QString &file, const QStr
     QFile source(localPath(file));
     if (!source.open(QIODevice::ReadOnly))
         return OperationResult(this, ready(u"Could not upload the photo"_s));
-    return OperationResult(this, text(m_state->uploadAvatar(source.readAll(), fileName)));
+    return OperationResult(this, text(m_state->account()->uploadAvatar(source.readAll(), fileName)));
 }
 
 OperationResult AppStateOperations::linkedDevices()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, objects(m_state->linkedDevices()));
+    return OperationResult(this, objects(m_state->account()->linkedDevices()));
 }
 
 OperationResult AppStateOperations::removeLinkedDevice(const QString &deviceId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->removeLinkedDevice(deviceId)));
+    return OperationResult(this, text(m_state->account()->removeLinkedDevice(deviceId)));
 }
 
 OperationResult AppStateOperations::generateLinkCode()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, mapped(m_state->generateLinkCode(), [](const std::optional<std::pair<QString, int>> &code) {
+    return OperationResult(this, mapped(m_state->account()->generateLinkCode(), [](const std::optional<std::pair<QString, int>> &code) {
         if (!code)
             return QVariant();
         return QVariant(QVariantMap{{u"code"_s, code->first}, {u"seconds"_s, code->second}});
@@ -471,47 +471,47 @@ OperationResult AppStateOperations::pendingLinkRequests()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, objects(m_state->pendingLinkRequests()));
+    return OperationResult(this, objects(m_state->account()->pendingLinkRequests()));
 }
 
 OperationResult AppStateOperations::respondLinkRequest(const QString &requestId, bool approve)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->respondLinkRequest(requestId, approve)));
+    return OperationResult(this, text(m_state->account()->respondLinkRequest(requestId, approve)));
 }
 
 OperationResult AppStateOperations::blockedUsers()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, objects(m_state->blockedUsers()));
+    return OperationResult(this, objects(m_state->account()->blockedUsers()));
 }
 
 OperationResult AppStateOperations::toggleBlock(int userId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->toggleBlock(userId)));
+    return OperationResult(this, text(m_state->account()->toggleBlock(userId)));
 }
 
 OperationResult AppStateOperations::addContactByPhone(const QString &phone)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->addContactByPhone(phone)));
+    return OperationResult(this, text(m_state->account()->addContactByPhone(phone)));
 }
 
 OperationResult AppStateOperations::waStatus()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, object(m_state->waStatus()));
+    return OperationResult(this, object(m_state->account()->waStatus()));
 }
 
 OperationResult AppStateOperations::waAction(const QString &action, const QVariantMap &body)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, object(m_state->waAction(action, QJsonObject::fromVariantMap(body))));
+    return OperationResult(this, object(m_state->account()->waAction(action, QJsonObject::fromVariantMap(body))));
 }

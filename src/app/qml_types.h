@@ -54,6 +54,10 @@ KESTRIVEL_QML_UNCREATABLE(CallController)
 KESTRIVEL_QML_UNCREATABLE(WaCallController)
 KESTRIVEL_QML_UNCREATABLE(LanService)
 
+// The families of the state, each a CONSTANT property of AppState.
+KESTRIVEL_QML_UNCREATABLE(Statuses)
+KESTRIVEL_QML_UNCREATABLE(Account)
+
 // Models the state hands out.
 KESTRIVEL_QML_UNCREATABLE(ConversationListModel)
 KESTRIVEL_QML_UNCREATABLE(ConversationFilterModel)

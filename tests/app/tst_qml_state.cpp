@@ -2,6 +2,7 @@
 // property, bindings re-evaluated only by their own family's signal (a running call's seconds leave every state
 // binding alone), and an operation of each result kind.
 #include "support/screen_harness.h"
+#include "support/family_spies.h"
 
 #include "core/calls/call_controller.h"
 #include "core/calls/wa_call_controller.h"
@@ -143,11 +144,7 @@ private slots:
         // moves and the state does not notify.
         QVERIFY(QMetaObject::invokeMethod(probe, "reset"));
         QSignalSpy changed(state, &AppState::changed);
-        std::vector<std::unique_ptr<QSignalSpy>> families;
-        for (const auto signal : {&AppState::signInChanged, &AppState::meChanged, &AppState::navigationChanged,
-                                  &AppState::selectionChanged, &AppState::listsChanged, &AppState::accountChanged,
-                                  &AppState::sendErrorChanged, &AppState::statusesChanged, &AppState::lanChanged})
-            families.push_back(std::make_unique<QSignalSpy>(state, signal));
+        FamilySpies families(state);
         QSignalSpy ticks(calls, &CallController::changed);
         for (int second = 1; second <= 3; ++second) {
             now += 1000;
@@ -158,8 +155,7 @@ private slots:
         for (const char *other : {"stage", "me", "tab", "lists", "selection", "phase", "peer", "waPhase"})
             QVERIFY2(count(probe, other) == 0, other);
         QCOMPARE(changed.size(), 0);
-        for (const auto &family : families)
-            QCOMPARE(family->size(), 0);
+        QCOMPARE(families.properties(), QStringList());
 
         // One operation of each kind, its result handed to QML.
         QVERIFY(QMetaObject::invokeMethod(probe, "operations"));
@@ -192,9 +188,9 @@ private slots:
                 readonly property ConversationFilterModel shown: appState.visibleConversations
                 readonly property ConversationListModel all: appState.conversations
                 readonly property MessageListModel messages: appState.selectedMessages
-                readonly property PersonListModel contacts: appState.contacts
-                readonly property CallHistoryModel history: appState.callHistory
-                readonly property StatusGroupModel recent: appState.recentStatuses
+                readonly property PersonListModel contacts: appState.account.contacts
+                readonly property CallHistoryModel history: appState.account.callHistory
+                readonly property StatusGroupModel recent: appState.statuses.recentStatuses
                 readonly property int listed: list.count
                 readonly property int contactCount: contacts.count
                 function search(text) { shown.query = text }
@@ -230,7 +226,7 @@ private slots:
 
         QVERIFY(QMetaObject::invokeMethod(probe, "loadContacts"));
         QTRY_VERIFY(probe->property("contactCount").toInt() > 0);
-        QCOMPARE(probe->property("contactCount").toInt(), int(state->contacts().size()));
+        QCOMPARE(probe->property("contactCount").toInt(), int(state->account()->contacts().size()));
     }
 };
 

@@ -146,7 +146,7 @@ private slots:
         first.reset();
         QCOMPARE(second.state()->stage(), Stage::LoggedIn);
         QVERIFY(!second.state()->disposed());
-        QVERIFY(QCoro::waitFor(second.state()->loadMyProfile()).has_value());
+        QVERIFY(QCoro::waitFor(second.state()->account()->loadMyProfile()).has_value());
     }
 
     // Elements are shown alone with their initial properties; required ones must be given.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -361,6 +362,24 @@ bool ScreenHarness::click(const QString &name, Qt::MouseButton button, Qt::Keybo
 bool ScreenHarness::click(QQuickItem *item, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
     if (!item || !item->isVisible() || !item->isEnabled())
+        return false;
+    // A person taps what stands still: on a loaded machine an item may still be sliding or fading in, and a tap
+    // at where it was a frame ago lands on something else.
+    const QPointer<QQuickItem> guard(item);
+    const auto place = [&] { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    QRectF last = place();
+    QTest::qWaitFor([&] {
+        if (!guard)
+            return true;
+        QTest::qWait(20);
+        if (!guard)
+            return true;
+        const QRectF now = place();
+        const bool still = now == last;
+        last = now;
+        return still;
+    }, 3000);
+    if (!guard || !item->isVisible() || !item->isEnabled())
         return false;
     const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseClick(m_window.get(), button, modifiers, at);

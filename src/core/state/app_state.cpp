@@ -157,8 +157,26 @@ QCoro::Task<void> AppState::enterApp(quint64 session)
     co_await loadConversations();
     if (!self || !isCurrent(session))
         co_return;
-    loadStatuses();
+    m_statuses->loadStatuses();
     startRealtime();
+}
+
+QCoro::Task<void> AppState::saveMe(QJsonObject map)
+{
+    QPointer self(this);
+    const quint64 session = m_session;
+    const QByteArray json = QJsonDocument(map).toJson(QJsonDocument::Compact);
+    m_me = Me::fromJson(map, RawJsonObject(json));
+    if (const auto token = m_api->token()) {
+        const QString tokenText = *token;
+        const QString userText = QString::fromUtf8(json);
+        const SessionStore::Result saved = co_await m_sessionStore.save(tokenText, userText);
+        if (!self || !isCurrent(session))
+            co_return;
+        if (saved)
+            qDebug().noquote() << "[AUTH] user not stored: " + *saved;
+    }
+    notify();
 }
 
 QCoro::Task<void> AppState::logout()

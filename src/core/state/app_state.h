@@ -27,7 +27,8 @@
 #include "core/state/conversation_list_model.h"
 #include "core/state/message_list_model.h"
 #include "core/state/people_models.h"
-#include "core/state/status_group_model.h"
+#include "core/state/account.h"
+#include "core/state/statuses.h"
 #include "core/storage/json_store.h"
 #include "core/storage/lan_chats.h"
 #include "core/storage/unsent_messages.h"
@@ -113,10 +114,27 @@ struct AppStateTimings
     RelayTimings relay;
 };
 
-// The client's one change-notifying state object: it owns the API client, the local-network service and the
-// call controllers, holds the lists and selection the screens show and offers every operation they call.
-// Implemented by family: app_state.cpp (construction, lifecycle), app_state_auth.cpp (sign-in), and one
-// app_state_<family>.cpp per further family. Screens read the properties and rebuild on `changed`.
+// The root of the client's state, the object the screens are given. It owns the API client, the local-network
+// service, the call controllers and the session generation, and it holds the state by family. A family that is
+// an object of its own is a CONSTANT property, with its own change signal per property:
+//
+//   statuses  Statuses (statuses.h)   the status groups and their section models, posts, views
+//   account   Account (account.h)     contacts, call history and their models, the WhatsApp link's state
+//                                     (waOnline, waServiceError), people search, profile, linked devices,
+//                                     link codes, blocking
+//
+// The families still held by the root itself, each in its own file:
+//   sign-in and me       app_state.cpp, app_state_auth.cpp: stage, me, authError, verifyUrl, loginSecondsLeft,
+//                        the sign-in flows, lifecycle (init, logout, dispose)
+//   navigation           app_state_navigation.cpp: channel, tab, filter, infoOpen, selectedId, the page stack,
+//                        deep links and QR texts, the Escape key, the call and window hooks
+//   conversation store   app_state_store.cpp, app_state_models.cpp, app_state_realtime.cpp: both channels' lists,
+//                        the messages, local-network threads, caches, loads and reloads, the list and message
+//                        models, the event stream and relay
+//   messaging            app_state_send.cpp: sending, reply targets, failed messages kept, message actions,
+//                        sendError, stars, translation and transcripts
+// Their properties notify through the coarse signals below (app_state_publish.cpp).
+// `changed` is every change of any family, for C++ listeners; the models follow it.
 //
 // Sign-in generation: `session()` is raised by every sign-in and every sign-out (and by dispose). An operation
 // takes it before its first wait and, after every wait, changes nothing unless `isCurrent(session)` still holds,
@@ -135,11 +153,6 @@ class AppState : public QObject
     Q_PROPERTY(QString tab READ tab NOTIFY navigationChanged)
     Q_PROPERTY(QString filter READ filter NOTIFY navigationChanged)
     Q_PROPERTY(bool infoOpen READ infoOpen NOTIFY navigationChanged)
-    // account family
-    Q_PROPERTY(bool contactsLoading READ contactsLoading NOTIFY listsChanged)
-    Q_PROPERTY(bool callsLoading READ callsLoading NOTIFY listsChanged)
-    Q_PROPERTY(QVariant waOnline READ waOnlineValue NOTIFY accountChanged)
-    Q_PROPERTY(QString waServiceError READ waServiceErrorText NOTIFY accountChanged)
     // What the screens read besides (app_state_publish.cpp)
     Q_PROPERTY(CallController *calls READ calls CONSTANT)
     Q_PROPERTY(WaCallController *waCalls READ waCalls CONSTANT)
@@ -150,9 +163,11 @@ class AppState : public QObject
     Q_PROPERTY(bool selectedOnLan READ selectedOnLan NOTIFY selectionChanged)
     Q_PROPERTY(QVariant replyTarget READ replyTargetValue NOTIFY selectionChanged)
     Q_PROPERTY(int unreadTotal READ unreadTotal NOTIFY listsChanged)
-    Q_PROPERTY(bool hasUnseenStatuses READ hasUnseenStatuses NOTIFY statusesChanged)
     Q_PROPERTY(QString webHost READ webHost CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
+    // families
+    Q_PROPERTY(Statuses *statuses READ statuses CONSTANT)
+    Q_PROPERTY(Account *account READ account CONSTANT)
 
 public:
     using Timings = AppStateTimings;
@@ -206,10 +221,21 @@ public:
     CallController *calls() const { return m_calls; }
     WaCallController *waCalls() const { return m_waCalls; }
     const Timings &timings() const { return m_timings; }
+    // A JSON request of the families, with their request time-out.
+    ApiRequestOptions requestOptions(ApiMethod method, QJsonObject body) const;
+    // The families' change notification: `changed` for C++ listeners.
+    void notify();
+
+    // ---- Families ----
+    Statuses *statuses() const { return m_statuses; }
+    Account *account() const { return m_account; }
 
     // ---- Fields: lifecycle and sign-in ----
     AuthStage stage() const { return m_stage; }
     const std::optional<Me> &me() const { return m_me; }
+    int myId() const { return m_me ? m_me->id : 0; }
+    // The signed-in user's record replaced and stored with the session.
+    QCoro::Task<void> saveMe(QJsonObject map);
     const std::optional<QString> &authError() const { return m_authError; }
     const std::optional<QString> &verifyUrl() const { return m_verifyUrl; }
     int loginSecondsLeft() const { return m_loginSecondsLeft; }
@@ -230,8 +256,6 @@ public:
     // ---- Sending, message actions, statuses and AI (app_state_send.cpp, app_state_statuses.cpp) ----
     // Operations a screen awaits give none on success, else the text to show.
     Q_PROPERTY(QString sendError READ sendErrorText NOTIFY sendErrorChanged)
-    Q_PROPERTY(QVariantList statusGroups READ statusGroupsList NOTIFY statusesChanged)
-    Q_PROPERTY(bool statusLoading READ statusLoading NOTIFY listsChanged)
 
     // Local first: the text shows at once as "sending"; a failure ends in `sendError` and the message's status,
     // or moves the message to the peer's local-network thread when the service could not be reached.
@@ -254,12 +278,6 @@ public:
     QCoro::Task<void> toggleStar(Msg msg);
     // Empty on any failure.
     QCoro::Task<QList<QJsonObject>> starredMessages();
-    // Failures keep the groups shown.
-    QCoro::Task<void> loadStatuses();
-    QCoro::Task<std::optional<QString>> postTextStatus(QString text, QString bgColor);
-    QCoro::Task<std::optional<QString>> postMediaStatus(QByteArray bytes, QString fileName, QString caption);
-    QCoro::Task<std::optional<QString>> postMediaStatusAt(QString path, QString fileName, QString caption);
-    QCoro::Task<void> markStatusViewed(int statusId);
     QCoro::Task<std::optional<QString>> aiTranslate(QString text, QString lang);
     QCoro::Task<std::optional<QString>> aiTranscribe(qint64 messageId);
 
@@ -268,11 +286,8 @@ public:
     const std::optional<QString> &sendError() const { return m_sendError; }
     // The chat pane shows the error once, then clears it.
     Q_INVOKABLE void clearSendError();
-    const QList<QJsonObject> &statusGroups() const { return m_statusGroups; }
-    bool statusLoading() const { return m_statusLoading; }
     const TranscriptCache &transcripts() const { return m_transcripts; }
     QString sendErrorText() const { return m_sendError.value_or(QString()); }
-    QVariantList statusGroupsList() const;
 
     // ---- Navigation, deep links, QR texts, call and window hooks (app_state_navigation.cpp) ----
     static constexpr QRgb defaultPageBackground = 0xFFF2F3F7;
@@ -294,6 +309,10 @@ public:
     void setPageHost(PageHost *host);
     PageHost *pageHost() const;
     QCoro::Task<std::optional<QString>> openDirect(int userId);
+    // The pages closed, the own channel's chats shown, then the direct chat with the user opened.
+    QCoro::Task<std::optional<QString>> openDirectInChats(int userId);
+    // The WhatsApp call bridge asked again while it is unavailable.
+    void refreshWaCallsIfUnavailable();
     QCoro::Task<void> openConversation(int id);
     QCoro::Task<std::optional<QString>> openAiBot();
     QCoro::Task<std::optional<QString>> openFromQr(QString text);
@@ -333,52 +352,13 @@ public:
     bool infoOpen() const { return m_infoOpen; }
     bool escHooked() const { return m_escHooked; }
 
-    // ---- Account, people, devices and WhatsApp link (app_state_account.cpp) ----
-    // None when a newer search was sent before this one's reply came: the newer one is to be shown.
-    QCoro::Task<std::optional<QList<Person>>> searchPeople(QString query);
-    QCoro::Task<void> loadContacts();
-    QCoro::Task<void> loadCalls();
-    QCoro::Task<std::optional<QJsonObject>> loadMyProfile();
-    QCoro::Task<std::optional<QString>> updateProfile(QString about, QString displayName, QString username);
-    QCoro::Task<std::optional<QString>> uploadAvatar(QByteArray bytes, QString fileName);
-    QCoro::Task<QList<QJsonObject>> linkedDevices();
-    QCoro::Task<std::optional<QString>> removeLinkedDevice(QString deviceId);
-    // (code, lifetime in seconds)
-    QCoro::Task<std::optional<std::pair<QString, int>>> generateLinkCode();
-    QCoro::Task<QList<QJsonObject>> pendingLinkRequests();
-    QCoro::Task<std::optional<QString>> respondLinkRequest(QString requestId, bool approve);
-    QCoro::Task<QList<QJsonObject>> blockedUsers();
-    QCoro::Task<std::optional<QString>> toggleBlock(int userId);
-    QCoro::Task<std::optional<QString>> addContactByPhone(QString phone);
-    QCoro::Task<std::optional<QJsonObject>> waStatus();
-    // Only "connect", "disconnect" and "pair" are sent.
-    QCoro::Task<std::optional<QJsonObject>> waAction(QString action, QJsonObject body = {});
-    // "desktop-" + host name, sent with a device-link code.
-    static QString initiatorDeviceId();
-
-    const QList<Person> &contacts() const { return m_contacts; }
-    bool contactsLoading() const { return m_contactsLoading; }
-    const QList<CallEntry> &callHistory() const { return m_callHistory; }
-    bool callsLoading() const { return m_callsLoading; }
-    const std::optional<bool> &waOnline() const { return m_waOnline; }
-    void setWaOnline(bool online);
-    const std::optional<QString> &waServiceError() const { return m_waServiceError; }
-    QVariant waOnlineValue() const { return m_waOnline ? QVariant(*m_waOnline) : QVariant(); }
-    QString waServiceErrorText() const { return m_waServiceError.value_or(QString()); }
-
     // ---- Conversation store (app_state_store.cpp) ----
     // The models of the lists, following the store (app_state_models.cpp): the shown channel's whole list, the
-    // rows the conversation list shows of it (search and filter), the selected conversation's messages newest
-    // first, the contacts, the call history and the status groups by section.
+    // rows the conversation list shows of it (search and filter) and the selected conversation's messages newest
+    // first.
     Q_PROPERTY(ConversationListModel *conversations READ conversationModel CONSTANT)
     Q_PROPERTY(ConversationFilterModel *visibleConversations READ visibleConversationModel CONSTANT)
     Q_PROPERTY(MessageListModel *selectedMessages READ messageModel CONSTANT)
-    Q_PROPERTY(PersonListModel *contacts READ contactModel CONSTANT)
-    Q_PROPERTY(CallHistoryModel *callHistory READ callHistoryModel CONSTANT)
-    Q_PROPERTY(StatusGroupModel *myStatus READ myStatusModel CONSTANT)
-    Q_PROPERTY(StatusGroupModel *recentStatuses READ recentStatusModel CONSTANT)
-    Q_PROPERTY(StatusGroupModel *viewedStatuses READ viewedStatusModel CONSTANT)
-    Q_PROPERTY(StatusGroupModel *storyGroups READ storyGroupModel CONSTANT)
     Q_PROPERTY(bool convLoading READ convLoading NOTIFY listsChanged)
     Q_PROPERTY(QString convError READ convErrorText NOTIFY listsChanged)
     Q_PROPERTY(bool waLoading READ waLoading NOTIFY listsChanged)
@@ -390,10 +370,10 @@ public:
     // Views. `conversations` is built anew on each read; in the own channel it writes newer local-network
     // texts into the shared records of `chats`.
     QList<Conv> conversations();
-    std::optional<Conv> selected();
+    std::optional<Conv> selected() const;
     // The conversation with this id: the shown list's row first (it carries the local-network threads), then
-    // the record in either channel's list; none for 0 or an id in neither.
-    std::optional<Conv> conversation(int id);
+    // the record in either channel's list; none for 0 or an id in neither. Both lookups build only that row.
+    std::optional<Conv> conversation(int id) const;
     bool isWa() const;
     QList<Msg> messagesFor(const Conv &conv) const;
     bool isLoadingMessages(const Conv &conv) const;
@@ -413,12 +393,6 @@ public:
 
     ConversationListModel *conversationModel() const { return m_conversationModel; }
     ConversationFilterModel *visibleConversationModel() const { return m_visibleModel; }
-    PersonListModel *contactModel() const { return m_contactModel; }
-    CallHistoryModel *callHistoryModel() const { return m_callHistoryModel; }
-    StatusGroupModel *myStatusModel() const { return m_myStatusModel; }
-    StatusGroupModel *recentStatusModel() const { return m_recentStatusModel; }
-    StatusGroupModel *viewedStatusModel() const { return m_viewedStatusModel; }
-    StatusGroupModel *storyGroupModel() const { return m_storyGroupModel; }
     // How often the models were rebuilt from the store (not merely asked to follow a notification).
     int modelRefreshes() const { return m_modelRefreshes; }
     MessageListModel *messageModel() const { return m_messageModel; }
@@ -449,8 +423,6 @@ public:
     QVariant replyTargetValue() const;
     // Unread messages over the whole list of the shown channel (the "All" badge).
     int unreadTotal() const;
-    // Some other user's status group is not all viewed.
-    bool hasUnseenStatuses() const;
     static QString webHost();
     static QString version();
     // The time stamp of conversation rows, call-history rows and starred messages; "" for none.
@@ -478,15 +450,12 @@ Q_SIGNALS:
     void navigationChanged();
     void selectionChanged();
     void listsChanged();
-    void accountChanged();
     void sendErrorChanged();
-    void statusesChanged();
     void lanChanged();
     // A call signal from the event stream or the relay, for the peer-call controller's handleSignal.
     void callSignalReceived(const QJsonObject &signal);
 
 private:
-    void notify();
     // Emits the family signals whose values differ from the last ones emitted.
     void publish();
 
@@ -494,11 +463,6 @@ private:
     struct Shown;
     Shown shownNow() const;
     std::unique_ptr<Shown> m_shown;
-
-    // ---- Account ----
-    // One account list request (GET `path`) with `*loading` raised while it runs; `fill` gets a successful reply
-    // of the session it was sent in.
-    QCoro::Task<void> loadAccountList(bool AppState::*loading, QString path, std::function<void(const ApiResult &)> fill);
 
     // ---- Lifecycle ----
     // Every successful sign-in ends here: stores the session, signs in and enters the app. `userJson` is the
@@ -519,6 +483,8 @@ private:
     LanService *m_lan = nullptr;
     CallController *m_calls = nullptr;
     WaCallController *m_waCalls = nullptr;
+    Statuses *m_statuses = new Statuses(*this);
+    Account *m_account = new Account(*this);
     // ---- Calls (app_state_calls.cpp) ----
     void initCalls();
     void enterCalls(const Me &me);
@@ -542,7 +508,6 @@ private:
     bool m_disposed = false;
 
     // ---- Sending, message actions, statuses and AI ----
-    ApiRequestOptions sendOptions(ApiMethod method, QJsonObject body) const;
     Msg localMessage(const QString &type) const;
     Msg *findMessage(int convId, qint64 id);
     Msg *findMessageAnywhere(qint64 id);
@@ -563,16 +528,12 @@ private:
     void loadUnsent();
     QCoro::Task<std::optional<QString>> messageAction(Conv conv, QString path, QJsonObject body);
     QCoro::Task<void> fireAndForget(QString path, QJsonObject body);
-    QString statusPostPath() const;
-    QCoro::Task<std::optional<QString>> postStatusUpload(MultipartUpload::File file, QString caption);
 
     QHash<int, Msg> m_replyTo;
     QHash<qint64, UnsentMessage> m_unsent; // the message itself lives in `messages`
     JsonStore m_unsentStore{QStringLiteral("unsent")};
     QSet<qint64> m_waSentIds;
     std::optional<QString> m_sendError;
-    QList<QJsonObject> m_statusGroups;
-    bool m_statusLoading = false;
     TranscriptCache m_transcripts;
 
     // ---- Navigation, deep links, QR texts, call and window hooks ----
@@ -596,19 +557,6 @@ private:
     QMetaObject::Connection m_deepLinkSub;
     bool m_callsHooked = false;
     QPointer<WaCallController> m_hookedWaCalls; // for the status request's refresh of the bridge
-
-    // ---- Account, people, devices and WhatsApp link ----
-    // People search without the stale-reply rule, for deep links.
-    QCoro::Task<QList<Person>> findPeople(QString query);
-    QCoro::Task<void> saveMe(QJsonObject map);
-    void refreshWaCallsIfUnavailable();
-    QList<Person> m_contacts;
-    bool m_contactsLoading = false;
-    QList<CallEntry> m_callHistory;
-    bool m_callsLoading = false;
-    std::optional<bool> m_waOnline;
-    std::optional<QString> m_waServiceError;
-    quint64 m_peopleSearch = 0; // raised by every people search
 
     // ---- Conversation store ----
     // What the models were last built from (app_state_snapshots.h).
@@ -640,19 +588,9 @@ private:
     MessageListModel *m_messageModel = nullptr;
     QTimer *m_modelRefresh = nullptr;
     ConversationFilterModel *m_visibleModel = nullptr;
-    PersonListModel *m_contactModel = nullptr;
-    CallHistoryModel *m_callHistoryModel = nullptr;
-    StatusGroupModel *m_myStatusModel = nullptr;
-    StatusGroupModel *m_recentStatusModel = nullptr;
-    StatusGroupModel *m_viewedStatusModel = nullptr;
-    StatusGroupModel *m_storyGroupModel = nullptr;
     QTimer *m_dayTimer = nullptr;
     std::unique_ptr<ConversationInputs> m_conversationInputs;
     QString m_shownFilter;               // what the filter model was last given
-    QList<Person> m_shownContacts;       // what the list models were last built from
-    QList<CallEntry> m_shownCallHistory;
-    QList<QJsonObject> m_shownStatusGroups;
-    bool m_peopleShown = false;
     std::unique_ptr<ShownMessages> m_shownMessages;
     int m_modelRefreshes = 0;
     JsonStore m_chatListStore{QStringLiteral("chat_list")};

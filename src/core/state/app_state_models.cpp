@@ -37,19 +37,13 @@ bool AppState::ShownMessages::sameAs(const ShownMessages &other) const
 void AppState::initModels()
 {
     m_visibleModel = new ConversationFilterModel(this);
-    m_contactModel = new PersonListModel(this);
-    m_callHistoryModel = new CallHistoryModel(this);
-    m_myStatusModel = new StatusGroupModel(StatusGroupModel::Section::Mine, this);
-    m_recentStatusModel = new StatusGroupModel(StatusGroupModel::Section::Recent, this);
-    m_viewedStatusModel = new StatusGroupModel(StatusGroupModel::Section::Viewed, this);
-    m_storyGroupModel = new StatusGroupModel(StatusGroupModel::Section::Stories, this);
     m_dayTimer = new QTimer(this);
     m_dayTimer->setSingleShot(true);
     connect(m_dayTimer, &QTimer::timeout, this, [this] {
         m_conversationModel->refreshDates();
         m_visibleModel->refreshDates();
         m_messageModel->refreshDates();
-        m_callHistoryModel->refreshDates();
+        m_account->callHistoryModel()->refreshDates();
         scheduleDayChange();
     });
     scheduleDayChange();
@@ -123,20 +117,5 @@ void AppState::refreshModels()
         m_shownMessages = std::make_unique<ShownMessages>(std::move(shown));
     }
 
-    // The lists of the panels, each when its own list was replaced.
-    if (!m_peopleShown || !m_contacts.isSharedWith(m_shownContacts)) {
-        m_contactModel->show(m_contacts);
-        m_shownContacts = m_contacts;
-    }
-    if (!m_peopleShown || !m_callHistory.isSharedWith(m_shownCallHistory)) {
-        m_callHistoryModel->sync(m_callHistory);
-        m_shownCallHistory = m_callHistory;
-    }
-    if (!m_peopleShown || !m_statusGroups.isSharedWith(m_shownStatusGroups)) {
-        for (StatusGroupModel *model : {m_myStatusModel, m_recentStatusModel, m_viewedStatusModel, m_storyGroupModel})
-            model->show(m_statusGroups);
-        m_shownStatusGroups = m_statusGroups;
-    }
-    m_peopleShown = true;
     publish();
 }

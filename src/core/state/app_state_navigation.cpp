@@ -101,7 +101,7 @@ void AppState::setChannel(const QString &channel)
     notify();
     if (channel == u"whatsapp") {
         loadWaConversations(false);
-        waStatus();
+        m_account->waStatus();
     }
 }
 
@@ -167,6 +167,21 @@ QCoro::Task<std::optional<QVariant>> AppState::openPage(QVariant page, QColor bg
     if (!result->isClosed())
         co_await qCoro(result.get(), &PageResult::closed);
     co_return result->value();
+}
+
+QCoro::Task<std::optional<QString>> AppState::openDirectInChats(int userId)
+{
+    closePages();
+    applyChannel(u"kestrivel"_s);
+    m_tab = u"chats"_s;
+    const std::optional<QString> opened = co_await openDirect(userId);
+    co_return opened;
+}
+
+void AppState::refreshWaCallsIfUnavailable()
+{
+    if (m_hookedWaCalls && !m_hookedWaCalls->available())
+        m_hookedWaCalls->refresh();
 }
 
 QCoro::Task<std::optional<QString>> AppState::openDirect(int userId)
@@ -301,7 +316,7 @@ QCoro::Task<void> AppState::handleUrl(QString link)
             id = JsonRead::intOr(user.toObject().value("id"_L1), 0);
     }
     if (id < 1) {
-        const QList<Person> people = co_await findPeople(name);
+        const QList<Person> people = co_await m_account->findPeople(name);
         if (!self || !isCurrent(session))
             co_return;
         for (const Person &p : people) {

@@ -14,17 +14,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-bool unseenIn(const QList<QJsonObject> &groups)
-{
-    return std::any_of(groups.cbegin(), groups.cend(), [](const QJsonObject &g) {
-        return g.value("is_me"_L1) != QJsonValue(true) && g.value("all_viewed"_L1) != QJsonValue(true);
-    });
-}
-
-} // namespace
-
 AppState::Shown AppState::shownNow() const
 {
     Shown now;
@@ -53,17 +42,9 @@ AppState::Shown AppState::shownNow() const
     now.waLoading = m_waLoading;
     now.waError = m_waError;
     now.online = m_online;
-    now.contactsLoading = m_contactsLoading;
-    now.callsLoading = m_callsLoading;
-    now.statusLoading = m_statusLoading;
     for (const Conv &c : m_conversationModel->rows())
         now.unreadTotal += c.unreadCount;
-    now.waOnline = m_waOnline;
-    now.waServiceError = m_waServiceError;
     now.sendError = m_sendError;
-    now.statusGroups = m_statusGroups;
-    now.hasUnseenStatuses = m_statusGroups.isSharedWith(m_shown->statusGroups) ? m_shown->hasUnseenStatuses
-                                                                               : unseenIn(m_statusGroups);
     now.lanRunning = m_lan->running();
     now.lanPeerCount = int(m_lan->peersByUid().size());
     return now;
@@ -89,16 +70,10 @@ void AppState::publish()
         || now.selectedOnLan != was.selectedOnLan || now.replyTarget != was.replyTarget)
         Q_EMIT selectionChanged();
     if (now.convLoading != was.convLoading || now.convError != was.convError || now.waLoading != was.waLoading
-        || now.waError != was.waError || now.online != was.online || now.contactsLoading != was.contactsLoading
-        || now.callsLoading != was.callsLoading || now.statusLoading != was.statusLoading
-        || now.unreadTotal != was.unreadTotal)
+        || now.waError != was.waError || now.online != was.online || now.unreadTotal != was.unreadTotal)
         Q_EMIT listsChanged();
-    if (now.waOnline != was.waOnline || now.waServiceError != was.waServiceError)
-        Q_EMIT accountChanged();
     if (now.sendError != was.sendError)
         Q_EMIT sendErrorChanged();
-    if (now.statusGroups != was.statusGroups || now.hasUnseenStatuses != was.hasUnseenStatuses)
-        Q_EMIT statusesChanged();
     if (now.lanRunning != was.lanRunning || now.lanPeerCount != was.lanPeerCount)
         Q_EMIT lanChanged();
 }
@@ -136,11 +111,6 @@ QVariant AppState::replyTargetValue() const
 int AppState::unreadTotal() const
 {
     return m_shown->unreadTotal;
-}
-
-bool AppState::hasUnseenStatuses() const
-{
-    return m_shown->hasUnseenStatuses;
 }
 
 QString AppState::webHost()

@@ -1,6 +1,6 @@
 // Sending and message actions of AppState: local-first text and file sends (to the service's messaging script or
 // to the WhatsApp relay, by the channel shown, with the local network as fallback), reply targets, edits,
-// deletions, reactions and stars.
+// deletions, reactions and stars; translation and voice-note transcripts.
 #include "app_state.h"
 
 #include "core/lan/lan_service.h"
@@ -45,7 +45,7 @@ void setReaction(Msg::Reactions &reactions, int userId, const QString &emoji)
 
 } // namespace
 
-ApiRequestOptions AppState::sendOptions(ApiMethod method, QJsonObject body) const
+ApiRequestOptions AppState::requestOptions(ApiMethod method, QJsonObject body) const
 {
     ApiRequestOptions options;
     options.method = method;
@@ -162,7 +162,7 @@ QCoro::Task<void> AppState::deliverText(Conv conv, Msg local, std::optional<qint
             body.insert(u"reply_to_id"_s, *replyTarget);
     }
     const QString path = whatsApp ? relaySend : sendScript;
-    ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
+    ApiRequestOptions options = requestOptions(ApiMethod::Post, body);
     options.once = true;
     const ApiResult result = ApiResult::confirmed(co_await m_api->request(path, options));
     if (!self || !isCurrent(session))
@@ -451,7 +451,7 @@ QCoro::Task<std::optional<QString>> AppState::messageAction(Conv conv, QString p
 {
     QPointer self(this);
     const quint64 session = m_session;
-    const ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
+    const ApiRequestOptions options = requestOptions(ApiMethod::Post, body);
     const ApiResult result = co_await m_api->request(path, options);
     if (!self)
         co_return std::nullopt;
@@ -482,7 +482,7 @@ QCoro::Task<std::optional<QString>> AppState::deleteMessage(Conv conv, Msg msg, 
 
 QCoro::Task<void> AppState::fireAndForget(QString path, QJsonObject body)
 {
-    const ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
+    const ApiRequestOptions options = requestOptions(ApiMethod::Post, body);
     const ApiResult result = co_await m_api->request(path, options);
     Q_UNUSED(result);
 }
@@ -501,7 +501,7 @@ QCoro::Task<void> AppState::react(Conv conv, Msg msg, QString emoji)
 
     const QString path = u"messages.php?action=react"_s;
     const QJsonObject body{{u"message_id"_s, msg.id}, {u"emoji"_s, emoji}};
-    const ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
+    const ApiRequestOptions options = requestOptions(ApiMethod::Post, body);
     const ApiResult result = co_await m_api->request(path, options);
     if (!self || !isCurrent(session))
         co_return;
@@ -524,7 +524,7 @@ QCoro::Task<QList<QJsonObject>> AppState::starredMessages()
 {
     QPointer self(this);
     const QString path = u"messages.php?action=starred"_s;
-    const ApiRequestOptions options = sendOptions(ApiMethod::Get, {});
+    const ApiRequestOptions options = requestOptions(ApiMethod::Get, {});
     const ApiResult result = co_await m_api->request(path, options);
     if (!self || !result.ok())
         co_return {};
@@ -537,4 +537,42 @@ QCoro::Task<QList<QJsonObject>> AppState::starredMessages()
         out.append(item.toObject());
     }
     co_return out;
+}
+
+void AppState::clearSendError()
+{
+    // No general change notification here, but the property's own signal still fires.
+    if (!m_sendError)
+        return;
+    m_sendError.reset();
+    publish();
+}
+
+QCoro::Task<std::optional<QString>> AppState::aiTranslate(QString text, QString lang)
+{
+    QPointer self(this);
+    const QString path = u"ai.php?action=translate"_s;
+    const QJsonObject body{{u"text"_s, text}, {u"lang"_s, lang}};
+    const ApiRequestOptions options = requestOptions(ApiMethod::Post, body);
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self || !result.ok())
+        co_return std::nullopt;
+    co_return JsonRead::textOrNone(result.value().value("translation"_L1));
+}
+
+QCoro::Task<std::optional<QString>> AppState::aiTranscribe(qint64 messageId)
+{
+    if (const auto known = m_transcripts.find(messageId))
+        co_return known;
+    QPointer self(this);
+    const QString path = u"ai.php?action=transcribe_text"_s;
+    const QJsonObject body{{u"message_id"_s, messageId}};
+    const ApiRequestOptions options = requestOptions(ApiMethod::Post, body);
+    const ApiResult result = co_await m_api->request(path, options);
+    if (!self || !result.ok())
+        co_return std::nullopt;
+    const std::optional<QString> text = JsonRead::textOrNone(result.value().value("text"_L1));
+    if (text)
+        m_transcripts.store(messageId, *text);
+    co_return text;
 }

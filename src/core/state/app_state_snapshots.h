@@ -25,15 +25,8 @@ struct AppState::Shown
     bool waLoading = false;
     std::optional<QString> waError;
     bool online = true;
-    bool contactsLoading = false;
-    bool callsLoading = false;
-    bool statusLoading = false;
     int unreadTotal = 0;
-    std::optional<bool> waOnline;
-    std::optional<QString> waServiceError;
     std::optional<QString> sendError;
-    QList<QJsonObject> statusGroups;
-    bool hasUnseenStatuses = false;
     bool lanRunning = false;
     int lanPeerCount = 0;
 };

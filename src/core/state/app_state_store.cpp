@@ -76,25 +76,24 @@ QList<Conv> AppState::conversations()
     return conversationsView(isWa(), m_chats, m_waChats, m_lan->peers(), m_lanChats);
 }
 
-std::optional<Conv> AppState::selected()
+std::optional<Conv> AppState::selected() const
 {
     if (!m_selectedId)
         return std::nullopt;
-    const QList<Conv> list = conversations();
-    const auto it = std::find_if(list.cbegin(), list.cend(), [this](const Conv &c) { return c.id == *m_selectedId; });
-    return it == list.cend() ? std::nullopt : std::optional<Conv>(*it);
+    return conversationInView(isWa(), m_chats, m_waChats, m_lan->peers(), m_lanChats, *m_selectedId);
 }
 
-std::optional<Conv> AppState::conversation(int id)
+std::optional<Conv> AppState::conversation(int id) const
 {
     if (id == 0)
         return std::nullopt;
-    const QList<Conv> shown = conversations();
-    const auto it = std::find_if(shown.cbegin(), shown.cend(), [id](const Conv &c) { return c.id == id; });
-    if (it != shown.cend())
-        return *it;
-    if (const Conv *record = findChat(id))
-        return *record;
+    if (auto shown = conversationInView(isWa(), m_chats, m_waChats, m_lan->peers(), m_lanChats, id))
+        return shown;
+    for (const QList<Conv> *list : {&m_chats, &m_waChats}) {
+        const auto it = std::find_if(list->cbegin(), list->cend(), [id](const Conv &c) { return c.id == id; });
+        if (it != list->cend())
+            return *it;
+    }
     return std::nullopt;
 }
 

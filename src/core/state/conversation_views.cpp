@@ -34,6 +34,67 @@ QList<Conv> sortedBy(QList<Conv> list, Less less)
     return out;
 }
 
+// The own channel's order: pinned first, then newest first.
+bool ownOrder(const Conv &a, const Conv &b)
+{
+    if (a.pinned != b.pinned)
+        return a.pinned;
+    return newer(a.lastMessageAt, b.lastMessageAt);
+}
+
+bool waOrder(const Conv &a, const Conv &b)
+{
+    return newer(a.lastMessageAt, b.lastMessageAt);
+}
+
+const Msg *lastOf(const LanChats &lan, int peer)
+{
+    const QList<Msg> *thread = lan.findThread(peer);
+    return thread && !thread->isEmpty() ? &thread->last() : nullptr;
+}
+
+// A newer local-network text becomes the direct conversation's last message.
+void mergeLastText(Conv &c, const Msg *last)
+{
+    if (last && (!c.lastMessageAt || *c.lastMessageAt < last->createdAt)) {
+        c.lastMessageContent = last->content;
+        c.lastMessageAt = last->createdAt;
+        c.lastMessageType = u"text"_s;
+        // The row's "You: " follows the text's own sender, the peer's or this user's.
+        c.lastMessageSenderId = last->senderId;
+    }
+}
+
+// The local-network-only chat with a peer that has no conversation on the service.
+Conv lanOnlyRow(int peer, const QList<LanPeer> &peers, const LanChats &lan)
+{
+    const Msg *last = lastOf(lan, peer);
+    Conv c;
+    c.id = -peer;
+    c.type = u"direct"_s;
+    const auto known = std::find_if(peers.cbegin(), peers.cend(), [peer](const LanPeer &p) { return p.uid == peer; });
+    const QString title = known != peers.cend() ? known->name : lan.names.value(peer);
+    c.title = title.isEmpty() ? u"Kestrivel user"_s : title;
+    c.otherUserId = peer;
+    c.lastMessageContent = last ? last->content : std::optional<QString>(u"On your network · tap to chat"_s);
+    if (last) {
+        c.lastMessageAt = last->createdAt;
+        c.lastMessageSenderId = last->senderId;
+    }
+    c.lastMessageType = std::nullopt;
+    c.unreadCount = lan.unread.value(peer, 0);
+    c.lanOnly = true;
+    return c;
+}
+
+// A peer the own channel shows: known on the network now, or with a thread that has messages.
+bool isShownPeer(int uid, const QList<LanPeer> &peers, const LanChats &lan)
+{
+    if (std::any_of(peers.cbegin(), peers.cend(), [uid](const LanPeer &p) { return p.uid == uid; }))
+        return true;
+    return lan.order.contains(uid) && lastOf(lan, uid);
+}
+
 } // namespace
 
 QList<Conv> conversationsView(bool whatsApp, QList<Conv> &chats, const QList<Conv> &waChats,
@@ -71,48 +132,54 @@ QList<Conv> conversationsView(bool whatsApp, QList<Conv> &chats, const QList<Con
 
     QList<Conv> lanOnly;
     for (const int peer : peerIds) {
-        const QList<Msg> *thread = lan.findThread(peer);
-        const Msg *last = thread && !thread->isEmpty() ? &thread->last() : nullptr;
         const auto direct = directWith.constFind(peer);
-        if (direct != directWith.cend()) {
-            Conv &c = chats[*direct];
-            if (last && (!c.lastMessageAt || *c.lastMessageAt < last->createdAt)) {
-                c.lastMessageContent = last->content;
-                c.lastMessageAt = last->createdAt;
-                c.lastMessageType = u"text"_s;
-                // The row's "You: " follows the text's own sender, the peer's or this user's.
-                c.lastMessageSenderId = last->senderId;
-            }
-            continue;
-        }
-        Conv c;
-        c.id = -peer;
-        c.type = u"direct"_s;
-        QString title;
-        const auto known = std::find_if(peers.cbegin(), peers.cend(), [peer](const LanPeer &p) { return p.uid == peer; });
-        title = known != peers.cend() ? known->name : lan.names.value(peer);
-        c.title = title.isEmpty() ? u"Kestrivel user"_s : title;
-        c.otherUserId = peer;
-        c.lastMessageContent = last ? last->content : std::optional<QString>(u"On your network · tap to chat"_s);
-        if (last) {
-            c.lastMessageAt = last->createdAt;
-            c.lastMessageSenderId = last->senderId;
-        }
-        c.lastMessageType = std::nullopt;
-        c.unreadCount = lan.unread.value(peer, 0);
-        c.lanOnly = true;
-        lanOnly.append(std::move(c));
+        if (direct != directWith.cend())
+            mergeLastText(chats[*direct], lastOf(lan, peer));
+        else
+            lanOnly.append(lanOnlyRow(peer, peers, lan));
     }
 
     QList<Conv> all;
     all.reserve(chats.size() + lanOnly.size());
     all.append(chats);
     all.append(std::move(lanOnly));
-    return sortedBy(std::move(all), [](const Conv &a, const Conv &b) {
-        if (a.pinned != b.pinned)
-            return a.pinned;
-        return newer(a.lastMessageAt, b.lastMessageAt);
-    });
+    return sortedBy(std::move(all), ownOrder);
+}
+
+std::optional<Conv> conversationInView(bool whatsApp, const QList<Conv> &chats, const QList<Conv> &waChats,
+                                       const QList<LanPeer> &peers, const LanChats &lan, int id)
+{
+    // Of rows with the same id the view shows first the one its stable order puts first.
+    std::optional<Conv> best;
+    const auto consider = [&best](Conv row, bool (*before)(const Conv &, const Conv &)) {
+        if (!best || before(row, *best))
+            best = std::move(row);
+    };
+    if (whatsApp) {
+        for (const Conv &c : waChats) {
+            if (c.id == id)
+                consider(c, waOrder);
+        }
+        return best;
+    }
+    bool hasDirect = false;
+    QSet<int> seenPeers; // only the first direct conversation with a peer takes its texts
+    for (const Conv &c : chats) {
+        const std::optional<int> peer = c.isGroup() ? std::nullopt : c.otherUserId;
+        const bool first = peer && !seenPeers.contains(*peer);
+        if (first)
+            seenPeers.insert(*peer);
+        hasDirect = hasDirect || (peer && *peer == -id);
+        if (c.id != id)
+            continue;
+        Conv row = c;
+        if (first && isShownPeer(*peer, peers, lan))
+            mergeLastText(row, lastOf(lan, *peer));
+        consider(std::move(row), ownOrder);
+    }
+    if (id < 0 && !hasDirect && isShownPeer(-id, peers, lan))
+        consider(lanOnlyRow(-id, peers, lan), ownOrder);
+    return best;
 }
 
 bool isRelayed(const Msg &message, const QSet<qint64> *waSentIds)

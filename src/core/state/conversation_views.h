@@ -9,6 +9,8 @@
 #include <QList>
 #include <QSet>
 
+#include <optional>
+
 // The read-only views of the conversation store, as pure functions of the lists they are built from.
 
 // The list the conversation list shows. WhatsApp channel: the WhatsApp list, newest first. Own channel: the
@@ -17,6 +19,10 @@
 // thread without one, pinned first, then newest first.
 QList<Conv> conversationsView(bool whatsApp, QList<Conv> &chats, const QList<Conv> &waChats,
                               const QList<LanPeer> &peers, const LanChats &lan);
+
+// The row of `conversationsView` with this id, found without building the list (nor writing into `chats`).
+std::optional<Conv> conversationInView(bool whatsApp, const QList<Conv> &chats, const QList<Conv> &waChats,
+                                       const QList<LanPeer> &peers, const LanChats &lan, int id);
 
 // What decides which server messages a channel shows.
 struct ChannelContext

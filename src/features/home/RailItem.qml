@@ -88,7 +88,7 @@ Item {
                 visible: item.updates
                 anchors.centerIn: parent
                 active: item.selected
-                hasUnseen: item.appState.hasUnseenStatuses
+                hasUnseen: item.appState.statuses.hasUnseenStatuses
                 color: item.tone
             }
         }

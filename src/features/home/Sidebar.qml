@@ -232,7 +232,7 @@ Item {
             objectName: "sidebar.waBanner"
             Accessible.name: "WhatsApp is not connected. Tap to connect."
             Accessible.role: Accessible.Button
-            visible: sidebar.wa && sidebar.appState.waOnline === false
+            visible: sidebar.wa && sidebar.appState.account.waOnline === false
             x: 16
             width: parent.width - 32
             height: visible ? 46 : 0

@@ -15,7 +15,7 @@ Item {
 
     objectName: "sidebar.stories"
     Accessible.name: "Stories"
-    visible: appState.storyGroups.count > 0 || appState.tab === "chats"
+    visible: appState.statuses.storyGroups.count > 0 || appState.tab === "chats"
     height: visible ? 88 : 0
 
     ListView {
@@ -27,7 +27,7 @@ Item {
         spacing: 6
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: row.appState.storyGroups
+        model: row.appState.statuses.storyGroups
 
         header: Item {
             width: 70

@@ -12,8 +12,8 @@ Rectangle {
     id: panel
 
     required property AppState appState
-    readonly property var history: appState.callHistory
-    readonly property string listState: PeopleRules.listState(appState.callsLoading, history.count, history.count)
+    readonly property var history: appState.account.callHistory
+    readonly property string listState: PeopleRules.listState(appState.account.callsLoading, history.count, history.count)
 
     objectName: "home.callsPanel"
     Accessible.name: "Calls"

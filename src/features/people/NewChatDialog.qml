@@ -102,7 +102,7 @@ Item {
             anchors.bottomMargin: 8
             width: parent.width
             clip: true
-            model: chat.showTools ? dialog.appState.contacts : chat.results
+            model: chat.showTools ? dialog.appState.account.contacts : chat.results
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { }
             delegate: PersonRow {

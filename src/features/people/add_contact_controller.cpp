@@ -65,7 +65,7 @@ void AddContactController::add(const QString &phone)
         add = [state = m_state](QString number) -> QCoro::Task<std::optional<QString>> {
             if (!state)
                 co_return std::nullopt;
-            co_return co_await state->addContactByPhone(number);
+            co_return co_await state->account()->addContactByPhone(number);
         };
     }
     if (!add)

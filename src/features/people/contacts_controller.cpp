@@ -12,19 +12,23 @@ void ContactsController::setState(AppState *state)
 {
     if (m_state == state)
         return;
-    if (m_state)
-        disconnect(m_state, nullptr, this, nullptr);
+    if (m_state) {
+        disconnect(m_state->account(), nullptr, this, nullptr);
+        disconnect(m_state->account()->contactModel(), nullptr, this, nullptr);
+    }
     m_state = state;
     if (m_state) {
-        connect(m_state, &AppState::listsChanged, this, &ContactsController::refresh);
-        PersonListModel *all = m_state->contactModel();
+        const Account *account = m_state->account();
+        connect(account, &Account::contactsLoadingChanged, this, &ContactsController::refresh);
+        connect(account, &Account::contactsChanged, this, &ContactsController::refresh);
+        PersonListModel *all = account->contactModel();
         connect(all, &QAbstractItemModel::rowsInserted, this, &ContactsController::refresh);
         connect(all, &QAbstractItemModel::rowsRemoved, this, &ContactsController::refresh);
         connect(all, &QAbstractItemModel::rowsMoved, this, &ContactsController::refresh);
         connect(all, &QAbstractItemModel::modelReset, this, &ContactsController::refresh);
         connect(all, &QAbstractItemModel::dataChanged, this, &ContactsController::refresh);
         refresh();
-        m_state->loadContacts();
+        m_state->account()->loadContacts();
     }
     emit stateChanged();
 }
@@ -39,14 +43,14 @@ void ContactsController::setQuery(const QString &query)
 
 QString ContactsController::listState() const
 {
-    const bool loading = m_state && m_state->contactsLoading();
-    const int all = m_state ? int(m_state->contacts().size()) : 0;
+    const bool loading = m_state && m_state->account()->contactsLoading();
+    const int all = m_state ? int(m_state->account()->contacts().size()) : 0;
     return PeopleRules::listState(loading, all, m_rows->rowCount());
 }
 
 void ContactsController::refresh()
 {
     if (m_state)
-        m_rows->show(m_state->contacts());
+        m_rows->show(m_state->account()->contacts());
     emit changed();
 }

@@ -18,8 +18,8 @@ void NewChatController::setState(AppState *state)
     if (m_state == state)
         return;
     m_state = state;
-    if (m_state && m_state->contacts().isEmpty())
-        m_state->loadContacts();
+    if (m_state && m_state->account()->contacts().isEmpty())
+        m_state->account()->loadContacts();
     emit stateChanged();
 }
 
@@ -59,7 +59,7 @@ void NewChatController::fire()
         search = [state = m_state](QString query) -> QCoro::Task<std::optional<QList<Person>>> {
             if (!state)
                 co_return std::nullopt;
-            co_return co_await state->searchPeople(query);
+            co_return co_await state->account()->searchPeople(query);
         };
     }
     if (!search)

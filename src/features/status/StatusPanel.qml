@@ -127,20 +127,20 @@ Rectangle {
 
             SectionHeader {
                 objectName: "status.recentHeader"
-                visible: panel.appState.recentStatuses.count > 0
+                visible: panel.appState.statuses.recentStatuses.count > 0
                 text: "Recent updates"
             }
             Grid {
                 id: grid
                 objectName: "status.grid"
                 readonly property real cellWidth: (width - columnSpacing) / 2
-                visible: panel.appState.recentStatuses.count > 0
+                visible: panel.appState.statuses.recentStatuses.count > 0
                 width: parent.width
                 columns: 2
                 rowSpacing: 12
                 columnSpacing: 12
                 Repeater {
-                    model: panel.appState.recentStatuses
+                    model: panel.appState.statuses.recentStatuses
                     StatusCard {
                         required property int userId
                         required property string displayName
@@ -160,14 +160,14 @@ Rectangle {
 
             SectionHeader {
                 objectName: "status.viewedHeader"
-                visible: panel.appState.viewedStatuses.count > 0
+                visible: panel.appState.statuses.viewedStatuses.count > 0
                 text: "Viewed updates"
             }
             Column {
                 width: parent.width
-                visible: panel.appState.viewedStatuses.count > 0
+                visible: panel.appState.statuses.viewedStatuses.count > 0
                 Repeater {
-                    model: panel.appState.viewedStatuses
+                    model: panel.appState.statuses.viewedStatuses
                     StatusRow {
                         required property int userId
                         required property string displayName

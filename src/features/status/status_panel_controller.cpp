@@ -31,12 +31,15 @@ void StatusPanelController::setState(AppState *state)
 {
     if (m_state == state)
         return;
-    if (m_state)
+    if (m_state) {
         disconnect(m_state, nullptr, this, nullptr);
+        disconnect(m_state->statuses(), nullptr, this, nullptr);
+    }
     m_state = state;
     if (m_state) {
-        connect(m_state, &AppState::statusesChanged, this, &StatusPanelController::groupsChanged);
-        connect(m_state, &AppState::listsChanged, this, &StatusPanelController::groupsChanged);
+        const Statuses *statuses = m_state->statuses();
+        connect(statuses, &Statuses::statusGroupsChanged, this, &StatusPanelController::groupsChanged);
+        connect(statuses, &Statuses::statusLoadingChanged, this, &StatusPanelController::groupsChanged);
         connect(m_state, &AppState::meChanged, this, &StatusPanelController::groupsChanged);
     }
     emit stateChanged();
@@ -47,7 +50,7 @@ QVariantMap StatusPanelController::ownGroup() const
 {
     if (!m_state)
         return {};
-    if (const auto own = firstOwn(m_state->statusGroups()))
+    if (const auto own = firstOwn(m_state->statuses()->statusGroups()))
         return own->toVariantMap();
     const std::optional<Me> &me = m_state->me();
     const QVariant photo = me && me->avatar ? QVariant(*me->avatar) : QVariant();
@@ -74,14 +77,14 @@ bool StatusPanelController::ownUnseen() const
 
 bool StatusPanelController::spinnerOnly() const
 {
-    return m_state && m_state->statusLoading() && m_state->statusGroups().isEmpty();
+    return m_state && m_state->statuses()->statusLoading() && m_state->statuses()->statusGroups().isEmpty();
 }
 
 bool StatusPanelController::othersEmpty() const
 {
     if (!m_state)
         return true;
-    const QList<QJsonObject> &groups = m_state->statusGroups();
+    const QList<QJsonObject> &groups = m_state->statuses()->statusGroups();
     return std::all_of(groups.cbegin(), groups.cend(),
                        [](const QJsonObject &g) { return g.value("is_me"_L1) == QJsonValue(true); });
 }
@@ -89,7 +92,7 @@ bool StatusPanelController::othersEmpty() const
 void StatusPanelController::load()
 {
     if (m_state)
-        m_state->loadStatuses();
+        m_state->statuses()->loadStatuses();
 }
 
 void StatusPanelController::open(const QVariant &group)
@@ -130,12 +133,12 @@ QCoro::Task<void> StatusPanelController::posting()
     const QString file = result.value(u"file"_s).toString();
     std::optional<QString> error;
     if (file.isEmpty()) {
-        error = co_await state->postTextStatus(text, result.value(u"bgColor"_s).toString());
+        error = co_await state->statuses()->postTextStatus(text, result.value(u"bgColor"_s).toString());
     } else {
         QString name = result.value(u"fileName"_s).toString();
         if (name.isEmpty())
             name = u"status.jpg"_s;
-        error = co_await state->postMediaStatusAt(file, name, text);
+        error = co_await state->statuses()->postMediaStatusAt(file, name, text);
     }
     if (self && error)
         emit self->message(*error);

@@ -141,7 +141,7 @@ void StatusViewerController::show()
         // Only ids the service can have made; one beyond an int is not cut down to another status's id.
         if (id > 0 && id <= std::numeric_limits<int>::max()) {
             if (m_state)
-                m_state->markStatusViewed(int(id));
+                m_state->statuses()->markStatusViewed(int(id));
             emit reported(int(id));
         }
     }

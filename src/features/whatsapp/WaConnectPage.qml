@@ -255,7 +255,7 @@ Rectangle {
                 Line {
                     objectName: "waConnect.errorText"
                     color: "#B91C1C"
-                    text: controller.errorText(page.appState.waServiceError)
+                    text: controller.errorText(page.appState.account.waServiceError)
                 }
             }
 

@@ -91,7 +91,7 @@ void WaConnectController::refresh()
     if (m_busy || !m_state)
         return;
     [](QPointer<WaConnectController> self, QPointer<AppState> state) -> QCoro::Task<void> {
-        const std::optional<QJsonObject> reply = co_await state->waStatus();
+        const std::optional<QJsonObject> reply = co_await state->account()->waStatus();
         if (!self || self->m_busy)
             co_return;
         self->m_failed = !reply;
@@ -142,7 +142,7 @@ void WaConnectController::runAction(const QString &action)
     if (hadCode)
         emit codeChanged();
     [](QPointer<WaConnectController> self, QPointer<AppState> state, QString action) -> QCoro::Task<void> {
-        const std::optional<QJsonObject> reply = co_await state->waAction(action);
+        const std::optional<QJsonObject> reply = co_await state->account()->waAction(action);
         if (!self)
             co_return;
         self->m_busy = false;
@@ -151,7 +151,7 @@ void WaConnectController::runAction(const QString &action)
             self->setStatus(reply);
         emit self->viewChanged();
         if (action == u"disconnect" && self->m_state)
-            self->m_state->setWaOnline(false);
+            self->m_state->account()->setWaOnline(false);
     }(this, m_state, action);
 }
 
@@ -162,13 +162,13 @@ void WaConnectController::relink()
     m_busy = true;
     emit viewChanged();
     [](QPointer<WaConnectController> self, QPointer<AppState> state) -> QCoro::Task<void> {
-        co_await state->waAction(QStringLiteral("disconnect"));
+        co_await state->account()->waAction(QStringLiteral("disconnect"));
         if (!self)
             co_return;
         co_await QCoro::sleepFor(self->m_timings.relinkPause);
         if (!self || !state)
             co_return;
-        const std::optional<QJsonObject> reply = co_await state->waAction(QStringLiteral("connect"));
+        const std::optional<QJsonObject> reply = co_await state->account()->waAction(QStringLiteral("connect"));
         if (!self)
             co_return;
         self->m_busy = false;
@@ -197,7 +197,7 @@ void WaConnectController::getCode(const QString &typed, const QString &dialCode)
     // The body is built out here: an initializer list inside the coroutine trips the compiler.
     QJsonObject body{{u"phone"_s, *number}};
     [](QPointer<WaConnectController> self, QPointer<AppState> state, QJsonObject body) -> QCoro::Task<void> {
-        const std::optional<QJsonObject> reply = co_await state->waAction(QStringLiteral("pair"), body);
+        const std::optional<QJsonObject> reply = co_await state->account()->waAction(QStringLiteral("pair"), body);
         if (!self)
             co_return;
         self->m_codeBusy = false;

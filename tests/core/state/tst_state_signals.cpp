@@ -5,6 +5,7 @@
 #include "core/state/conversation_list_model.h"
 #include "core/state/message_list_model.h"
 #include "support/fake_media.h"
+#include "support/family_spies.h"
 #include "support/scripted_http_server.h"
 
 #include <QAbstractItemModelTester>
@@ -28,41 +29,6 @@ Reply at(const QByteArray &path, const QByteArray &json, int status = 200)
 const QByteArray twoChats = R"({"conversations":[
     {"id":5,"type":"direct","name":"Ann","unread_count":2,"last_message_at":"2024-05-02 10:00:00","other_user":{"id":50,"username":"ann"}},
     {"id":6,"type":"group","name":"Team","unread_count":3,"last_message_at":"2024-05-01 10:00:00"}]})";
-
-// Spies on every family signal of one state.
-struct FamilySpies
-{
-    explicit FamilySpies(AppState *s)
-        : spies{
-            {u"signIn"_s, std::make_shared<QSignalSpy>(s, &AppState::signInChanged)},
-            {u"me"_s, std::make_shared<QSignalSpy>(s, &AppState::meChanged)},
-            {u"navigation"_s, std::make_shared<QSignalSpy>(s, &AppState::navigationChanged)},
-            {u"selection"_s, std::make_shared<QSignalSpy>(s, &AppState::selectionChanged)},
-            {u"lists"_s, std::make_shared<QSignalSpy>(s, &AppState::listsChanged)},
-            {u"account"_s, std::make_shared<QSignalSpy>(s, &AppState::accountChanged)},
-            {u"sendError"_s, std::make_shared<QSignalSpy>(s, &AppState::sendErrorChanged)},
-            {u"statuses"_s, std::make_shared<QSignalSpy>(s, &AppState::statusesChanged)},
-            {u"lan"_s, std::make_shared<QSignalSpy>(s, &AppState::lanChanged)},
-        }
-        , changed(s, &AppState::changed)
-    {
-    }
-
-    // The families that fired since the last call, in a fixed order.
-    QStringList fired()
-    {
-        QStringList out;
-        for (const auto &[name, spy] : spies) {
-            if (!spy->isEmpty())
-                out << name;
-            spy->clear();
-        }
-        return out;
-    }
-
-    QList<std::pair<QString, std::shared_ptr<QSignalSpy>>> spies;
-    QSignalSpy changed;
-};
 
 Msg message(qint64 id)
 {
@@ -158,7 +124,7 @@ private slots:
             else if (words[0] == u"link")
                 QCoro::waitFor(m_state->handleUrl(words[1]));
             else if (words[0] == u"waOnline")
-                m_state->setWaOnline(true);
+                m_state->account()->setWaOnline(true);
         };
         if (!before.isEmpty())
             run(before);
@@ -166,6 +132,48 @@ private slots:
         run(operation);
         QCOMPARE(spies.fired(), fired);
         QCOMPARE(!spies.changed.isEmpty(), notifies);
+    }
+
+    // A change in one family notifies its own properties and no other family's, signed in with the lists shown.
+    void oneFamilyLeavesTheOthersSilent_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("fired");
+
+        QTest::newRow("a contacts load") << "contacts" << QStringList{u"account.contactsLoading"_s};
+        QTest::newRow("a call-history load") << "calls" << QStringList{u"account.callsLoading"_s};
+        QTest::newRow("a status load")
+            << "statuses" << QStringList{u"statuses.statusLoading"_s, u"statuses.hasUnseenStatuses"_s};
+        QTest::newRow("the WhatsApp link") << "waOnline" << QStringList{u"account.waOnline"_s};
+        QTest::newRow("another tab") << "tab" << QStringList{u"navigation"_s};
+    }
+
+    void oneFamilyLeavesTheOthersSilent()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, fired);
+        signIn();
+        FamilySpies spies(m_state);
+        if (operation == u"contacts") {
+            m_server->enqueue(at("/api/users.php", R"({"contacts":[{"id":3,"display_name":"bob"}]})"));
+            QCoro::waitFor(m_state->account()->loadContacts());
+            QCOMPARE(m_state->account()->contactModel()->rowCount(), 1);
+        } else if (operation == u"calls") {
+            m_server->enqueue(at("/api/calls.php", R"({"calls":[{"caller_id":7,"callee_id":3,"status":"answered"}]})"));
+            QCoro::waitFor(m_state->account()->loadCalls());
+            QCOMPARE(m_state->account()->callHistoryModel()->rowCount(), 1);
+        } else if (operation == u"statuses") {
+            m_server->enqueue(at("/api/statuses.php", R"({"groups":[{"user":{"id":3},"statuses":[{"id":1}]}]})"));
+            QCoro::waitFor(m_state->statuses()->loadStatuses());
+            QCOMPARE(m_state->statuses()->recentStatusModel()->rowCount(), 1);
+        } else if (operation == u"waOnline") {
+            m_state->account()->setWaOnline(true);
+        } else {
+            m_state->setTab(u"calls"_s);
+        }
+        QTest::qWait(50); // the models' refresh, a turn of the event loop later, notifies nothing either
+        QCOMPARE(spies.properties(), fired);
+        QVERIFY(!spies.changed.isEmpty());
     }
 
     void changesWithoutNotificationStillSignal()
@@ -176,7 +184,7 @@ private slots:
         group.type = u"group"_s;
         QCoro::waitFor(m_state->sendText(group, u"hi"_s));
         QCOMPARE(m_state->property("sendError").toString(), u"unscripted"_s);
-        QCoro::waitFor(m_state->waStatus());
+        QCoro::waitFor(m_state->account()->waStatus());
         QTest::qWait(20);
 
         // The pane takes the error without a notification; the property follows all the same.
@@ -186,13 +194,13 @@ private slots:
         QCOMPARE(m_state->property("sendError").toString(), QString());
 
         // A failed connection request sets its error without a notification; so does the success clearing it.
-        QCoro::waitFor(m_state->waStatus());
+        QCoro::waitFor(m_state->account()->waStatus());
         QCOMPARE(spies.fired(), QStringList{}); // the same error again
-        QVERIFY(m_state->waServiceError());
+        QVERIFY(m_state->account()->waServiceError());
         m_server->enqueue(at("/api/whatsapp-connection.php", R"({"success":true})", 200));
-        QCoro::waitFor(m_state->waAction(u"connect"_s));
+        QCoro::waitFor(m_state->account()->waAction(u"connect"_s));
         QCOMPARE(spies.fired(), QStringList{u"account"_s});
-        QCOMPARE(m_state->property("waServiceError").toString(), QString());
+        QCOMPARE(m_state->account()->property("waServiceError").toString(), QString());
         QVERIFY(spies.changed.isEmpty());
     }
 
@@ -232,7 +240,7 @@ private slots:
         m_state->setTab(u"calls"_s);
         m_state->toggleInfo();
         m_state->setFilter(u"unread"_s);
-        m_state->setWaOnline(true);
+        m_state->account()->setWaOnline(true);
         QTest::qWait(30);
         QCOMPARE(m_state->modelRefreshes(), refreshes);
 
@@ -344,23 +352,23 @@ private slots:
         QCOMPARE(visible->property("count").toInt(), 0);
 
         m_server->enqueue(at("/api/users.php", R"({"contacts":[{"id":3,"display_name":"bob"},{"id":2,"display_name":"Amy"}]})"));
-        QCoro::waitFor(m_state->loadContacts());
-        QTRY_COMPARE(m_state->contactModel()->property("count").toInt(), 2);
-        QCOMPARE(m_state->contactModel()->data(m_state->contactModel()->index(0), PersonListModel::DisplayNameRole),
+        QCoro::waitFor(m_state->account()->loadContacts());
+        QTRY_COMPARE(m_state->account()->contactModel()->property("count").toInt(), 2);
+        QCOMPARE(m_state->account()->contactModel()->data(m_state->account()->contactModel()->index(0), PersonListModel::DisplayNameRole),
                  QVariant(u"Amy"_s));
 
         m_server->enqueue(at("/api/calls.php", R"({"calls":[{"caller_id":7,"callee_id":3,"callee_name":"bob","status":"answered"}]})"));
-        QCoro::waitFor(m_state->loadCalls());
-        QTRY_COMPARE(m_state->callHistoryModel()->rowCount(), m_state->callHistory().size());
-        QCOMPARE(m_state->callHistory().size(), 1);
+        QCoro::waitFor(m_state->account()->loadCalls());
+        QTRY_COMPARE(m_state->account()->callHistoryModel()->rowCount(), m_state->account()->callHistory().size());
+        QCOMPARE(m_state->account()->callHistory().size(), 1);
 
         m_server->enqueue(at("/api/statuses.php",
                              R"({"groups":[{"user":{"id":7},"is_me":true},{"user":{"id":3},"statuses":[{"id":1}]}]})"));
-        QCoro::waitFor(m_state->loadStatuses());
-        QTRY_COMPARE(m_state->recentStatusModel()->rowCount(), 1);
-        QCOMPARE(m_state->myStatusModel()->rowCount(), 1);
-        QCOMPARE(m_state->viewedStatusModel()->rowCount(), 0);
-        QCOMPARE(m_state->storyGroupModel()->rowCount(), 1);
+        QCoro::waitFor(m_state->statuses()->loadStatuses());
+        QTRY_COMPARE(m_state->statuses()->recentStatusModel()->rowCount(), 1);
+        QCOMPARE(m_state->statuses()->myStatusModel()->rowCount(), 1);
+        QCOMPARE(m_state->statuses()->viewedStatusModel()->rowCount(), 0);
+        QCOMPARE(m_state->statuses()->storyGroupModel()->rowCount(), 1);
     }
 
     void selectedLoadingFollowsTheLoad()
@@ -393,10 +401,13 @@ private slots:
         QFETCH(QByteArray, groups);
         QFETCH(bool, unseen);
         m_server->enqueue(at("/api/statuses.php", "{\"groups\":" + groups + "}"));
-        QSignalSpy statuses(m_state, &AppState::statusesChanged);
-        QCoro::waitFor(m_state->loadStatuses());
-        QCOMPARE(m_state->property("hasUnseenStatuses").toBool(), unseen);
-        QCOMPARE(statuses.size(), groups == "[]" ? 0 : 1);
+        Statuses *statuses = m_state->statuses();
+        QSignalSpy replaced(statuses, &Statuses::statusGroupsChanged);
+        QSignalSpy unseenChanged(statuses, &Statuses::hasUnseenStatusesChanged);
+        QCoro::waitFor(statuses->loadStatuses());
+        QCOMPARE(statuses->property("hasUnseenStatuses").toBool(), unseen);
+        QCOMPARE(replaced.size(), groups == "[]" ? 0 : 1);
+        QCOMPARE(unseenChanged.size(), unseen ? 1 : 0);
     }
 };
 

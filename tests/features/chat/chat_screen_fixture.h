@@ -78,8 +78,11 @@ protected:
         const QList<Msg> &rows = messages(h)->rows();
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (rows[i].id == id) {
-                QMetaObject::invokeMethod(h.find(u"chat.list"_s), "positionViewAtIndex", Q_ARG(int, int(i)),
+                QQuickItem *list = h.find(u"chat.list"_s);
+                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, int(i)),
                                           Q_ARG(int, 1 /* ListView.Center */));
+                // As when a person's scroll ends: away from the newest end, the list no longer holds it.
+                list->setProperty("atNewest", list->property("atYEnd"));
                 QTest::qWait(50);
                 return;
             }

@@ -382,7 +382,7 @@ private slots:
         QTRY_COMPARE(count(h, u"calls.list"_s), 3);
         QTRY_VERIFY(shown(h, u"calls.row.2"_s));
         // Newest record first: rejected to carol, missed from carol, answered with bob (125 s).
-        QAbstractItemModel *history = h.state()->callHistoryModel();
+        QAbstractItemModel *history = h.state()->account()->callHistoryModel();
         const auto when = [&](int row) { return history->index(row, 0).data(CallHistoryModel::WhenRole).toString(); };
         QCOMPARE(text(h, u"calls.row.2.name"_s), u"Bob Brown"_s);
         QCOMPARE(text(h, u"calls.row.2.detail"_s), u"Voice · "_s + when(2) + u" · 2:05"_s);

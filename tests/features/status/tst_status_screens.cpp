@@ -40,7 +40,7 @@ class StatusScreensTest : public QObject
         QTest::qWait(500);
         if (!h.click(u"home.rail.status"_s))
             return false;
-        return QTest::qWaitFor([&] { return h.find(u"status.own"_s, true) && !h.state()->statusLoading(); });
+        return QTest::qWaitFor([&] { return h.find(u"status.own"_s, true) && !h.state()->statuses()->statusLoading(); });
     }
     // The page stack takes no taps while a page comes in or goes.
     static bool settled(ScreenHarness &h)
@@ -53,7 +53,7 @@ class StatusScreensTest : public QObject
     // Taps `opener`, then waits for the composer to be in place with its field focused.
     static bool openComposer(ScreenHarness &h, const QString &opener)
     {
-        if (!h.click(opener) || !QTest::qWaitFor([&] { return h.find(u"statusComposer"_s, true) != nullptr; }))
+        if (!settled(h) || !h.click(opener) || !QTest::qWaitFor([&] { return h.find(u"statusComposer"_s, true) != nullptr; }))
             return false;
         if (!settled(h))
             return false;
@@ -64,7 +64,7 @@ class StatusScreensTest : public QObject
     }
     static bool openViewer(ScreenHarness &h, const QString &opener)
     {
-        if (!h.click(opener) || !QTest::qWaitFor([&] { return h.find(u"statusViewer"_s, true) != nullptr; }))
+        if (!settled(h) || !h.click(opener) || !QTest::qWaitFor([&] { return h.find(u"statusViewer"_s, true) != nullptr; }))
             return false;
         return settled(h);
     }
@@ -223,7 +223,7 @@ private slots:
         m_service.control(u"fail"_s, {{u"path"_s, u"statuses.php?action=list"_s}, {u"status"_s, 500}});
         QVERIFY(h.click(u"status.refresh"_s));
         QTRY_COMPARE(statusRequests(u"list"_s).last().toObject().value(u"status"_s).toInt(), 500);
-        QTRY_VERIFY(!h.state()->statusLoading());
+        QTRY_VERIFY(!h.state()->statuses()->statusLoading());
         QCOMPARE(text(h, u"status.own.subtitle"_s), u"1 update · tap to view"_s);
         QVERIFY(h.click(u"status.refresh"_s));
         QTRY_COMPARE(text(h, u"status.own.subtitle"_s), u"2 updates · tap to view"_s);
@@ -357,7 +357,7 @@ private slots:
                 QVERIFY(alice.click(u"statusComposer.post"_s));
                 QTRY_VERIFY(!alice.find(u"statusComposer"_s, true));
                 QVERIFY(settled(alice));
-                QTRY_VERIFY(!alice.state()->statusLoading());
+                QTRY_VERIFY(!alice.state()->statuses()->statusLoading());
             }
             QTRY_COMPARE(text(alice, u"status.own.subtitle"_s), u"2 updates · tap to view"_s);
         }

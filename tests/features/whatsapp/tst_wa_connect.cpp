@@ -74,7 +74,7 @@ private slots:
         QVERIFY(c->qrRaw().isEmpty());
         QCOMPARE(c->mainActionName(), u"disconnect"_s);
         QCOMPARE(c->mainLabel(), u"Disconnect"_s);
-        QTRY_COMPARE(m_signed.state->waOnline(), std::optional(true));
+        QTRY_COMPARE(m_signed.state->account()->waOnline(), std::optional(true));
 
         QSignalSpy asked(c.get(), &WaConnectController::disconnectAsked);
         c->activate();
@@ -88,7 +88,7 @@ private slots:
         c->confirmDisconnect(true);
         QTRY_COMPARE(count(u"disconnect"_s), 1);
         QTRY_COMPARE(c->statusText(), u"Not connected"_s);
-        QCOMPARE(m_signed.state->waOnline(), std::optional(false));
+        QCOMPARE(m_signed.state->account()->waOnline(), std::optional(false));
     }
 
     // A connect request that brings no QR: every fourth empty poll in a row asks again.
@@ -136,11 +136,11 @@ private slots:
         auto c = page(150ms);
         QTRY_VERIFY(c->failed());
         QCOMPARE(c->statusText(), u"Service unavailable"_s);
-        QCOMPARE(WaConnectController::errorText(m_signed.state->waServiceErrorText()),
+        QCOMPARE(WaConnectController::errorText(m_signed.state->account()->waServiceErrorText()),
                  u"WhatsApp service is temporarily unavailable. Try again in a moment.  Server said: Bridge down (503)"_s);
         QTRY_VERIFY(!c->failed());
         QCOMPARE(c->statusText(), u"Not connected"_s);
-        QCOMPARE(m_signed.state->waServiceErrorText(), QString());
+        QCOMPARE(m_signed.state->account()->waServiceErrorText(), QString());
     }
 
     // Polls are skipped while an action runs, and a poll answered after an action started changes nothing.

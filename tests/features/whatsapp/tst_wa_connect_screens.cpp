@@ -125,7 +125,7 @@ private slots:
         QVERIFY(!shown(h, u"waConnect.scanCard"_s));
         QVERIFY(!shown(h, u"waConnect.phoneCard"_s));
         QCOMPARE(text(h, u"waConnect.mainLabel"_s), u"Disconnect"_s);
-        QTRY_COMPARE(h.state()->waOnline(), std::optional(true));
+        QTRY_COMPARE(h.state()->account()->waOnline(), std::optional(true));
         QVERIFY(shoot(h, u"waConnect.connected"_s));
 
         QVERIFY(h.click(u"waConnect.main"_s));
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(h.click(u"alert.action1"_s));
         QTRY_COMPARE(sent(u"disconnect"_s), 1);
         QTRY_COMPARE(text(h, u"waConnect.status"_s), u"Not connected"_s);
-        QCOMPARE(h.state()->waOnline(), std::optional(false));
+        QCOMPARE(h.state()->account()->waOnline(), std::optional(false));
     }
 
     // Linked but offline: the offline card and Link again, which disconnects, waits and connects for a new QR.

@@ -178,7 +178,7 @@ Rectangle {
                 IosRow {
                     objectName: "settings.whatsapp"
                     icon: "chats"; tileColor: "#25D366"; title: "WhatsApp connection"
-                    value: controller.whatsAppValue(panel.appState.waOnline)
+                    value: controller.whatsAppValue(panel.appState.account.waOnline)
                     action: () => ops.openPage({ source: "qrc:/qt/qml/Kestrivel/WhatsApp/WaConnectPage.qml",
                                                  properties: { appState: panel.appState } })
                 }

@@ -81,7 +81,7 @@ QString EditProfileController::localPath(const QUrl &file)
 QCoro::Task<void> EditProfileController::loadAbout()
 {
     QPointer self(this);
-    const std::optional<QJsonObject> profile = co_await m_state->loadMyProfile();
+    const std::optional<QJsonObject> profile = co_await m_state->account()->loadMyProfile();
     if (!self)
         co_return;
     m_about = aboutOf(profile);
@@ -106,7 +106,7 @@ QCoro::Task<void> EditProfileController::runSave()
     m_saving = true;
     emit savingChanged();
     const std::optional<QString> error =
-        co_await m_state->updateProfile(m_about.trimmed(), m_name.trimmed(), m_username.trimmed());
+        co_await m_state->account()->updateProfile(m_about.trimmed(), m_name.trimmed(), m_username.trimmed());
     if (!self)
         co_return;
     m_saving = false;
@@ -135,7 +135,7 @@ QCoro::Task<void> EditProfileController::runUpload(QString path)
     QPointer self(this);
     m_uploading = true;
     emit uploadingChanged();
-    const std::optional<QString> error = co_await m_state->uploadAvatar(bytes, QFileInfo(path).fileName());
+    const std::optional<QString> error = co_await m_state->account()->uploadAvatar(bytes, QFileInfo(path).fileName());
     if (!self)
         co_return;
     m_uploading = false;
@@ -225,7 +225,7 @@ void LinkedDevicesController::load()
 QCoro::Task<void> LinkedDevicesController::runLoad()
 {
     QPointer self(this);
-    const QList<QJsonObject> devices = co_await m_state->linkedDevices();
+    const QList<QJsonObject> devices = co_await m_state->account()->linkedDevices();
     if (!self)
         co_return;
     m_devices = rowsOf(devices, &LinkedDevicesController::deviceRow);
@@ -242,7 +242,7 @@ void LinkedDevicesController::makeCode()
 QCoro::Task<void> LinkedDevicesController::runMakeCode()
 {
     QPointer self(this);
-    const std::optional<std::pair<QString, int>> made = co_await m_state->generateLinkCode();
+    const std::optional<std::pair<QString, int>> made = co_await m_state->account()->generateLinkCode();
     if (!self)
         co_return;
     if (!made) {
@@ -307,7 +307,7 @@ QCoro::Task<void> LinkedDevicesController::checkPending()
     if (m_pendingSource)
         requests = co_await m_pendingSource();
     else if (m_state)
-        requests = co_await m_state->pendingLinkRequests();
+        requests = co_await m_state->account()->pendingLinkRequests();
     if (!self)
         co_return;
     if (requests.isEmpty()) {
@@ -329,7 +329,7 @@ QCoro::Task<void> LinkedDevicesController::runAnswer(QString requestId, bool app
     QPointer self(this);
     std::optional<QString> error;
     if (m_state)
-        error = co_await m_state->respondLinkRequest(requestId, approve);
+        error = co_await m_state->account()->respondLinkRequest(requestId, approve);
     if (!self)
         co_return;
     m_checking = false;
@@ -356,7 +356,7 @@ void LinkedDevicesController::remove(const QString &deviceId)
 QCoro::Task<void> LinkedDevicesController::runRemove(QString deviceId)
 {
     QPointer self(this);
-    const std::optional<QString> error = co_await m_state->removeLinkedDevice(deviceId);
+    const std::optional<QString> error = co_await m_state->account()->removeLinkedDevice(deviceId);
     if (!self)
         co_return;
     emit toast(error.value_or(u"Device logged out"_s));
@@ -455,7 +455,7 @@ QVariantList BlockedController::people() const
 QCoro::Task<void> BlockedController::runLoad()
 {
     QPointer self(this);
-    QList<QJsonObject> people = co_await m_state->blockedUsers();
+    QList<QJsonObject> people = co_await m_state->account()->blockedUsers();
     if (!self)
         co_return;
     m_people = std::move(people);
@@ -475,7 +475,7 @@ QCoro::Task<void> BlockedController::runUnblock(int userId)
     QPointer self(this);
     m_busy.insert(userId);
     emit peopleChanged();
-    const std::optional<QString> error = co_await m_state->toggleBlock(userId);
+    const std::optional<QString> error = co_await m_state->account()->toggleBlock(userId);
     if (!self)
         co_return;
     m_busy.remove(userId);

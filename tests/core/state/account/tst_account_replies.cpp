@@ -123,12 +123,12 @@ private slots:
         QFETCH(QVariant, online);
         QFETCH(QString, error);
         m_server->enqueue(reply);
-        const std::optional<QJsonObject> result = QCoro::waitFor(m_state->waStatus());
+        const std::optional<QJsonObject> result = QCoro::waitFor(m_state->account()->waStatus());
         QCOMPARE(result.has_value(), answered);
-        QCOMPARE(m_state->waOnline().has_value(), !online.isNull());
+        QCOMPARE(m_state->account()->waOnline().has_value(), !online.isNull());
         if (!online.isNull())
-            QCOMPARE(*m_state->waOnline(), online.toBool());
-        QCOMPARE(m_state->waServiceError().value_or(QString()), error);
+            QCOMPARE(*m_state->account()->waOnline(), online.toBool());
+        QCOMPARE(m_state->account()->waServiceError().value_or(QString()), error);
         const QList<Request> sent = requestsTo("whatsapp-connection.php?action=status");
         QCOMPARE(sent.size(), 1);
         // The cache-defeating query: the time in milliseconds.
@@ -141,11 +141,11 @@ private slots:
         m_server->enqueue(to("whatsapp-connection.php", 200, j("{'success':true,'connected':true}")));
         m_server->enqueue(to("whatsapp-connection.php", 500, j("{'error':'Bridge down'}")));
         m_server->enqueue(to("whatsapp-connection.php", 200, j("{'connected':false}")));
-        QVERIFY(QCoro::waitFor(m_state->waStatus()));
-        QVERIFY(!QCoro::waitFor(m_state->waStatus()));
-        QVERIFY(!QCoro::waitFor(m_state->waStatus()));
-        QCOMPARE(m_state->waOnline(), std::optional<bool>(true));
-        QCOMPARE(m_state->waServiceError(), std::optional<QString>(u"Bridge down (500)"_s));
+        QVERIFY(QCoro::waitFor(m_state->account()->waStatus()));
+        QVERIFY(!QCoro::waitFor(m_state->account()->waStatus()));
+        QVERIFY(!QCoro::waitFor(m_state->account()->waStatus()));
+        QCOMPARE(m_state->account()->waOnline(), std::optional<bool>(true));
+        QCOMPARE(m_state->account()->waServiceError(), std::optional<QString>(u"Bridge down (500)"_s));
     }
 
     void onlineStatusAsksTheCallBridgeWhileUnavailable()
@@ -154,8 +154,8 @@ private slots:
         const qsizetype before = std::count_if(m_server->requests().cbegin(), m_server->requests().cend(),
                                                [](const Request &r) { return r.path() == "/voip-bridge.php"; });
         bool notifiedOnline = false;
-        connect(m_state, &AppState::changed, this, [&] { notifiedOnline = notifiedOnline || m_state->waOnline() == true; });
-        QVERIFY(QCoro::waitFor(m_state->waStatus()));
+        connect(m_state, &AppState::changed, this, [&] { notifiedOnline = notifiedOnline || m_state->account()->waOnline() == true; });
+        QVERIFY(QCoro::waitFor(m_state->account()->waStatus()));
         QVERIFY(notifiedOnline);
         QTRY_VERIFY(std::count_if(m_server->requests().cbegin(), m_server->requests().cend(), [](const Request &r) {
                         return r.path() == "/voip-bridge.php"
@@ -183,7 +183,7 @@ private slots:
         if (!sent)
             QTest::ignoreMessage(QtWarningMsg, qPrintable(u"[WA] unknown connection action refused: "_s + action));
         const std::optional<QJsonObject> reply
-            = QCoro::waitFor(m_state->waAction(action, QJsonObject{{u"phone"_s, u"923001234567"_s}}));
+            = QCoro::waitFor(m_state->account()->waAction(action, QJsonObject{{u"phone"_s, u"923001234567"_s}}));
         const QList<Request> requests = requestsTo("whatsapp-connection.php");
         QCOMPARE(requests.size(), sent ? 1 : 0);
         QCOMPARE(reply.has_value(), sent);
@@ -212,11 +212,11 @@ private slots:
         QFETCH(QString, error);
         m_server->enqueue(reply);
         m_server->enqueue(to("whatsapp-connection.php", 200, j("{'success':true}")));
-        QCOMPARE(QCoro::waitFor(m_state->waAction(u"connect"_s)), std::nullopt);
-        QCOMPARE(m_state->waServiceError(), std::optional<QString>(error));
+        QCOMPARE(QCoro::waitFor(m_state->account()->waAction(u"connect"_s)), std::nullopt);
+        QCOMPARE(m_state->account()->waServiceError(), std::optional<QString>(error));
         // The next success clears it.
-        QVERIFY(QCoro::waitFor(m_state->waAction(u"disconnect"_s)));
-        QCOMPARE(m_state->waServiceError(), std::nullopt);
+        QVERIFY(QCoro::waitFor(m_state->account()->waAction(u"disconnect"_s)));
+        QCOMPARE(m_state->account()->waServiceError(), std::nullopt);
     }
 
     void uploadAvatar_data()
@@ -252,7 +252,7 @@ private slots:
         avatar.replace(u"<origin>"_s, m_server->origin());
         m_server->enqueue(reply);
         const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a");
-        QCOMPARE(QCoro::waitFor(m_state->uploadAvatar(png, u"me \"photo\".png"_s)), result);
+        QCOMPARE(QCoro::waitFor(m_state->account()->uploadAvatar(png, u"me \"photo\".png"_s)), result);
         QCOMPARE(m_state->me()->avatar, std::optional<QString>(avatar));
         QCOMPARE(m_state->me()->id, 7);
         if (!result) {
@@ -273,7 +273,7 @@ private slots:
     void updateProfileWithoutAUserKeepsTheRest()
     {
         m_server->enqueue(to("users.php", 200, j("{'success':true}")));
-        QCOMPARE(QCoro::waitFor(m_state->updateProfile(u"Busy"_s, u"Ann B"_s, u"annb"_s)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_state->account()->updateProfile(u"Busy"_s, u"Ann B"_s, u"annb"_s)), std::nullopt);
         const QJsonObject body = QJsonDocument::fromJson(requestsTo("users.php?action=update_profile").first().body).object();
         QCOMPARE(body, (QJsonObject{{u"display_name"_s, u"Ann B"_s}, {u"username"_s, u"annb"_s}, {u"status_message"_s, u"Busy"_s}}));
         QCOMPARE(m_state->me()->id, 7);
@@ -296,7 +296,7 @@ private slots:
         QFETCH(Reply, reply);
         QFETCH(QString, result);
         m_server->enqueue(reply);
-        QCOMPARE(QCoro::waitFor(m_state->updateProfile(u"x"_s, u"Other"_s, u"other"_s)), std::optional<QString>(result));
+        QCOMPARE(QCoro::waitFor(m_state->account()->updateProfile(u"x"_s, u"Other"_s, u"other"_s)), std::optional<QString>(result));
         QCOMPARE(m_state->me()->displayName, u"Ann"_s);
     }
 
@@ -316,7 +316,7 @@ private slots:
         QFETCH(Reply, reply);
         QFETCH(QString, name);
         m_server->enqueue(reply);
-        const std::optional<QJsonObject> profile = QCoro::waitFor(m_state->loadMyProfile());
+        const std::optional<QJsonObject> profile = QCoro::waitFor(m_state->account()->loadMyProfile());
         QCOMPARE(profile.has_value(), !name.isEmpty());
         if (profile)
             QCOMPARE(profile->value("display_name"_L1).toString(), name);
@@ -327,7 +327,7 @@ private slots:
         m_server->enqueue(to("users.php", 200,
                              j("{'users':[{'id':3,'display_name':'Cy'},{'id':7,'display_name':'Ann'},{'id':0,'display_name':'Nobody'},"
                                "{'id':'2','display_name':'Bo'}]}")));
-        const auto people = QCoro::waitFor(m_state->searchPeople(u"c y"_s));
+        const auto people = QCoro::waitFor(m_state->account()->searchPeople(u"c y"_s));
         QVERIFY(people);
         QCOMPARE(people->size(), 2);
         QCOMPARE(people->at(0).displayName, u"Cy"_s);
@@ -339,16 +339,16 @@ private slots:
     void searchFailureGivesNobody()
     {
         m_server->enqueue(to("users.php", 500, j("{'error':'down'}")));
-        QCOMPARE(QCoro::waitFor(m_state->searchPeople(u"cy"_s)), std::optional<QList<Person>>(QList<Person>{}));
+        QCOMPARE(QCoro::waitFor(m_state->account()->searchPeople(u"cy"_s)), std::optional<QList<Person>>(QList<Person>{}));
     }
 
     void staleSearchReplyIsDropped()
     {
         m_server->enqueue(to("users.php", 200, j("{'users':[{'id':3,'display_name':'Old'}]}"), 400ms));
         m_server->enqueue(to("users.php", 200, j("{'users':[{'id':4,'display_name':'New'}]}")));
-        auto first = m_state->searchPeople(u"o"_s);
+        auto first = m_state->account()->searchPeople(u"o"_s);
         QTRY_COMPARE(requestsTo("users.php?action=search").size(), 1);
-        auto second = m_state->searchPeople(u"ne"_s);
+        auto second = m_state->account()->searchPeople(u"ne"_s);
         const auto newer = QCoro::waitFor(std::move(second));
         QVERIFY(newer);
         QCOMPARE(newer->first().displayName, u"New"_s);
@@ -361,20 +361,20 @@ private slots:
                              j("{'contacts':[{'id':1,'display_name':'carol'},{'id':2,'display_name':'Bob'},"
                                "{'id':0,'display_name':'Ghost'},{'id':3,'display_name':'alice'}]}")));
         bool loadingSeen = false;
-        connect(m_state, &AppState::changed, this, [&] { loadingSeen = loadingSeen || m_state->contactsLoading(); });
-        QCoro::waitFor(m_state->loadContacts());
+        connect(m_state, &AppState::changed, this, [&] { loadingSeen = loadingSeen || m_state->account()->contactsLoading(); });
+        QCoro::waitFor(m_state->account()->loadContacts());
         QVERIFY(loadingSeen);
-        QVERIFY(!m_state->contactsLoading());
+        QVERIFY(!m_state->account()->contactsLoading());
         QStringList names;
-        for (const Person &p : m_state->contacts())
+        for (const Person &p : m_state->account()->contacts())
             names.append(p.displayName);
         QCOMPARE(names, (QStringList{u"alice"_s, u"Bob"_s, u"carol"_s}));
 
         // A failed load keeps the list.
         m_server->enqueue(to("users.php", 500, "{}"));
-        QCoro::waitFor(m_state->loadContacts());
-        QCOMPARE(m_state->contacts().size(), 3);
-        QVERIFY(!m_state->contactsLoading());
+        QCoro::waitFor(m_state->account()->loadContacts());
+        QCOMPARE(m_state->account()->contacts().size(), 3);
+        QVERIFY(!m_state->account()->contactsLoading());
     }
 
     void callHistoryDropsRowsWithoutAPeer()
@@ -383,12 +383,12 @@ private slots:
                              j("{'calls':[{'id':1,'caller_id':7,'callee_id':3,'callee_name':'Cy','status':'missed'},"
                                "{'id':2,'caller_id':7,'callee_id':0,'status':'answered'},"
                                "{'id':3,'caller_id':4,'callee_id':7,'caller_name':'Di','status':'answered'}]}")));
-        QCoro::waitFor(m_state->loadCalls());
-        QCOMPARE(m_state->callHistory().size(), 2);
-        QCOMPARE(m_state->callHistory().at(0).peerId, 3);
-        QVERIFY(m_state->callHistory().at(0).outgoing);
-        QCOMPARE(m_state->callHistory().at(1).peerId, 4);
-        QVERIFY(!m_state->callsLoading());
+        QCoro::waitFor(m_state->account()->loadCalls());
+        QCOMPARE(m_state->account()->callHistory().size(), 2);
+        QCOMPARE(m_state->account()->callHistory().at(0).peerId, 3);
+        QVERIFY(m_state->account()->callHistory().at(0).outgoing);
+        QCOMPARE(m_state->account()->callHistory().at(1).peerId, 4);
+        QVERIFY(!m_state->account()->callsLoading());
     }
 
     void linkCode_data()
@@ -414,7 +414,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(int, seconds);
         m_server->enqueue(reply);
-        const auto result = QCoro::waitFor(m_state->generateLinkCode());
+        const auto result = QCoro::waitFor(m_state->account()->generateLinkCode());
         QCOMPARE(result.has_value(), !code.isEmpty());
         if (result)
             QCOMPARE(*result, (std::pair{code, seconds}));
@@ -440,7 +440,7 @@ private slots:
         QFETCH(Reply, reply);
         QFETCH(std::optional<QString>, result);
         m_server->enqueue(reply);
-        QCOMPARE(QCoro::waitFor(m_state->respondLinkRequest(u"r1"_s, true)), result);
+        QCOMPARE(QCoro::waitFor(m_state->account()->respondLinkRequest(u"r1"_s, true)), result);
         const QJsonObject body = QJsonDocument::fromJson(requestsTo("device_link_codes.php?action=respond").first().body).object();
         QCOMPARE(body, (QJsonObject{{u"request_id"_s, u"r1"_s}, {u"approve"_s, true}}));
     }
@@ -463,7 +463,7 @@ private slots:
         QFETCH(QList<int>, blocked);
         m_server->enqueue(reply);
         QList<int> ids;
-        for (const QJsonObject &entry : QCoro::waitFor(m_state->blockedUsers()))
+        for (const QJsonObject &entry : QCoro::waitFor(m_state->account()->blockedUsers()))
             ids.append(entry.value("id"_L1).toInt());
         QCOMPARE(ids, blocked);
     }
@@ -489,7 +489,7 @@ private slots:
         QFETCH(Reply, reply);
         QFETCH(QString, result);
         m_server->enqueue(reply);
-        QCOMPARE(QCoro::waitFor(m_state->addContactByPhone(u"+15550000007"_s)), std::optional<QString>(result));
+        QCOMPARE(QCoro::waitFor(m_state->account()->addContactByPhone(u"+15550000007"_s)), std::optional<QString>(result));
         const QList<Request> searched = requestsTo("users.php?action=search_by_phone");
         QCOMPARE(searched.size(), 1);
         QCOMPARE(QUrlQuery(QString::fromUtf8(searched.first().query())).queryItemValue(u"phone"_s, QUrl::FullyDecoded),

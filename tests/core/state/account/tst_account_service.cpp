@@ -20,7 +20,7 @@ class AccountServiceTest : public QObject
     QStringList deviceNames()
     {
         QStringList names;
-        for (const QJsonObject &d : QCoro::waitFor(state()->linkedDevices()))
+        for (const QJsonObject &d : QCoro::waitFor(state()->account()->linkedDevices()))
             names.append(d.value("device_name"_L1).toString());
         return names;
     }
@@ -34,7 +34,7 @@ private slots:
 
     void searchPeople()
     {
-        const auto people = QCoro::waitFor(state()->searchPeople(u"a"_s));
+        const auto people = QCoro::waitFor(state()->account()->searchPeople(u"a"_s));
         QVERIFY(people);
         QVERIFY(!people->isEmpty());
         for (const Person &p : *people) {
@@ -46,23 +46,23 @@ private slots:
 
     void contactsAndCalls()
     {
-        QCoro::waitFor(state()->loadContacts());
-        QVERIFY(!state()->contacts().isEmpty());
-        for (qsizetype i = 1; i < state()->contacts().size(); ++i)
-            QVERIFY(state()->contacts()[i - 1].displayName.toLower() <= state()->contacts()[i].displayName.toLower());
-        QCoro::waitFor(state()->loadCalls());
-        QVERIFY(!state()->callHistory().isEmpty());
-        for (const CallEntry &c : state()->callHistory())
+        QCoro::waitFor(state()->account()->loadContacts());
+        QVERIFY(!state()->account()->contacts().isEmpty());
+        for (qsizetype i = 1; i < state()->account()->contacts().size(); ++i)
+            QVERIFY(state()->account()->contacts()[i - 1].displayName.toLower() <= state()->account()->contacts()[i].displayName.toLower());
+        QCoro::waitFor(state()->account()->loadCalls());
+        QVERIFY(!state()->account()->callHistory().isEmpty());
+        for (const CallEntry &c : state()->account()->callHistory())
             QVERIFY(c.peerId > 0 && c.peerId != m_session.myId());
     }
 
     void profile()
     {
-        const auto profile = QCoro::waitFor(state()->loadMyProfile());
+        const auto profile = QCoro::waitFor(state()->account()->loadMyProfile());
         QVERIFY(profile);
         QCOMPARE(profile->value("id"_L1).toInt(), m_session.myId());
 
-        QCOMPARE(QCoro::waitFor(state()->updateProfile(u"On holiday"_s, u"Alice A."_s, u"alice_a"_s)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(state()->account()->updateProfile(u"On holiday"_s, u"Alice A."_s, u"alice_a"_s)), std::nullopt);
         QCOMPARE(state()->me()->displayName, u"Alice A."_s);
         QCOMPARE(state()->me()->username, std::optional<QString>(u"alice_a"_s));
         QCOMPARE(m_session.ask(u"auth.php?action=me"_s).value("user"_L1).toObject().value("status_message"_L1).toString(),
@@ -70,7 +70,7 @@ private slots:
         const QString stored = m_session.fixture().store.entries.value(QString(SessionStore::userKey));
         QCOMPARE(Me::fromJson(QJsonDocument::fromJson(stored.toUtf8()).object()).displayName, u"Alice A."_s);
 
-        QCOMPARE(QCoro::waitFor(state()->updateProfile(QString(), u"Alice"_s, u"bob"_s)),
+        QCOMPARE(QCoro::waitFor(state()->account()->updateProfile(QString(), u"Alice"_s, u"bob"_s)),
                  std::optional<QString>(u"This username is taken"_s));
         QCOMPARE(state()->me()->username, std::optional<QString>(u"alice_a"_s));
     }
@@ -79,7 +79,7 @@ private slots:
     {
         const QByteArray png = QByteArray::fromBase64(
             "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
-        QCOMPARE(QCoro::waitFor(state()->uploadAvatar(png, u"me.png"_s)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(state()->account()->uploadAvatar(png, u"me.png"_s)), std::nullopt);
         const QString avatar = state()->me()->avatar.value_or(QString());
         QVERIFY2(avatar.startsWith(m_session.service().baseUrl().toString() + u"/uploads/"_s), qPrintable(avatar));
         QCOMPARE(m_session.ask(u"auth.php?action=me"_s).value("user"_L1).toObject().value("avatar"_L1).toString(),
@@ -97,25 +97,25 @@ private slots:
         m_session.service().control(u"token"_s, {{u"user"_s, u"alice"_s}, {u"device_name"_s, u"Old laptop"_s}});
         QCOMPARE(deviceNames().size(), 2);
         QString oldId;
-        for (const QJsonObject &d : QCoro::waitFor(state()->linkedDevices())) {
+        for (const QJsonObject &d : QCoro::waitFor(state()->account()->linkedDevices())) {
             if (d.value("device_name"_L1).toString() == u"Old laptop")
                 oldId = d.value("device_id"_L1).toString();
         }
         QVERIFY(!oldId.isEmpty());
-        QCOMPARE(QCoro::waitFor(state()->removeLinkedDevice(oldId)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(state()->account()->removeLinkedDevice(oldId)), std::nullopt);
         QVERIFY(!deviceNames().contains(u"Old laptop"_s));
-        QCOMPARE(QCoro::waitFor(state()->removeLinkedDevice(oldId)), std::optional<QString>(u"Device not found"_s));
+        QCOMPARE(QCoro::waitFor(state()->account()->removeLinkedDevice(oldId)), std::optional<QString>(u"Device not found"_s));
     }
 
     void linkCodeApprovedOnce()
     {
-        const auto code = QCoro::waitFor(state()->generateLinkCode());
+        const auto code = QCoro::waitFor(state()->account()->generateLinkCode());
         QVERIFY(code);
         QVERIFY(!code->first.isEmpty());
         QVERIFY(code->second > 0);
         const QJsonObject generated = bodyOf(m_session.received(u"device_link_codes.php?action=generate"_s).first());
         QCOMPARE(generated.value("device_name"_L1).toString(), AppState::deviceName());
-        QCOMPARE(generated.value("initiator_device_id"_L1).toString(), AppState::initiatorDeviceId());
+        QCOMPARE(generated.value("initiator_device_id"_L1).toString(), Account::initiatorDeviceId());
 
         // Another device redeems the code; it waits for this one to approve.
         ApiClient other(m_session.service().baseUrl().toString() + u"/api"_s, nullptr);
@@ -125,14 +125,14 @@ private slots:
         redeem.body = QJsonObject{{u"code"_s, code->first}, {u"device_name"_s, u"Tablet"_s}, {u"platform"_s, u"android"_s}};
         QVERIFY(QCoro::waitFor(other.request(u"device_link_codes.php?action=redeem"_s, redeem)).ok());
 
-        const QList<QJsonObject> pending = QCoro::waitFor(state()->pendingLinkRequests());
+        const QList<QJsonObject> pending = QCoro::waitFor(state()->account()->pendingLinkRequests());
         QCOMPARE(pending.size(), 1);
         QCOMPARE(pending.first().value("device_name"_L1).toString(), u"Tablet"_s);
         const QString id = pending.first().value("request_id"_L1).toString();
-        QCOMPARE(QCoro::waitFor(state()->respondLinkRequest(id, true)), std::nullopt);
-        QVERIFY(QCoro::waitFor(state()->pendingLinkRequests()).isEmpty());
+        QCOMPARE(QCoro::waitFor(state()->account()->respondLinkRequest(id, true)), std::nullopt);
+        QVERIFY(QCoro::waitFor(state()->account()->pendingLinkRequests()).isEmpty());
         // A second answer is refused, and the refusal reaches the page.
-        const std::optional<QString> again = QCoro::waitFor(state()->respondLinkRequest(id, false));
+        const std::optional<QString> again = QCoro::waitFor(state()->account()->respondLinkRequest(id, false));
         QVERIFY(again);
         QVERIFY(!again->isEmpty());
     }
@@ -140,14 +140,14 @@ private slots:
     void blocking()
     {
         const int dave = m_session.userId(u"dave"_s);
-        QVERIFY(QCoro::waitFor(state()->blockedUsers()).isEmpty());
-        QCOMPARE(QCoro::waitFor(state()->toggleBlock(dave)), std::nullopt);
-        const QList<QJsonObject> blocked = QCoro::waitFor(state()->blockedUsers());
+        QVERIFY(QCoro::waitFor(state()->account()->blockedUsers()).isEmpty());
+        QCOMPARE(QCoro::waitFor(state()->account()->toggleBlock(dave)), std::nullopt);
+        const QList<QJsonObject> blocked = QCoro::waitFor(state()->account()->blockedUsers());
         QCOMPARE(blocked.size(), 1);
         QCOMPARE(blocked.first().value("id"_L1).toInt(), dave);
-        QCOMPARE(QCoro::waitFor(state()->toggleBlock(dave)), std::nullopt);
-        QVERIFY(QCoro::waitFor(state()->blockedUsers()).isEmpty());
-        QCOMPARE(QCoro::waitFor(state()->toggleBlock(99999)), std::optional<QString>(u"User not found"_s));
+        QCOMPARE(QCoro::waitFor(state()->account()->toggleBlock(dave)), std::nullopt);
+        QVERIFY(QCoro::waitFor(state()->account()->blockedUsers()).isEmpty());
+        QCOMPARE(QCoro::waitFor(state()->account()->toggleBlock(99999)), std::optional<QString>(u"User not found"_s));
     }
 
     void addContactByPhoneOpensTheChat()
@@ -155,7 +155,7 @@ private slots:
         state()->setChannel(u"whatsapp"_s);
         state()->setTab(u"settings"_s);
         const int dave = m_session.userId(u"dave"_s);
-        QCOMPARE(QCoro::waitFor(state()->addContactByPhone(u"+15550000004"_s)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(state()->account()->addContactByPhone(u"+15550000004"_s)), std::nullopt);
         const QJsonArray added = m_session.received(u"users.php?action=add_contact"_s);
         QCOMPARE(added.size(), 1);
         QCOMPARE(bodyOf(added.first()).value("contact_id"_L1).toInt(), dave);
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(state()->tab(), u"chats"_s);
         QCOMPARE(state()->selectedId(), std::optional<int>(m_session.directWith(u"dave"_s)));
         // The contacts are reloaded without waiting.
-        QTRY_VERIFY(std::any_of(state()->contacts().cbegin(), state()->contacts().cend(),
+        QTRY_VERIFY(std::any_of(state()->account()->contacts().cbegin(), state()->account()->contacts().cend(),
                                 [dave](const Person &p) { return p.id == dave; }));
     }
 
@@ -180,36 +180,36 @@ private slots:
     {
         QFETCH(QString, phone);
         QFETCH(QString, result);
-        QCOMPARE(QCoro::waitFor(state()->addContactByPhone(phone)), std::optional<QString>(result));
+        QCOMPARE(QCoro::waitFor(state()->account()->addContactByPhone(phone)), std::optional<QString>(result));
         QCOMPARE(m_session.received(u"users.php?action=search_by_phone"_s).size(), 1);
         QVERIFY(m_session.received(u"users.php?action=add_contact"_s).isEmpty());
     }
 
     void whatsAppLink()
     {
-        const auto status = QCoro::waitFor(state()->waStatus());
+        const auto status = QCoro::waitFor(state()->account()->waStatus());
         QVERIFY(status);
-        QCOMPARE(state()->waOnline(), std::optional<bool>(true));
+        QCOMPARE(state()->account()->waOnline(), std::optional<bool>(true));
 
-        const auto off = QCoro::waitFor(state()->waAction(u"disconnect"_s));
+        const auto off = QCoro::waitFor(state()->account()->waAction(u"disconnect"_s));
         QVERIFY(off);
         QCOMPARE(off->value("connected"_L1).toBool(), false);
-        state()->setWaOnline(false);
-        const auto qr = QCoro::waitFor(state()->waAction(u"connect"_s));
+        state()->account()->setWaOnline(false);
+        const auto qr = QCoro::waitFor(state()->account()->waAction(u"connect"_s));
         QVERIFY(qr);
         QVERIFY(!qr->value("qr_raw"_L1).toString().isEmpty());
-        const auto pair = QCoro::waitFor(state()->waAction(u"pair"_s, {{u"phone"_s, u"923001234567"_s}}));
+        const auto pair = QCoro::waitFor(state()->account()->waAction(u"pair"_s, {{u"phone"_s, u"923001234567"_s}}));
         QVERIFY(pair);
         QCOMPARE(pair->value("code"_L1).toString().size(), 8);
-        QCOMPARE(state()->waServiceError(), std::nullopt);
+        QCOMPARE(state()->account()->waServiceError(), std::nullopt);
 
-        QCOMPARE(QCoro::waitFor(state()->waAction(u"pair"_s, {{u"phone"_s, u"12"_s}})), std::nullopt);
-        QCOMPARE(state()->waServiceError(), std::optional<QString>(u"Enter your WhatsApp number with country code (400)"_s));
+        QCOMPARE(QCoro::waitFor(state()->account()->waAction(u"pair"_s, {{u"phone"_s, u"12"_s}})), std::nullopt);
+        QCOMPARE(state()->account()->waServiceError(), std::optional<QString>(u"Enter your WhatsApp number with country code (400)"_s));
 
         m_session.service().control(u"whatsapp"_s, {{u"user"_s, u"alice"_s}, {u"connected"_s, true}, {u"online"_s, false}});
-        QVERIFY(QCoro::waitFor(state()->waStatus()));
-        QCOMPARE(state()->waOnline(), std::optional<bool>(false));
-        QCOMPARE(state()->waServiceError(), std::nullopt);
+        QVERIFY(QCoro::waitFor(state()->account()->waStatus()));
+        QCOMPARE(state()->account()->waOnline(), std::optional<bool>(false));
+        QCOMPARE(state()->account()->waServiceError(), std::nullopt);
     }
 };
 

@@ -571,9 +571,9 @@ private slots:
         } else if (operation == u"file") {
             answer = QCoro::waitFor(m_state->sendFile(conv, QByteArray(4096, 'f'), u"once.pdf"_s, u"file"_s));
         } else if (operation == u"text status") {
-            answer = QCoro::waitFor(m_state->postTextStatus(u"once"_s, u"#336699"_s));
+            answer = QCoro::waitFor(m_state->statuses()->postTextStatus(u"once"_s, u"#336699"_s));
         } else {
-            answer = QCoro::waitFor(m_state->postMediaStatus(QByteArray(4096, 'i'), u"once.jpg"_s, u""_s));
+            answer = QCoro::waitFor(m_state->statuses()->postMediaStatus(QByteArray(4096, 'i'), u"once.jpg"_s, u""_s));
         }
         QVERIFY2(answer.has_value(), "a dropped connection is a failure");
         QCOMPARE(m_service.received(path).size(), 1);

@@ -51,26 +51,28 @@ private slots:
     void loadStatuses()
     {
         QSignalSpy changed(m_state, &AppState::changed);
-        auto loading = m_state->loadStatuses();
-        QVERIFY(m_state->statusLoading());
+        auto loading = m_state->statuses()->loadStatuses();
+        QVERIFY(m_state->statuses()->statusLoading());
         QCoro::waitFor(std::move(loading));
-        QVERIFY(!m_state->statusLoading());
+        QVERIFY(!m_state->statuses()->statusLoading());
         QVERIFY(changed.size() >= 2);
-        const QList<QJsonObject> groups = m_state->statusGroups();
+        const QList<QJsonObject> groups = m_state->statuses()->statusGroups();
         QStringList posters;
         for (const QJsonObject &g : groups)
             posters.append(posterOf(g));
         QVERIFY(posters.contains(u"bob"_s));
         QVERIFY(posters.contains(u"carol"_s));
-        QCOMPARE(m_state->statusGroupsList().size(), groups.size());
-        QCOMPARE(m_state->statusGroupsList().first().toMap().value(u"user"_s).toMap().value(u"username"_s).toString(),
-                 posterOf(groups.first()));
+        // QML sees them through the section models, which together hold every group.
+        const Statuses *statuses = m_state->statuses();
+        QCOMPARE(statuses->myStatusModel()->rowCount() + statuses->recentStatusModel()->rowCount()
+                         + statuses->viewedStatusModel()->rowCount(),
+                 groups.size());
 
         const auto failWith = [&](QJsonObject how) {
             m_fx->fail(u"statuses.php?action=list"_s, how);
-            QCoro::waitFor(m_state->loadStatuses());
-            QVERIFY(!m_state->statusLoading());
-            QCOMPARE(m_state->statusGroups(), groups);
+            QCoro::waitFor(m_state->statuses()->loadStatuses());
+            QVERIFY(!m_state->statuses()->statusLoading());
+            QCOMPARE(m_state->statuses()->statusGroups(), groups);
             m_service.control(u"clear-faults"_s);
         };
         // The groups are not the same after a successful load with an empty list, so a kept list shows.
@@ -81,8 +83,8 @@ private slots:
         failWith({{u"status"_s, 200}, {u"body"_s, QJsonObject{{u"success"_s, true}, {u"groups"_s, QJsonArray{1, 2}}}}});
 
         m_fx->fail(u"statuses.php?action=list"_s, {{u"status"_s, 200}, {u"body"_s, QJsonObject{{u"success"_s, true}}}}, 1);
-        QCoro::waitFor(m_state->loadStatuses());
-        QVERIFY(m_state->statusGroups().isEmpty());
+        QCoro::waitFor(m_state->statuses()->loadStatuses());
+        QVERIFY(m_state->statuses()->statusGroups().isEmpty());
     }
 
     // A text status goes to the service's own script, or to the relay in the WhatsApp channel, then the
@@ -100,12 +102,12 @@ private slots:
         QFETCH(QString, channel);
         QFETCH(QString, script);
         m_state->setChannel(channel);
-        QCOMPARE(QCoro::waitFor(m_state->postTextStatus(u"Out for lunch"_s, u"#16A34A"_s)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_state->statuses()->postTextStatus(u"Out for lunch"_s, u"#16A34A"_s)), std::nullopt);
         const QList<QJsonObject> posted = m_fx->bodies(script);
         QCOMPARE(posted.size(), 1);
         QCOMPARE(posted.first(), (QJsonObject{{u"content"_s, u"Out for lunch"_s}, {u"type"_s, u"text"_s}, {u"bg_color"_s, u"#16A34A"_s}}));
         bool mine = false;
-        for (const QJsonObject &g : m_state->statusGroups())
+        for (const QJsonObject &g : m_state->statuses()->statusGroups())
             mine = mine || (g.value(u"is_me"_s).toBool() && g.value(u"statuses"_s).toArray().size() == 1);
         QVERIFY(mine);
     }
@@ -129,7 +131,7 @@ private slots:
         QTRY_VERIFY(!m_service.received(u"statuses.php?action=list"_s).isEmpty());
         const auto listsBefore = m_service.received(u"statuses.php?action=list"_s).size();
         m_fx->fail(u"statuses.php?action=post"_s, fault);
-        const auto answer = QCoro::waitFor(m_state->postTextStatus(u"hi"_s, u"#DC2626"_s));
+        const auto answer = QCoro::waitFor(m_state->statuses()->postTextStatus(u"hi"_s, u"#DC2626"_s));
         QVERIFY(answer);
         QVERIFY2(answer->startsWith(result), qPrintable(*answer));
         if (result.endsWith(u": "_s))
@@ -165,9 +167,9 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(bytes);
             file.close();
-            answer = QCoro::waitFor(m_state->postMediaStatusAt(path, name, u"caption"_s));
+            answer = QCoro::waitFor(m_state->statuses()->postMediaStatusAt(path, name, u"caption"_s));
         } else {
-            answer = QCoro::waitFor(m_state->postMediaStatus(bytes, name, u"caption"_s));
+            answer = QCoro::waitFor(m_state->statuses()->postMediaStatus(bytes, name, u"caption"_s));
         }
         QCOMPARE(answer, std::nullopt);
 
@@ -220,7 +222,7 @@ private slots:
         QFETCH(QString, result);
         QFETCH(QString, mediaUrl);
         m_fx->fail(u"statuses.php?action=upload"_s, fault);
-        const auto answer = QCoro::waitFor(m_state->postMediaStatus(QByteArray(100, 'x'), u"a.jpg"_s, u""_s));
+        const auto answer = QCoro::waitFor(m_state->statuses()->postMediaStatus(QByteArray(100, 'x'), u"a.jpg"_s, u""_s));
         const QList<QJsonObject> posts = m_fx->bodies(u"statuses.php?action=post"_s);
         if (result.isEmpty()) {
             QCOMPARE(answer, std::nullopt);
@@ -241,7 +243,7 @@ private slots:
     void tooLargeForTheService()
     {
         m_service.control(u"config"_s, {{u"max_upload_bytes"_s, 1000}});
-        const auto answer = QCoro::waitFor(m_state->postMediaStatus(QByteArray(5000, 'x'), u"big.mp4"_s, u""_s));
+        const auto answer = QCoro::waitFor(m_state->statuses()->postMediaStatus(QByteArray(5000, 'x'), u"big.mp4"_s, u""_s));
         QCOMPARE(answer, std::optional<QString>(tooLarge));
         QVERIFY(m_fx->bodies(u"statuses.php?action=post"_s).isEmpty());
     }
@@ -250,28 +252,28 @@ private slots:
     void mediaPostFails()
     {
         m_fx->fail(u"statuses.php?action=post"_s, {{u"delay_ms"_s, 4000}, {u"status"_s, 500}}, 1);
-        QCOMPARE(QCoro::waitFor(m_state->postMediaStatus(QByteArray(10, 'x'), u"a.png"_s, u""_s)), std::optional<QString>(tooLong));
+        QCOMPARE(QCoro::waitFor(m_state->statuses()->postMediaStatus(QByteArray(10, 'x'), u"a.png"_s, u""_s)), std::optional<QString>(tooLong));
         m_fx->fail(u"statuses.php?action=post"_s, {{u"status"_s, 409}, {u"body"_s, QJsonObject{{u"error"_s, u"Slow down"_s}}}}, 1);
-        QCOMPARE(QCoro::waitFor(m_state->postMediaStatus(QByteArray(10, 'x'), u"a.png"_s, u""_s)),
+        QCOMPARE(QCoro::waitFor(m_state->statuses()->postMediaStatus(QByteArray(10, 'x'), u"a.png"_s, u""_s)),
                  std::optional<QString>(u"Slow down"_s));
     }
 
     void markStatusViewed()
     {
-        QCoro::waitFor(m_state->loadStatuses());
+        QCoro::waitFor(m_state->statuses()->loadStatuses());
         qint64 bobStatus = 0;
-        for (const QJsonObject &g : m_state->statusGroups()) {
+        for (const QJsonObject &g : m_state->statuses()->statusGroups()) {
             if (posterOf(g) == u"bob")
                 bobStatus = g.value(u"statuses"_s).toArray().first().toObject().value(u"id"_s).toInteger();
         }
         QVERIFY(bobStatus > 0);
-        QCoro::waitFor(m_state->markStatusViewed(0));
-        QCoro::waitFor(m_state->markStatusViewed(-3));
+        QCoro::waitFor(m_state->statuses()->markStatusViewed(0));
+        QCoro::waitFor(m_state->statuses()->markStatusViewed(-3));
         QVERIFY(m_service.received(u"statuses.php?action=view"_s).isEmpty());
-        QCoro::waitFor(m_state->markStatusViewed(int(bobStatus)));
+        QCoro::waitFor(m_state->statuses()->markStatusViewed(int(bobStatus)));
         QCOMPARE(m_fx->bodies(u"statuses.php?action=view"_s), (QList<QJsonObject>{{{u"status_id"_s, bobStatus}}}));
-        QCoro::waitFor(m_state->loadStatuses());
-        for (const QJsonObject &g : m_state->statusGroups()) {
+        QCoro::waitFor(m_state->statuses()->loadStatuses());
+        for (const QJsonObject &g : m_state->statuses()->statusGroups()) {
             if (posterOf(g) == u"bob")
                 QVERIFY(g.value(u"all_viewed"_s).toBool());
         }

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -280,6 +282,56 @@ private slots:
 
         // Not loaded and no thread: nothing.
         QVERIFY(messagesForView(direct(8, 88, 0), messages, lan, own).isEmpty());
+    }
+
+    // One row found by id is the row the whole list shows under that id, and finding it changes no record.
+    void lookupIsTheListsRow_data()
+    {
+        QTest::addColumn<bool>("whatsApp");
+        QTest::addColumn<QList<Conv>>("chats");
+        QTest::addColumn<QList<Conv>>("waChats");
+        QTest::addColumn<QList<LanPeer>>("peers");
+        QTest::addColumn<LanChats>("lan");
+
+        LanChats threads;
+        threads.thread(50) = {message(-1, 50, 9, u"newer over the network"_s)};
+        threads.thread(51) = {message(-2, 51, 1, u"older than the server's"_s)};
+        threads.thread(70) = {message(-3, 7, 4, u"to a peer without a chat"_s)};
+        threads.thread(71); // empty, and the peer is gone: no chat
+        threads.names = {{70, u"Old name"_s}};
+        threads.unread = {{60, 3}};
+
+        Conv again = direct(1, 50, 2); // a second record of the same id, which the list shows after the first
+        again.title = u"second"_s;
+        Conv groupWithPeer = group(4, 8);
+        groupWithPeer.otherUserId = 50;
+        const QList<Conv> own{groupWithPeer, direct(1, 50, 5), direct(2, 51, 7, true), direct(3, 50, 6), again};
+        QTest::newRow("own channel, with peers and threads")
+            << false << own << QList<Conv>{} << QList<LanPeer>{peer(60, u"Pia"_s), peer(50, u"Ann"_s)} << threads;
+        QTest::newRow("own channel, nobody on the network") << false << own << QList<Conv>{} << QList<LanPeer>{}
+                                                            << LanChats{};
+        QTest::newRow("WhatsApp channel") << true << own << QList<Conv>{direct(9, 90, 1), direct(8, 91, 3), again}
+                                          << QList<LanPeer>{peer(60, u"Pia"_s)} << threads;
+    }
+
+    void lookupIsTheListsRow()
+    {
+        QFETCH(bool, whatsApp);
+        QFETCH(QList<Conv>, chats);
+        QFETCH(QList<Conv>, waChats);
+        QFETCH(QList<LanPeer>, peers);
+        QFETCH(LanChats, lan);
+        QList<Conv> listed = chats;
+        const QList<Conv> view = conversationsView(whatsApp, listed, waChats, peers, lan);
+        QList<int> asked = ids(view);
+        asked << 0 << 999 << -999 << -71 << -51;
+        for (const int id : std::as_const(asked)) {
+            const auto row = std::find_if(view.cbegin(), view.cend(), [id](const Conv &c) { return c.id == id; });
+            const std::optional<Conv> expected = row == view.cend() ? std::nullopt : std::optional<Conv>(*row);
+            const QList<Conv> before = chats;
+            QCOMPARE(conversationInView(whatsApp, chats, waChats, peers, lan, id), expected);
+            QCOMPARE(chats, before);
+        }
     }
 };
 

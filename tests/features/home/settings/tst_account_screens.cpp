@@ -355,7 +355,7 @@ private slots:
         QVERIFY(bobId > 0);
         ScreenHarness h;
         QVERIFY(startHome(h));
-        QVERIFY(!QCoro::waitFor(h.state()->toggleBlock(bobId)));
+        QVERIFY(!QCoro::waitFor(h.state()->account()->toggleBlock(bobId)));
         QVERIFY(openPage(h, u"settings.blocked"_s, u"blocked"_s));
         QTRY_VERIFY(shown(h, u"blocked.row.0"_s));
         QCOMPARE(text(h, u"blocked.row.0.name"_s), bob.value(u"display_name"_s).toString());

@@ -1,13 +1,18 @@
-// Statuses and AI requests of AppState: the status groups, text and media posts (the media uploaded first),
-// marking a status viewed, translation and voice-note transcripts.
+// The statuses family: the status groups, text and media posts (the media uploaded first) and marking a status
+// viewed.
+#include "statuses.h"
+
 #include "app_state.h"
+#include "family_value.h"
+#include "upload_types.h"
 
 #include "config/environment_config.h"
 #include "core/models/json_read.h"
-#include "multipart_upload.h"
-#include "upload_types.h"
 
 #include <QJsonArray>
+#include <QPointer>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,41 +20,54 @@ namespace {
 
 const QString tooLong = u"Upload took too long. Check your internet and try again."_s;
 
+bool unseenIn(const QList<QJsonObject> &groups)
+{
+    return std::any_of(groups.cbegin(), groups.cend(), [](const QJsonObject &g) {
+        return g.value("is_me"_L1) != QJsonValue(true) && g.value("all_viewed"_L1) != QJsonValue(true);
+    });
+}
+
 } // namespace
 
-QString AppState::statusPostPath() const
+Statuses::Statuses(AppState &root)
+    : QObject(&root)
+    , m_root(root)
+    , m_myStatusModel(new StatusGroupModel(StatusGroupModel::Section::Mine, this))
+    , m_recentStatusModel(new StatusGroupModel(StatusGroupModel::Section::Recent, this))
+    , m_viewedStatusModel(new StatusGroupModel(StatusGroupModel::Section::Viewed, this))
+    , m_storyGroupModel(new StatusGroupModel(StatusGroupModel::Section::Stories, this))
 {
-    return isWa() ? u"whatsapp-relay.php?action=wa_post_status"_s : u"statuses.php?action=post"_s;
 }
 
-QVariantList AppState::statusGroupsList() const
+void Statuses::setStatusLoading(bool loading)
 {
-    QVariantList out;
-    out.reserve(m_statusGroups.size());
-    for (const QJsonObject &group : m_statusGroups)
-        out.append(group.toVariantMap());
-    return out;
+    setFamilyValue(this, m_statusLoading, loading, &Statuses::statusLoadingChanged);
 }
 
-void AppState::clearSendError()
+void Statuses::setStatusGroups(QList<QJsonObject> groups)
 {
-    // No general change notification here, but the property's own signal still fires.
-    if (!m_sendError)
+    if (!setFamilyValue(this, m_statusGroups, std::move(groups), &Statuses::statusGroupsChanged))
         return;
-    m_sendError.reset();
-    publish();
+    for (StatusGroupModel *model : {m_myStatusModel, m_recentStatusModel, m_viewedStatusModel, m_storyGroupModel})
+        model->show(m_statusGroups);
+    setFamilyValue(this, m_hasUnseenStatuses, unseenIn(m_statusGroups), &Statuses::hasUnseenStatusesChanged);
 }
 
-QCoro::Task<void> AppState::loadStatuses()
+QString Statuses::statusPostPath() const
+{
+    return m_root.isWa() ? u"whatsapp-relay.php?action=wa_post_status"_s : u"statuses.php?action=post"_s;
+}
+
+QCoro::Task<void> Statuses::loadStatuses()
 {
     QPointer self(this);
-    const quint64 session = m_session;
-    m_statusLoading = true;
-    notify();
+    const quint64 session = m_root.session();
+    setStatusLoading(true);
+    m_root.notify();
     const QString path = u"statuses.php?action=list"_s;
-    const ApiRequestOptions options = sendOptions(ApiMethod::Get, {});
-    const ApiResult result = co_await m_api->request(path, options);
-    if (!self || !isCurrent(session))
+    const ApiRequestOptions options = m_root.requestOptions(ApiMethod::Get, {});
+    const ApiResult result = co_await m_root.api()->request(path, options);
+    if (!self || !m_root.isCurrent(session))
         co_return;
     if (result.ok()) {
         const QJsonValue groups = result.value().value("groups"_L1);
@@ -64,21 +82,21 @@ QCoro::Task<void> AppState::loadStatuses()
             next.append(group.toObject());
         }
         if (readable)
-            m_statusGroups = next;
+            setStatusGroups(std::move(next));
     }
-    m_statusLoading = false;
-    notify();
+    setStatusLoading(false);
+    m_root.notify();
 }
 
-QCoro::Task<std::optional<QString>> AppState::postTextStatus(QString text, QString bgColor)
+QCoro::Task<std::optional<QString>> Statuses::postTextStatus(QString text, QString bgColor)
 {
     QPointer self(this);
-    const quint64 session = m_session;
+    const quint64 session = m_root.session();
     const QString path = statusPostPath();
     const QJsonObject body{{u"content"_s, text}, {u"type"_s, u"text"_s}, {u"bg_color"_s, bgColor}};
-    ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
+    ApiRequestOptions options = m_root.requestOptions(ApiMethod::Post, body);
     options.once = true;
-    const ApiResult result = ApiResult::confirmed(co_await m_api->request(path, options));
+    const ApiResult result = ApiResult::confirmed(co_await m_root.api()->request(path, options));
     if (!self)
         co_return std::nullopt;
     if (result.isApiError())
@@ -87,13 +105,13 @@ QCoro::Task<std::optional<QString>> AppState::postTextStatus(QString text, QStri
         co_return u"The server took too long. Try again."_s;
     if (!result.ok())
         co_return u"Could not post: "_s + result.detail();
-    if (!isCurrent(session))
+    if (!m_root.isCurrent(session))
         co_return std::nullopt;
     co_await loadStatuses();
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> AppState::postMediaStatus(QByteArray bytes, QString fileName, QString caption)
+QCoro::Task<std::optional<QString>> Statuses::postMediaStatus(QByteArray bytes, QString fileName, QString caption)
 {
     MultipartUpload::File file;
     file.name = fileName;
@@ -102,7 +120,7 @@ QCoro::Task<std::optional<QString>> AppState::postMediaStatus(QByteArray bytes, 
     co_return result;
 }
 
-QCoro::Task<std::optional<QString>> AppState::postMediaStatusAt(QString path, QString fileName, QString caption)
+QCoro::Task<std::optional<QString>> Statuses::postMediaStatusAt(QString path, QString fileName, QString caption)
 {
     MultipartUpload::File file;
     file.name = fileName;
@@ -111,20 +129,21 @@ QCoro::Task<std::optional<QString>> AppState::postMediaStatusAt(QString path, QS
     co_return result;
 }
 
-QCoro::Task<std::optional<QString>> AppState::postStatusUpload(MultipartUpload::File file, QString caption)
+QCoro::Task<std::optional<QString>> Statuses::postStatusUpload(MultipartUpload::File file, QString caption)
 {
     QPointer self(this);
-    const quint64 session = m_session;
+    const quint64 session = m_root.session();
+    ApiClient *api = m_root.api();
     const QByteArray contentType = UploadTypes::contentTypeFor(file.name);
     file.contentType = contentType;
     MultipartUpload::Request request;
     // Uploads go to the service's own script in both channels; only the post differs.
-    request.url = QUrl(m_api->apiBase() + u"/statuses.php?action=upload"_s);
-    request.token = m_api->token();
+    request.url = QUrl(api->apiBase() + u"/statuses.php?action=upload"_s);
+    request.token = api->token();
     request.file = std::move(file);
-    request.headTimeout = m_timings.statusUploadHeadTimeout;
-    request.bodyTimeout = m_timings.statusUploadBodyTimeout;
-    const MultipartUpload::Reply reply = co_await MultipartUpload::post(m_api->network(), request);
+    request.headTimeout = m_root.timings().statusUploadHeadTimeout;
+    request.bodyTimeout = m_root.timings().statusUploadBodyTimeout;
+    const MultipartUpload::Reply reply = co_await MultipartUpload::post(api->network(), request);
     if (!self)
         co_return std::nullopt;
     if (reply.timedOut())
@@ -144,7 +163,7 @@ QCoro::Task<std::optional<QString>> AppState::postStatusUpload(MultipartUpload::
             co_return *error;
         co_return JsonRead::textOrNone(answer->value("message"_L1)).value_or(u"Upload failed ("_s + status + u')');
     }
-    if (!isCurrent(session))
+    if (!m_root.isCurrent(session))
         co_return std::nullopt;
 
     const QString mediaUrl = url.startsWith(u'/') ? EnvironmentConfig::siteOrigin() + url : url;
@@ -153,9 +172,9 @@ QCoro::Task<std::optional<QString>> AppState::postStatusUpload(MultipartUpload::
                            {u"type"_s, UploadTypes::statusTypeFor(contentType)},
                            {u"media_url"_s, mediaUrl},
                            {u"bg_color"_s, u"#000000"_s}};
-    ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
+    ApiRequestOptions options = m_root.requestOptions(ApiMethod::Post, body);
     options.once = true;
-    const ApiResult posted = ApiResult::confirmed(co_await m_api->request(path, options));
+    const ApiResult posted = ApiResult::confirmed(co_await api->request(path, options));
     if (!self)
         co_return std::nullopt;
     if (posted.isApiError())
@@ -164,46 +183,17 @@ QCoro::Task<std::optional<QString>> AppState::postStatusUpload(MultipartUpload::
         co_return tooLong;
     if (!posted.ok())
         co_return u"Upload failed: "_s + posted.detail();
-    if (!isCurrent(session))
+    if (!m_root.isCurrent(session))
         co_return std::nullopt;
     co_await loadStatuses();
     co_return std::nullopt;
 }
 
-QCoro::Task<void> AppState::markStatusViewed(int statusId)
+QCoro::Task<void> Statuses::markStatusViewed(int statusId)
 {
     if (statusId <= 0)
         co_return;
-    const QString path = u"statuses.php?action=view"_s;
-    const QJsonObject body{{u"status_id"_s, statusId}};
-    co_await fireAndForget(path, body);
-}
-
-QCoro::Task<std::optional<QString>> AppState::aiTranslate(QString text, QString lang)
-{
-    QPointer self(this);
-    const QString path = u"ai.php?action=translate"_s;
-    const QJsonObject body{{u"text"_s, text}, {u"lang"_s, lang}};
-    const ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
-    const ApiResult result = co_await m_api->request(path, options);
-    if (!self || !result.ok())
-        co_return std::nullopt;
-    co_return JsonRead::textOrNone(result.value().value("translation"_L1));
-}
-
-QCoro::Task<std::optional<QString>> AppState::aiTranscribe(qint64 messageId)
-{
-    if (const auto known = m_transcripts.find(messageId))
-        co_return known;
-    QPointer self(this);
-    const QString path = u"ai.php?action=transcribe_text"_s;
-    const QJsonObject body{{u"message_id"_s, messageId}};
-    const ApiRequestOptions options = sendOptions(ApiMethod::Post, body);
-    const ApiResult result = co_await m_api->request(path, options);
-    if (!self || !result.ok())
-        co_return std::nullopt;
-    const std::optional<QString> text = JsonRead::textOrNone(result.value().value("text"_L1));
-    if (text)
-        m_transcripts.store(messageId, *text);
-    co_return text;
+    const ApiRequestOptions options = m_root.requestOptions(ApiMethod::Post, QJsonObject{{u"status_id"_s, statusId}});
+    const ApiResult result = co_await m_root.api()->request(u"statuses.php?action=view"_s, options);
+    Q_UNUSED(result);
 }

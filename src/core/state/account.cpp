@@ -1,6 +1,9 @@
-// Account, people, devices and WhatsApp-link operations of AppState: thin wrappers over one or two requests that
-// hand their result to the screen.
+// The account family: contacts, call history, the WhatsApp link's state, and the people, profile, device and
+// blocking requests, thin wrappers over one or two requests that hand their result to the screen.
+#include "account.h"
+
 #include "app_state.h"
+#include "family_value.h"
 
 #include "core/calls/wa_call_controller.h"
 #include "core/models/json_read.h"
@@ -65,14 +68,68 @@ QJsonObject meObject(const std::optional<Me> &me)
     return QJsonDocument::fromJson(me.value_or(Me{}).toJson()).object();
 }
 
+// The objects listed under `key` in the reply to GET `path`; empty on any failure.
+QCoro::Task<QList<QJsonObject>> objectList(QPointer<Account> self, const AppState &root, QString path, QString key)
+{
+    const ApiResult result = co_await root.api()->request(path, get(root.timings().accountRequestTimeout));
+    if (!self || !result.ok())
+        co_return QList<QJsonObject>{};
+    co_return objectsOf(result.value().value(key));
+}
+
+// A POST whose failure is reported, so that it is never shown as done.
+QCoro::Task<std::optional<QString>> postOrError(QPointer<Account> self, const AppState &root, QString path,
+                                                QJsonObject body)
+{
+    const ApiResult result = co_await root.api()->request(path, post(root.timings().accountRequestTimeout, body));
+    if (!self || result.ok())
+        co_return std::nullopt;
+    co_return result.messageOr(noConnection);
+}
+
 } // namespace
 
-QString AppState::initiatorDeviceId()
+Account::Account(AppState &root)
+    : QObject(&root)
+    , m_root(root)
+    , m_contactModel(new PersonListModel(this))
+    , m_callHistoryModel(new CallHistoryModel(this))
+{
+}
+
+void Account::setContacts(QList<Person> contacts)
+{
+    if (setFamilyValue(this, m_contacts, std::move(contacts), &Account::contactsChanged))
+        m_contactModel->show(m_contacts);
+}
+
+void Account::setCallHistory(QList<CallEntry> calls)
+{
+    if (setFamilyValue(this, m_callHistory, std::move(calls), &Account::callHistoryChanged))
+        m_callHistoryModel->sync(m_callHistory);
+}
+
+void Account::setContactsLoading(bool loading)
+{
+    setFamilyValue(this, m_contactsLoading, loading, &Account::contactsLoadingChanged);
+}
+
+void Account::setCallsLoading(bool loading)
+{
+    setFamilyValue(this, m_callsLoading, loading, &Account::callsLoadingChanged);
+}
+
+void Account::setWaServiceError(std::optional<QString> error)
+{
+    setFamilyValue(this, m_waServiceError, std::move(error), &Account::waServiceErrorChanged);
+}
+
+QString Account::initiatorDeviceId()
 {
     return u"desktop-"_s + QSysInfo::machineHostName();
 }
 
-QCoro::Task<std::optional<QList<Person>>> AppState::searchPeople(QString query)
+QCoro::Task<std::optional<QList<Person>>> Account::searchPeople(QString query)
 {
     QPointer self(this);
     const quint64 search = ++m_peopleSearch;
@@ -85,18 +142,18 @@ QCoro::Task<std::optional<QList<Person>>> AppState::searchPeople(QString query)
     co_return people;
 }
 
-QCoro::Task<QList<Person>> AppState::findPeople(QString query)
+QCoro::Task<QList<Person>> Account::findPeople(QString query)
 {
     QPointer self(this);
     const QString path = u"users.php?action=search"_s;
-    const ApiRequestOptions options = get(m_timings.accountRequestTimeout, {{u"q"_s, query}});
-    const ApiResult result = co_await m_api->request(path, options);
+    const ApiRequestOptions options = get(m_root.timings().accountRequestTimeout, {{u"q"_s, query}});
+    const ApiResult result = co_await m_root.api()->request(path, options);
     if (!self || !result.ok())
         co_return QList<Person>{};
     const auto people = Person::listFromReply(result.rawBody(), "users"_L1);
     if (!people)
         co_return QList<Person>{};
-    const int myId = m_me ? m_me->id : 0;
+    const int myId = m_root.myId();
     QList<Person> out;
     for (const Person &p : *people) {
         if (p.id > 0 && p.id != myId)
@@ -105,25 +162,25 @@ QCoro::Task<QList<Person>> AppState::findPeople(QString query)
     co_return out;
 }
 
-QCoro::Task<void> AppState::loadAccountList(bool AppState::*loading, QString path,
-                                            std::function<void(const ApiResult &)> fill)
+QCoro::Task<void> Account::loadAccountList(void (Account::*setLoading)(bool), QString path,
+                                           std::function<void(const ApiResult &)> fill)
 {
     QPointer self(this);
-    const quint64 session = m_session;
-    this->*loading = true;
-    notify();
-    const ApiResult result = co_await m_api->request(path, get(m_timings.accountRequestTimeout));
+    const quint64 session = m_root.session();
+    (this->*setLoading)(true);
+    m_root.notify();
+    const ApiResult result = co_await m_root.api()->request(path, get(m_root.timings().accountRequestTimeout));
     if (!self)
         co_return;
-    if (result.ok() && isCurrent(session))
+    if (result.ok() && m_root.isCurrent(session))
         fill(result);
-    this->*loading = false;
-    notify();
+    (this->*setLoading)(false);
+    m_root.notify();
 }
 
-QCoro::Task<void> AppState::loadContacts()
+QCoro::Task<void> Account::loadContacts()
 {
-    return loadAccountList(&AppState::m_contactsLoading, u"users.php?action=contacts"_s, [this](const ApiResult &result) {
+    return loadAccountList(&Account::setContactsLoading, u"users.php?action=contacts"_s, [this](const ApiResult &result) {
         if (const auto people = Person::listFromReply(result.rawBody(), "contacts"_L1)) {
             QList<Person> contacts;
             for (const Person &p : *people) {
@@ -133,26 +190,26 @@ QCoro::Task<void> AppState::loadContacts()
             std::stable_sort(contacts.begin(), contacts.end(), [](const Person &a, const Person &b) {
                 return a.displayName.toLower() < b.displayName.toLower();
             });
-            m_contacts = contacts;
+            setContacts(std::move(contacts));
         }
     });
 }
 
-QCoro::Task<void> AppState::loadCalls()
+QCoro::Task<void> Account::loadCalls()
 {
-    return loadAccountList(&AppState::m_callsLoading, u"calls.php?action=list"_s, [this](const ApiResult &result) {
-        const int myId = m_me ? m_me->id : 0;
+    return loadAccountList(&Account::setCallsLoading, u"calls.php?action=list"_s, [this](const ApiResult &result) {
+        const int myId = m_root.myId();
         if (const auto calls = CallEntry::listFromReply(result.rawBody(), "calls"_L1, myId))
-            m_callHistory = *calls;
+            setCallHistory(*calls);
     });
 }
 
-QCoro::Task<std::optional<QJsonObject>> AppState::loadMyProfile()
+QCoro::Task<std::optional<QJsonObject>> Account::loadMyProfile()
 {
     QPointer self(this);
     const QString path = u"auth.php?action=me"_s;
-    const ApiRequestOptions options = get(m_timings.accountRequestTimeout);
-    const ApiResult result = co_await m_api->request(path, options);
+    const ApiRequestOptions options = get(m_root.timings().accountRequestTimeout);
+    const ApiResult result = co_await m_root.api()->request(path, options);
     if (!self || !result.ok())
         co_return std::nullopt;
     const QJsonObject &reply = result.value();
@@ -162,47 +219,47 @@ QCoro::Task<std::optional<QJsonObject>> AppState::loadMyProfile()
     co_return user.toObject();
 }
 
-QCoro::Task<std::optional<QString>> AppState::updateProfile(QString about, QString displayName, QString username)
+QCoro::Task<std::optional<QString>> Account::updateProfile(QString about, QString displayName, QString username)
 {
     QPointer self(this);
-    const quint64 session = m_session;
+    const quint64 session = m_root.session();
     const QJsonObject body{{u"display_name"_s, displayName}, {u"username"_s, username}, {u"status_message"_s, about}};
     const QString path = u"users.php?action=update_profile"_s;
-    const ApiRequestOptions options = post(m_timings.accountRequestTimeout, body);
-    const ApiResult result = co_await m_api->request(path, options);
+    const ApiRequestOptions options = post(m_root.timings().accountRequestTimeout, body);
+    const ApiResult result = co_await m_root.api()->request(path, options);
     if (!self)
         co_return std::nullopt;
     if (!result.ok())
         co_return result.messageOr(noConnectionCheck);
-    if (!isCurrent(session))
+    if (!m_root.isCurrent(session))
         co_return std::nullopt;
     const QJsonValue user = result.value().value("user"_L1);
     QJsonObject next;
     if (user.isObject()) {
         next = user.toObject();
     } else {
-        next = meObject(m_me);
+        next = meObject(m_root.me());
         next.insert(u"display_name"_s, displayName);
         next.insert(u"username"_s, username);
     }
-    co_await saveMe(next);
+    co_await m_root.saveMe(next);
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> AppState::uploadAvatar(QByteArray bytes, QString fileName)
+QCoro::Task<std::optional<QString>> Account::uploadAvatar(QByteArray bytes, QString fileName)
 {
     QPointer self(this);
-    const quint64 session = m_session;
+    const quint64 session = m_root.session();
     const QString couldNotUpload = u"Could not upload the photo"_s;
 
     MultipartUpload::Request request;
-    request.url = QUrl(m_api->apiBase() + u"/users.php?action=upload_avatar"_s);
-    request.token = m_api->token();
+    request.url = QUrl(m_root.api()->apiBase() + u"/users.php?action=upload_avatar"_s);
+    request.token = m_root.api()->token();
     request.file.field = u"avatar"_s;
     request.file.name = fileName;
     request.file.bytes = bytes;
-    request.headTimeout = m_timings.avatarHeadTimeout;
-    const MultipartUpload::Reply reply = co_await MultipartUpload::post(m_api->network(), request);
+    request.headTimeout = m_root.timings().avatarHeadTimeout;
+    const MultipartUpload::Reply reply = co_await MultipartUpload::post(m_root.api()->network(), request);
     if (!self)
         co_return std::nullopt;
     if (!reply.answered())
@@ -221,103 +278,61 @@ QCoro::Task<std::optional<QString>> AppState::uploadAvatar(QByteArray bytes, QSt
         photo = JsonRead::textOrNone(body.value("url"_L1));
     if (!photo && body.value("user"_L1).isObject())
         photo = JsonRead::textOrNone(body.value("user"_L1).toObject().value("avatar"_L1));
-    if (!isCurrent(session))
+    if (!m_root.isCurrent(session))
         co_return std::nullopt;
-    QJsonObject next = meObject(m_me);
+    QJsonObject next = meObject(m_root.me());
     if (photo)
         next.insert(u"avatar"_s, *photo);
-    co_await saveMe(next);
+    co_await m_root.saveMe(next);
     co_return std::nullopt;
 }
 
-QCoro::Task<void> AppState::saveMe(QJsonObject map)
+QCoro::Task<QList<QJsonObject>> Account::linkedDevices()
 {
-    QPointer self(this);
-    const quint64 session = m_session;
-    const QByteArray json = QJsonDocument(map).toJson(QJsonDocument::Compact);
-    m_me = Me::fromJson(map, RawJsonObject(json));
-    if (const auto token = m_api->token()) {
-        const QString tokenText = *token;
-        const QString userText = QString::fromUtf8(json);
-        const SessionStore::Result saved = co_await m_sessionStore.save(tokenText, userText);
-        if (!self || !isCurrent(session))
-            co_return;
-        if (saved)
-            qDebug().noquote() << "[AUTH] user not stored: " + *saved;
-    }
-    notify();
+    return objectList(this, m_root, u"qr.php?action=list_devices"_s, u"devices"_s);
 }
 
-QCoro::Task<QList<QJsonObject>> AppState::linkedDevices()
+QCoro::Task<std::optional<QString>> Account::removeLinkedDevice(QString deviceId)
 {
-    QPointer self(this);
-    const QString path = u"qr.php?action=list_devices"_s;
-    const ApiRequestOptions options = get(m_timings.accountRequestTimeout);
-    const ApiResult result = co_await m_api->request(path, options);
-    if (!self || !result.ok())
-        co_return QList<QJsonObject>{};
-    co_return objectsOf(result.value().value("devices"_L1));
+    return postOrError(this, m_root, u"qr.php?action=remove_device"_s, {{u"device_id"_s, deviceId}});
 }
 
-QCoro::Task<std::optional<QString>> AppState::removeLinkedDevice(QString deviceId)
+QCoro::Task<std::optional<std::pair<QString, int>>> Account::generateLinkCode()
 {
     QPointer self(this);
-    const QString path = u"qr.php?action=remove_device"_s;
-    const ApiRequestOptions options = post(m_timings.accountRequestTimeout, {{u"device_id"_s, deviceId}});
-    const ApiResult result = co_await m_api->request(path, options);
-    if (!self || result.ok())
-        co_return std::nullopt;
-    co_return result.messageOr(noConnection);
-}
-
-QCoro::Task<std::optional<std::pair<QString, int>>> AppState::generateLinkCode()
-{
-    QPointer self(this);
-    const QJsonObject body{{u"device_name"_s, deviceName()},
+    const QJsonObject body{{u"device_name"_s, AppState::deviceName()},
                            {u"platform"_s, u"desktop"_s},
                            {u"initiator_device_id"_s, initiatorDeviceId()}};
     const QString path = u"device_link_codes.php?action=generate"_s;
-    const ApiRequestOptions options = post(m_timings.accountRequestTimeout, body);
-    const ApiResult result = co_await m_api->request(path, options);
+    const ApiRequestOptions options = post(m_root.timings().accountRequestTimeout, body);
+    const ApiResult result = co_await m_root.api()->request(path, options);
     if (!self || !result.ok())
         co_return std::nullopt;
     const QString code = JsonRead::text(result.value().value("code"_L1));
     if (code.isEmpty())
         co_return std::nullopt;
-    const int lifetime = JsonRead::intOr(result.value().value("expires_in"_L1), m_timings.linkCodeDefaultSeconds);
+    const int lifetime = JsonRead::intOr(result.value().value("expires_in"_L1), m_root.timings().linkCodeDefaultSeconds);
     co_return std::pair{code, lifetime};
 }
 
-QCoro::Task<QList<QJsonObject>> AppState::pendingLinkRequests()
+QCoro::Task<QList<QJsonObject>> Account::pendingLinkRequests()
 {
-    QPointer self(this);
-    const QString path = u"device_link_codes.php?action=pending"_s;
-    const ApiRequestOptions options = get(m_timings.accountRequestTimeout);
-    const ApiResult result = co_await m_api->request(path, options);
-    if (!self || !result.ok())
-        co_return QList<QJsonObject>{};
-    co_return objectsOf(result.value().value("requests"_L1));
+    return objectList(this, m_root, u"device_link_codes.php?action=pending"_s, u"requests"_s);
 }
 
-QCoro::Task<std::optional<QString>> AppState::respondLinkRequest(QString requestId, bool approve)
+QCoro::Task<std::optional<QString>> Account::respondLinkRequest(QString requestId, bool approve)
 {
-    QPointer self(this);
+    // A failed approval is never shown as a linked device.
     const QJsonObject body{{u"request_id"_s, requestId}, {u"approve"_s, approve}};
-    const QString path = u"device_link_codes.php?action=respond"_s;
-    const ApiRequestOptions options = post(m_timings.accountRequestTimeout, body);
-    const ApiResult result = co_await m_api->request(path, options);
-    if (!self || result.ok())
-        co_return std::nullopt;
-    // Reported, so that a failed approval is never shown as a linked device.
-    co_return result.messageOr(noConnection);
+    return postOrError(this, m_root, u"device_link_codes.php?action=respond"_s, body);
 }
 
-QCoro::Task<QList<QJsonObject>> AppState::blockedUsers()
+QCoro::Task<QList<QJsonObject>> Account::blockedUsers()
 {
     QPointer self(this);
     const QString path = u"users.php?action=contacts"_s;
-    const ApiRequestOptions options = get(m_timings.accountRequestTimeout);
-    const ApiResult result = co_await m_api->request(path, options);
+    const ApiRequestOptions options = get(m_root.timings().accountRequestTimeout);
+    const ApiResult result = co_await m_root.api()->request(path, options);
     if (!self || !result.ok())
         co_return QList<QJsonObject>{};
     const QJsonObject &reply = result.value();
@@ -331,24 +346,18 @@ QCoro::Task<QList<QJsonObject>> AppState::blockedUsers()
     co_return blocked;
 }
 
-QCoro::Task<std::optional<QString>> AppState::toggleBlock(int userId)
+QCoro::Task<std::optional<QString>> Account::toggleBlock(int userId)
 {
-    QPointer self(this);
-    const QString path = u"users.php?action=block"_s;
-    const ApiRequestOptions options = post(m_timings.accountRequestTimeout, {{u"user_id"_s, userId}});
-    const ApiResult result = co_await m_api->request(path, options);
-    if (!self || result.ok())
-        co_return std::nullopt;
-    co_return result.messageOr(noConnection);
+    return postOrError(this, m_root, u"users.php?action=block"_s, {{u"user_id"_s, userId}});
 }
 
-QCoro::Task<std::optional<QString>> AppState::addContactByPhone(QString phone)
+QCoro::Task<std::optional<QString>> Account::addContactByPhone(QString phone)
 {
     QPointer self(this);
-    const quint64 session = m_session;
+    const quint64 session = m_root.session();
     const QString foundPath = u"users.php?action=search_by_phone"_s;
-    const ApiRequestOptions foundOptions = get(m_timings.accountRequestTimeout, {{u"phone"_s, phone}});
-    const ApiResult found = co_await m_api->request(foundPath, foundOptions);
+    const ApiRequestOptions foundOptions = get(m_root.timings().accountRequestTimeout, {{u"phone"_s, phone}});
+    const ApiResult found = co_await m_root.api()->request(foundPath, foundOptions);
     if (!self)
         co_return std::nullopt;
     if (!found.ok())
@@ -359,39 +368,35 @@ QCoro::Task<std::optional<QString>> AppState::addContactByPhone(QString phone)
     const int id = JsonRead::intOr(user.toObject().value("id"_L1), 0);
     if (id < 1)
         co_return notOnService;
-    if (m_me && id == m_me->id)
+    if (id == m_root.myId())
         co_return u"That's your own number"_s;
 
     const QString addedPath = u"users.php?action=add_contact"_s;
-    const ApiRequestOptions addedOptions = post(m_timings.accountRequestTimeout, {{u"contact_id"_s, id}});
-    const ApiResult added = co_await m_api->request(addedPath, addedOptions);
+    const ApiRequestOptions addedOptions = post(m_root.timings().accountRequestTimeout, {{u"contact_id"_s, id}});
+    const ApiResult added = co_await m_root.api()->request(addedPath, addedOptions);
     if (!self)
         co_return std::nullopt;
     if (!added.ok())
         co_return added.messageOr(noConnectionCheck);
-    if (!isCurrent(session))
+    if (!m_root.isCurrent(session))
         co_return std::nullopt;
     loadContacts();
-    closePages();
-    applyChannel(u"kestrivel"_s);
-    m_tab = u"chats"_s;
-    const std::optional<QString> opened = co_await openDirect(id);
+    const std::optional<QString> opened = co_await m_root.openDirectInChats(id);
     co_return opened;
 }
 
-QCoro::Task<std::optional<QJsonObject>> AppState::waStatus()
+QCoro::Task<std::optional<QJsonObject>> Account::waStatus()
 {
     QPointer self(this);
     const QString now = QString::number(QDateTime::currentMSecsSinceEpoch());
     const QString path = u"whatsapp-connection.php?action=status"_s;
-    const ApiRequestOptions options = get(m_timings.waStatusTimeout, {{u"_"_s, now}});
-    const ApiResult result = co_await m_api->request(path, options);
+    const ApiRequestOptions options = get(m_root.timings().waStatusTimeout, {{u"_"_s, now}});
+    const ApiResult result = co_await m_root.api()->request(path, options);
     if (!self)
         co_return std::nullopt;
     if (!result.ok()) {
         // No notification here; the linking page reads the text after the call. Its property still follows.
-        m_waServiceError = connectionErrorText(result);
-        publish();
+        setWaServiceError(connectionErrorText(result));
         co_return std::nullopt;
     }
     const QJsonObject &reply = result.value();
@@ -400,17 +405,13 @@ QCoro::Task<std::optional<QJsonObject>> AppState::waStatus()
     const QJsonValue online = reply.value("online"_L1);
     const bool isOnline = reply.value("connected"_L1) == QJsonValue(true) && online != QJsonValue(false);
     if (isOnline)
-        refreshWaCallsIfUnavailable();
-    if (m_waOnline != isOnline) {
-        m_waOnline = isOnline;
-        notify();
-    }
-    m_waServiceError.reset();
-    publish();
+        m_root.refreshWaCallsIfUnavailable();
+    setWaOnline(isOnline);
+    setWaServiceError(std::nullopt);
     co_return reply;
 }
 
-QCoro::Task<std::optional<QJsonObject>> AppState::waAction(QString action, QJsonObject body)
+QCoro::Task<std::optional<QJsonObject>> Account::waAction(QString action, QJsonObject body)
 {
     QPointer self(this);
     // Only the linking page's three actions go out; the action travels as an encoded query value.
@@ -420,32 +421,22 @@ QCoro::Task<std::optional<QJsonObject>> AppState::waAction(QString action, QJson
         co_return std::nullopt;
     }
     const QString path = u"whatsapp-connection.php"_s;
-    ApiRequestOptions options = post(m_timings.waActionTimeout, body);
+    ApiRequestOptions options = post(m_root.timings().waActionTimeout, body);
     options.query = {{u"action"_s, action}};
-    const ApiResult result = co_await m_api->request(path, options);
+    const ApiResult result = co_await m_root.api()->request(path, options);
     if (!self)
         co_return std::nullopt;
     if (!result.ok()) {
         // No notification here; the linking page reads the text after the call. Its property still follows.
-        m_waServiceError = connectionErrorText(result);
-        publish();
+        setWaServiceError(connectionErrorText(result));
         co_return std::nullopt;
     }
-    m_waServiceError.reset();
-    publish();
+    setWaServiceError(std::nullopt);
     co_return result.value();
 }
 
-void AppState::setWaOnline(bool online)
+void Account::setWaOnline(bool online)
 {
-    if (m_waOnline == online)
-        return;
-    m_waOnline = online;
-    notify();
-}
-
-void AppState::refreshWaCallsIfUnavailable()
-{
-    if (m_hookedWaCalls && !m_hookedWaCalls->available())
-        m_hookedWaCalls->refresh();
+    if (setFamilyValue(this, m_waOnline, std::optional<bool>(online), &Account::waOnlineChanged))
+        m_root.notify();
 }
