@@ -1,5 +1,6 @@
 #include "engine_host_window.h"
 #include "engine_project.h"
+#include "hand_off.h"
 #include "utils.h"
 
 #include <windows.h>
@@ -7,6 +8,9 @@
 #include <objbase.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t *, int)
 {
@@ -14,11 +18,16 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t *, int)
     if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent())
         AttachConsoleForDebugging();
 
+    // A copy already runs: it takes the link and this one ends before loading anything of the application.
+    std::vector<std::string> arguments = CollectCommandLineArguments();
+    if (handOffToRunningCopy(arguments, handOffPort()))
+        return EXIT_SUCCESS;
+
     // Plugins use COM on this thread; a failure is theirs to report.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     EngineProject project = EngineProject::FromDataFolder(ProgramDataFolder());
-    project.entrypointArguments = CollectCommandLineArguments();
+    project.entrypointArguments = std::move(arguments);
 
     auto window = std::make_unique<EngineHostWindow>(project);
     if (!window->OpenWindow(L"Kestrivel", Win32Window::Point{10, 10}, Win32Window::Size{1240, 780})) {

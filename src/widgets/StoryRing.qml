@@ -19,7 +19,6 @@ Item {
         id: sweep
         objectName: "storyRing.sweep"
         anchors.fill: parent
-        anchors.margins: 2.5
         visible: root.unseen
 
         ArtLoop on rotation {
@@ -32,7 +31,6 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        anchors.margins: 2.5
         visible: !root.unseen
         radius: width / 2
         color: "transparent"
@@ -40,15 +38,18 @@ Item {
         border.color: Brand.light.divider
     }
 
+    // The ring is the outer 2.5; this disc leaves a gap of 2 around the child.
     Rectangle {
+        objectName: "storyRing.gap"
         anchors.fill: parent
-        anchors.margins: 4.5
+        anchors.margins: 2.5
         radius: width / 2
         color: Brand.panel
     }
 
     Item {
         id: holder
+        objectName: "storyRing.holder"
         anchors.fill: parent
         anchors.margins: 4.5
     }

@@ -66,7 +66,7 @@ void QrCode::draw(QPainter *painter, const Matrix &m, int margin, qreal side, co
                                         dot, dot));
         }
     }
-    // Each eye: a rounded 7 x 7 ring one module wide around a rounded 3 x 3 centre.
+    // Each eye: a circular 7 x 7 ring one module wide around a 3 x 3 disc.
     const QPointF eyes[] = {{0, 0}, {qreal(m.size - 7), 0}, {0, qreal(m.size - 7)}};
     for (const QPointF &eye : eyes) {
         const QRectF outer(origin + eye.x() * cell, origin + eye.y() * cell, 7 * cell, 7 * cell);
@@ -74,11 +74,11 @@ void QrCode::draw(QPainter *painter, const Matrix &m, int margin, qreal side, co
         // ring must stay transparent, or the eye becomes one dark block.
         QPainterPath ring;
         ring.setFillRule(Qt::OddEvenFill);
-        ring.addRoundedRect(outer, 2.2 * cell, 2.2 * cell);
-        ring.addRoundedRect(outer.adjusted(cell, cell, -cell, -cell), 1.5 * cell, 1.5 * cell);
+        ring.addEllipse(outer);
+        ring.addEllipse(outer.adjusted(cell, cell, -cell, -cell));
         painter->setBrush(color);
         painter->drawPath(ring);
-        painter->drawRoundedRect(outer.adjusted(2 * cell, 2 * cell, -2 * cell, -2 * cell), cell, cell);
+        painter->drawEllipse(outer.adjusted(2 * cell, 2 * cell, -2 * cell, -2 * cell));
     }
     painter->restore();
 }

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-// A QR code with round modules and rounded eyes.
+// A QR code with round modules and circular finder eyes.
 class QrCode : public QQuickPaintedItem
 {
     Q_OBJECT

@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -47,8 +50,13 @@ bool isQmlMessage(QtMsgType type, const QMessageLogContext &context, const QStri
     if (type == QtDebugMsg || type == QtInfoMsg)
         return false;
     const QLatin1StringView category(context.category ? context.category : "");
+    // Some of Qt Quick's own warnings carry no category, only their class's name.
+    static const QLatin1StringView uncategorised[] = {"DelegateModel"_L1, "QQml"_L1, "QQuick"_L1};
+    const bool fromQtQuick = std::any_of(std::begin(uncategorised), std::end(uncategorised),
+                                         [&](QLatin1StringView head) { return message.startsWith(head); });
     return category == "qml"_L1 || category == "js"_L1 || category.startsWith("qt.qml"_L1)
-        || category.startsWith("qt.quick"_L1) || message.contains(u".qml:"_s) || message.startsWith(u"QML "_s);
+        || category.startsWith("qt.quick"_L1) || message.contains(u".qml:"_s) || message.startsWith(u"QML "_s)
+        || fromQtQuick;
 }
 
 void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)

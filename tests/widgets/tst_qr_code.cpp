@@ -41,8 +41,10 @@ private slots:
             for (const QPoint p : {QPoint(zone, i), QPoint(i, zone), QPoint(419 - zone, i), QPoint(i, 419 - zone)})
                 QCOMPARE(picture.pixelColor(p), QColor(Qt::white));
         }
-        // The top-left eye starts right after it.
+        // The top-left eye starts right after it; it is a circle, so near its box's corner, where a rounded
+        // square's ring would be, lies background.
         QCOMPARE(picture.pixelColor(int((margin + 0.5) * cell), int((margin + 3.5) * cell)), QColor(Qt::black));
+        QCOMPARE(picture.pixelColor(int((margin + 0.6) * cell), int((margin + 1.1) * cell)), QColor(Qt::white));
     }
 
     // Drawn on a transparent background the light parts stay transparent, eyes included, so the code reads on

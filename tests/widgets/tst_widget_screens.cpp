@@ -144,11 +144,12 @@ private slots:
         QVERIFY(near(image.pixelColor(at(u"loading.ringHalf"_s, {34, 18})), accent, 10));
         QVERIFY(near(image.pixelColor(at(u"loading.ringHalf"_s, {2, 18})), over(accent, 0.12, pageColour), 4));
 
-        // The seen ring is the divider's colour; the unseen one sweeps colours and turns.
-        QVERIFY(near(image.pixelColor(at(u"loading.storySeen"_s, {3, 28.5})), QColor(0xE4, 0xE7, 0xEB), 6));
-        const QColor swept = image.pixelColor(at(u"loading.storyUnseen"_s, {3, 28.5}));
+        // The ring is the outer 2.5 of the circle: the seen one the divider's colour, the unseen one sweeps
+        // colours and turns.
+        QVERIFY(near(image.pixelColor(at(u"loading.storySeen"_s, {1.2, 28.5})), QColor(0xE4, 0xE7, 0xEB), 6));
+        const QColor swept = image.pixelColor(at(u"loading.storyUnseen"_s, {1.2, 28.5}));
         QVERIFY2(swept.red() > 150 && swept.saturation() > 100, qPrintable(swept.name()));
-        QTRY_VERIFY(m_h.grab().pixelColor(at(u"loading.storyUnseen"_s, {3, 28.5})) != swept);
+        QTRY_VERIFY(m_h.grab().pixelColor(at(u"loading.storyUnseen"_s, {1.2, 28.5})) != swept);
 
         // The unseen dot of the statuses icon, 1 px beyond its top right corner.
         QVERIFY(near(image.pixelColor(at(u"loading.updatesActive"_s, {26 + 1 - 4.5, -1 + 4.5})), accent, 10));

@@ -123,13 +123,20 @@ ShellRoute {
                         required property var modelData
                         required property int index
                         width: rows.width
-                        Rectangle {
+                        // The 0.6 divider keeps its place; its line is at least one device pixel, which a
+                        // thinner one between two pixel centres would not get.
+                        Item {
                             visible: slot.index > 0
-                            x: 16
-                            width: parent.width - 16
+                            width: parent.width
                             height: 0.6
-                            color: route.textColor
-                            opacity: 0.10
+                            Rectangle {
+                                objectName: "glassMenu.divider" + slot.index
+                                x: 16
+                                width: parent.width - 16
+                                height: Math.max(0.6, 1 / Screen.devicePixelRatio)
+                                color: route.textColor
+                                opacity: 0.10
+                            }
                         }
                         GlassMenuRow {
                             objectName: "glassMenu.entry" + slot.index

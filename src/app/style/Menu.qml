@@ -11,6 +11,16 @@ Basic.Menu {
     font.family: Brand.fontFamily
     font.pointSize: Brand.points(Brand.light.menuTextSize)
     font.weight: Brand.light.menuTextWeight
+    // A menu held lower than its entries scrolls them.
+    contentItem: ListView {
+        implicitHeight: contentHeight
+        model: control.contentModel
+        interactive: contentHeight > height
+        clip: true
+        currentIndex: control.currentIndex
+        boundsBehavior: Flickable.StopAtBounds
+        Basic.ScrollIndicator.vertical: Basic.ScrollIndicator {}
+    }
     background: Item {
         implicitWidth: 200
         implicitHeight: 40

@@ -12,6 +12,9 @@ Item {
 
     implicitWidth: size
     implicitHeight: size
+    // Qt Quick draws a Shape's edges unsmoothed; through a multisampled layer of the glyph's own size they are.
+    layer.enabled: true
+    layer.samples: 4
 
     Shape {
         width: 24

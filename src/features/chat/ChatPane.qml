@@ -484,9 +484,11 @@ Item {
         anchors.bottomMargin: 10
 
         // Suggested answers in a conversation with the assistant.
+        // A collapsed bar is hidden, so that nothing of it is reported as showing.
         Item {
             width: parent.width
             height: smart.shown ? smartBar.implicitHeight : 0
+            visible: height > 0
             clip: true
             Behavior on height { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
             SmartReplyBar {
@@ -504,6 +506,7 @@ Item {
             id: barBox
             width: parent.width
             height: ctl.barShown ? replyBar.implicitHeight + 4 : 0
+            visible: height > 0
             clip: true
             Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
             ReplyBar {

@@ -232,6 +232,9 @@ Item {
                                 Shape {
                                     anchors.fill: parent
                                     antialiasing: true
+                                    // A smooth edge: a Shape's own edges are not antialiased.
+                                    layer.enabled: true
+                                    layer.samples: 4
                                     ShapePath {
                                         strokeWidth: -1
                                         fillGradient: LinearGradient {

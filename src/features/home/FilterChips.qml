@@ -83,6 +83,7 @@ Item {
 
                     Rectangle {
                         id: pill
+                        objectName: "sidebar.filter." + chip.modelData.value + ".pill"
                         y: 0
                         width: label.implicitWidth + (chip.isLan ? 22 : 0) + 28
                         height: 32
@@ -101,13 +102,17 @@ Item {
                                 name: "antenna"
                                 size: 15
                                 color: chip.selected ? "white" : Brand.fg
+                                Behavior on color { ColorAnimation { duration: 200 } }
                             }
                             Text {
                                 id: label
+                                objectName: "sidebar.filter." + chip.modelData.value + ".label"
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: chip.modelData.label
                                 textFormat: Text.PlainText
                                 color: chip.selected ? "white" : Brand.fg
+                                // With the fill, so that a tap never shows a white label on a white chip.
+                                Behavior on color { ColorAnimation { duration: 200 } }
                                 font.family: Brand.fontFamily
                                 font.pixelSize: 13
                                 font.weight: Font.DemiBold

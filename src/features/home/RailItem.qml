@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Kestrivel.Home
 import QtQuick.Controls
 import Kestrivel.App
@@ -24,25 +25,38 @@ Item {
     objectName: "home.rail." + tab
     Accessible.name: label
     Accessible.role: Accessible.Button
-    width: 66
+    // 3 narrower than the rail's card on each side, so that the glow around the tile stays on the card.
+    width: 60
     height: 62
 
-    Rectangle {
+    Item {
         id: tile
+        objectName: "home.rail." + item.tab + ".tile"
         anchors.fill: parent
-        radius: 18
         opacity: item.selected ? 1 : 0
         scale: press.pressed ? 0.94 : 1
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: item.wa ? "#2BD66F" : "#FF4560" }
-            GradientStop { position: 1; color: item.wa ? "#0E7A3C" : "#C90F2D" }
+        Rectangle {
+            id: tileShape
+            anchors.fill: parent
+            radius: 18
+            visible: false
+        }
+        LinearGradient {
+            anchors.fill: parent
+            source: tileShape
+            start: Qt.point(0, 0)
+            end: Qt.point(width, height)
+            gradient: Gradient {
+                GradientStop { position: 0; color: item.wa ? "#2BD66F" : "#FF4560" }
+                GradientStop { position: 1; color: item.wa ? "#0E7A3C" : "#C90F2D" }
+            }
         }
         Behavior on opacity { NumberAnimation { duration: 380; easing.type: Easing.OutCubic } }
         Behavior on scale { NumberAnimation { duration: 120 } }
     }
-    // The accent glow under the selected tile.
+    // The accent glow around the selected tile.
     Rectangle {
+        objectName: "home.rail." + item.tab + ".glow"
         anchors.fill: tile
         anchors.margins: -3
         z: -1

@@ -70,9 +70,10 @@ Item {
                 Image {
                     id: logo
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 36
-                    height: 36
-                    sourceSize: Qt.size(72, 72)
+                    objectName: "sidebar.channel.logo"
+                    width: 40
+                    height: 40
+                    sourceSize: Qt.size(80, 80)
                     source: sidebar.wa ? "qrc:/qt/qml/Kestrivel/Widgets/images/whatsapp_logo.png"
                                        : "qrc:/qt/qml/Kestrivel/Home/images/logo_round.png"
                 }

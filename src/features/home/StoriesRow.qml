@@ -55,6 +55,7 @@ Item {
                         photoUrl: row.appState.me ? (row.appState.me.avatar || "") : ""
                     }
                     Rectangle {
+                        objectName: "sidebar.stories.you.add"
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         width: 20
@@ -100,14 +101,13 @@ Item {
             height: strip.height
             StoryRing {
                 id: storyRing
+                objectName: "sidebar.stories." + story.userId + ".ring"
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 4
-                width: 58
-                height: 58
                 unseen: story.unseen
                 Avatar {
                     anchors.centerIn: parent
-                    size: 50
+                    size: 48
                     name: story.displayName || "?"
                     photoUrl: story.avatar
                 }

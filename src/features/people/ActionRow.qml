@@ -29,11 +29,15 @@ Item {
     // The rounded tile filled corner to corner with the row's two colours.
     Shape {
         id: tile
+        objectName: row.objectName + ".tile"
         x: 12
         anchors.verticalCenter: parent.verticalCenter
         width: 40
         height: 40
         antialiasing: true
+        // Smooth corners: a Shape's own edges are not antialiased.
+        layer.enabled: true
+        layer.samples: 4
         ShapePath {
             strokeWidth: -1
             fillGradient: LinearGradient {

@@ -28,23 +28,6 @@ ShellRoute {
         Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.54) }
     }
 
-    component Field: TextField {
-        // An inline component takes the delegate only as a Component.
-        cursorDelegate: Component { Caret {} }
-        width: parent.width
-        height: 48
-        leftPadding: 14
-        rightPadding: 14
-        verticalAlignment: TextInput.AlignVCenter
-        selectByMouse: true
-        color: Brand.fg
-        placeholderTextColor: Brand.sub
-        font.family: Brand.fontFamily
-        font.pixelSize: 15
-        Accessible.name: placeholderText
-        background: Rectangle { radius: 14; color: Brand.field }
-    }
-
     Rectangle {
         objectName: "addContact.card"
         anchors.centerIn: parent
@@ -83,17 +66,17 @@ ShellRoute {
                 }
             }
 
-            Field {
+            FilledField {
                 id: first
                 objectName: "addContact.firstName"
                 placeholderText: "First name"
                 focus: true
             }
-            Field {
+            FilledField {
                 objectName: "addContact.lastName"
                 placeholderText: "Last name"
             }
-            Field {
+            FilledField {
                 id: phone
                 objectName: "addContact.phone"
                 placeholderText: "Phone number"

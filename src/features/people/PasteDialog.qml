@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Kestrivel.Theme
 import Kestrivel.Shell
 import Kestrivel.Widgets
+import Kestrivel.People
 
 // "Open a profile": closes with the field's text on "Open" or Enter, without one on "Cancel".
 ShellRoute {
@@ -44,20 +45,12 @@ ShellRoute {
                 font.family: Brand.fontFamily
                 font.pixelSize: 22
             }
-            TextField {
+            FilledField {
                 id: field
                 objectName: "pasteDialog.field"
-                Accessible.name: placeholderText
-                cursorDelegate: Caret {}
-                width: parent.width
                 text: route.prefill
                 focus: true
-                selectByMouse: true
                 placeholderText: route.webHost + "/s/username or @username"
-                placeholderTextColor: Brand.sub
-                color: Brand.fg
-                font.family: Brand.fontFamily
-                font.pixelSize: 15
                 onAccepted: route.close(text)
             }
             Row {

@@ -7,10 +7,12 @@ import Kestrivel.Status
 
 // The "Updates" panel of the statuses tab: the own row, the quick tiles, recent posters as cards, viewed
 // posters as rows, or the empty state.
-Item {
+Rectangle {
     id: panel
 
     required property AppState appState
+
+    color: Brand.panel
 
     objectName: "status.panel"
     Accessible.name: "Updates"

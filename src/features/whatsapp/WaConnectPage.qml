@@ -346,7 +346,16 @@ Rectangle {
                         }
                         HoverTip { text: "Country" }
                         TapHandler {
-                            onTapped: countryMenu.popup(picker, 0, picker.height)
+                            onTapped: {
+                                // At its field, inside the window: below it, or above it when there is more
+                                // room there; 12 from the window's edge, scrolling what does not fit.
+                                const top = picker.mapToItem(null, 0, 0).y;
+                                const below = picker.Window.height - top - picker.height - 12;
+                                const above = top - 12;
+                                countryMenu.room = Math.max(below, above);
+                                countryMenu.popup(picker, 0, below >= Math.min(countryMenu.implicitHeight, above)
+                                                  ? picker.height : -countryMenu.height);
+                            }
                         }
                     }
 
@@ -433,6 +442,11 @@ Rectangle {
     Menu {
         id: countryMenu
         objectName: "waConnect.countryMenu"
+        // Wide enough for every entry whole; as high as the room under the field, scrolling the rest.
+        property real widest: 0
+        property real room: 0
+        width: Math.max(implicitWidth, widest)
+        height: Math.min(implicitHeight, room)
         Instantiator {
             model: CountryTable.rows
             delegate: MenuItem {
@@ -442,7 +456,10 @@ Rectangle {
                 text: modelData.flag + "  " + modelData.name + "  " + modelData.dial
                 onTriggered: page.country = modelData
             }
-            onObjectAdded: (index, object) => countryMenu.insertItem(index, object)
+            onObjectAdded: (index, object) => {
+                countryMenu.insertItem(index, object);
+                countryMenu.widest = Math.max(countryMenu.widest, object.implicitWidth);
+            }
             onObjectRemoved: (index, object) => countryMenu.removeItem(object)
         }
     }

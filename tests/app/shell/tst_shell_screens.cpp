@@ -6,6 +6,9 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -117,6 +120,29 @@ QPointF centreInWindow(QQuickItem *item)
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
 }
 
+// Empty when every divider of the open menu is drawn: a pixel row where it lies is darker than the frosted rows
+// just above and below it; else which one is missing.
+QString missingDivider(ScreenHarness &h)
+{
+    const QImage image = h.grab();
+    const qreal dpr = image.devicePixelRatio();
+    for (int i = 1;; ++i) {
+        QQuickItem *line = h.find(u"glassMenu.divider%1"_s.arg(i), true);
+        if (!line)
+            return i > 1 ? QString() : u"no divider"_s;
+        const QPointF top = line->mapToScene(QPointF(line->width() / 2, 0));
+        const int x = int(top.x() * dpr);
+        const int first = int(std::floor(top.y() * dpr));
+        const int last = int(std::ceil((top.y() + 0.6) * dpr));
+        int darkest = 255;
+        for (int y = first; y <= last; ++y)
+            darkest = std::min(darkest, image.pixelColor(x, y).lightness());
+        const int around = (image.pixelColor(x, first - 3).lightness() + image.pixelColor(x, last + 3).lightness()) / 2;
+        if (darkest > around - 6)
+            return u"divider %1 at y %2: lightness %3 beside %4"_s.arg(i).arg(top.y()).arg(darkest).arg(around);
+    }
+}
+
 } // namespace
 
 class ShellScreensTest : public QObject
@@ -206,6 +232,8 @@ private slots:
         QTRY_COMPARE(card->scale(), 1.0);
         QTRY_COMPARE(h.find(u"glassMenu"_s)->opacity(), 1.0);
         QVERIFY(h.screenshot(u"glassMenu"_s));
+        const QString divider = missingDivider(h);
+        QVERIFY2(divider.isEmpty(), qPrintable(divider));
 
         // Under the card, the red card behind is frosted: lighter than its red, redder than the plain fill.
         const QImage image = h.grab();
@@ -264,8 +292,11 @@ private slots:
             QCOMPARE(card->y() + card->height(), point.y() - 12);
         // No barrier tint for a menu at a point.
         QTRY_COMPARE(card->scale(), 1.0);
+        QTRY_COMPARE(h.find(u"glassMenu"_s)->opacity(), 1.0);
         const QImage image = h.grab();
         QVERIFY(same(image.pixelColor(5, 5), QColor(0xF6, 0xF7, 0xFB), 0));
+        const QString divider = missingDivider(h);
+        QVERIFY2(divider.isEmpty(), qPrintable(divider));
 
         if (close == u"barrier"_s)
             QVERIFY(h.clickAt(u"glassMenu.barrier"_s, QPointF(20, 20)));

@@ -176,10 +176,22 @@ private slots:
         QVERIFY(!bob.find(u"home.layout"_s)->isVisible());
         QVERIFY(!bob.find(u"app.callLayer"_s)->isVisible());
         QTRY_VERIFY(bob.find(u"callOverlay.accept"_s, true));
+        // At the compact window's own size (the fake window control only records it), the card spans the window
+        // and everything on it lies inside, once it has faded in.
+        bob.window()->resize(356, 468);
         QQuickItem *card = bob.find(u"callOverlay.card"_s, true);
-        QCOMPARE(card->width(), bob.window()->width());
+        QTRY_COMPARE(card->width(), 356.0);
         QTRY_COMPARE(card->opacity(), 1.0);
         QTest::qWait(350);
+        const QRectF window(0, 0, 356, 468);
+        for (const QString &name : {u"callOverlay.card"_s, u"callOverlay.decline"_s, u"callOverlay.accept"_s,
+                                    u"callOverlay.name"_s, u"callOverlay.status"_s}) {
+            QQuickItem *item = bob.find(name, true);
+            QVERIFY2(item, qPrintable(name));
+            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(window.adjusted(-0.5, -0.5, 0.5, 0.5).contains(r),
+                     qPrintable(u"%1 at %2,%3 %4x%5"_s.arg(name).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+        }
         QVERIFY(bob.screenshot(u"callWindow.incoming"_s));
 
         QVERIFY(bob.click(u"callOverlay.accept"_s));
@@ -190,6 +202,7 @@ private slots:
         QVERIFY(bob.click(u"callOverlay.end"_s));
         QTRY_COMPARE(bob.state()->calls()->phase(), CallPhase::Idle);
         QTRY_COMPARE(alice.state()->calls()->phase(), CallPhase::Idle);
+        bob.resize(ScreenHarness::narrowWidth);
         // Both calls idle: the normal window returns.
         QTRY_VERIFY(!WindowService::instance()->inCallMode());
         QTRY_VERIFY(bob.find(u"home.layout"_s, true));

@@ -8,6 +8,7 @@
 #include "audio_recording.h"
 #include "plugin_registry.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -544,7 +545,8 @@ Item {
         QVERIFY(h.screenshot(u"composer.lanOnly"_s));
     }
 
-    // Nobody else's conversation asks for suggestions.
+    // Nobody else's conversation asks for suggestions; the collapsed suggestion and reply bars, and what they
+    // hold, are not reported as showing.
     void noSmartRepliesForPeople()
     {
         ScreenHarness h;
@@ -552,6 +554,12 @@ Item {
         QTest::qWait(500);
         QVERIFY(m_service.received(u"ai.php?action=smart_reply"_s).isEmpty());
         QVERIFY(!h.find(u"chat.smartReplies"_s, true) || h.find(u"chat.smartReplies"_s)->parentItem()->height() == 0);
+        for (const QString &name : {u"chat.smartReplies"_s, u"chat.bar"_s, u"chat.bar.close"_s}) {
+            QQuickItem *item = h.find(name);
+            QVERIFY2(item, qPrintable(name));
+            QAccessibleInterface *exposed = QAccessible::queryAccessibleInterface(item);
+            QVERIFY2(exposed && exposed->state().invisible, qPrintable(name));
+        }
     }
 };
 

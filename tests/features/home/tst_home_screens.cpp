@@ -8,6 +8,7 @@
 #include "dust_transition.h"
 #include "support/screen_harness.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlProperty>
@@ -224,6 +225,81 @@ private slots:
             QTest::qWait(700); // the rows' entry animation
             QVERIFY(h.screenshot(u"home"_s));
         }
+    }
+
+    // The list's header, stories and chips and the rail as drawn, at both widths: the 40 logo; the "You" badge
+    // holds a white plus; a story ring is the outer 2.5 of its 57 circle, then a 2 gap, then the 48 avatar; the
+    // selected rail tile runs its gradient corner to corner and its glow stays on the rail's card; a chip's
+    // label changes colour with its fill, never white on a white chip.
+    void headerStoriesAndRail_data() { listShowsBothChannels_data(); }
+    void headerStoriesAndRail()
+    {
+        QFETCH(int, width);
+        ScreenHarness h;
+        QVERIFY(startHome(h, width));
+        QTRY_VERIFY(h.find(u"sidebar.stories.2.ring"_s, true));
+        QTest::qWait(700); // the rows' entry animation
+        const QImage image = h.grab();
+        const qreal dpr = image.devicePixelRatio();
+        auto pixel = [&](QQuickItem *item, QPointF p) {
+            const QPointF at = item->mapToScene(p) * dpr;
+            return image.pixelColor(int(at.x()), int(at.y()));
+        };
+
+        QQuickItem *logo = h.find(u"sidebar.channel.logo"_s, true);
+        QVERIFY(logo);
+        QCOMPARE(logo->size(), QSizeF(40, 40));
+
+        QQuickItem *add = h.find(u"sidebar.stories.you.add"_s, true);
+        QVERIFY(add);
+        const QColor plus = pixel(add, {add->width() / 2, add->height() / 2});
+        QVERIFY2(plus.lightness() > 200 && plus.saturation() < 90, qPrintable(plus.name()));
+
+        QQuickItem *ring = h.find(u"sidebar.stories.2.ring"_s);
+        QCOMPARE(ring->size(), QSizeF(57, 57));
+        const qreal mid = 28.5;
+        const QColor swept = pixel(ring, {1.2, mid});
+        QVERIFY2(swept.saturation() > 100, qPrintable(swept.name()));
+        const QColor gap = pixel(ring, {3.5, mid});
+        QVERIFY2(gap.lightness() > 225 && gap.saturation() < 60, qPrintable(gap.name()));
+        const QRectF avatar = [&] {
+            for (QQuickItem *child : ring->childItems()) {
+                if (child->objectName() == u"storyRing.holder"_s && !child->childItems().isEmpty()) {
+                    QQuickItem *a = child->childItems().constFirst();
+                    return QRectF(a->mapToItem(ring, QPointF(0, 0)), a->size());
+                }
+            }
+            return QRectF();
+        }();
+        QCOMPARE(avatar, QRectF(4.5, 4.5, 48, 48));
+
+        QQuickItem *tile = h.find(u"home.rail.chats.tile"_s, true);
+        QQuickItem *glow = h.find(u"home.rail.chats.glow"_s, true);
+        QVERIFY(tile && glow);
+        // Down its left edge (clear of glyph, label and badge) the colour darkens too, as it would not across.
+        const QColor upper = pixel(tile, {6, 20});
+        const QColor lower = pixel(tile, {6, 44});
+        QVERIFY2(upper.red() - lower.red() + upper.green() - lower.green() + upper.blue() - lower.blue() >= 15,
+                 qPrintable(upper.name() + u' ' + lower.name()));
+        const QRectF card = sceneRect(h.find(u"home.rail"_s)).adjusted(8, 8, -8, -8);
+        QVERIFY2(card.contains(sceneRect(glow)), qPrintable(u"%1 %2 %3 %4"_s.arg(sceneRect(glow).x())
+                                                             .arg(sceneRect(glow).right()).arg(card.x()).arg(card.right())));
+
+        QQuickItem *pill = h.find(u"sidebar.filter.unread.pill"_s, true);
+        QQuickItem *label = h.find(u"sidebar.filter.unread.label"_s, true);
+        QVERIFY(pill && label);
+        QVERIFY(h.click(pill));
+        const QColor accent(0xE8, 0x12, 0x35);
+        QElapsedTimer clock;
+        clock.start();
+        while (pill->property("color").value<QColor>() != accent && clock.elapsed() < 5000) {
+            const QColor fill = pill->property("color").value<QColor>();
+            const QColor ink = label->property("color").value<QColor>();
+            QVERIFY2(fill.lightness() < 235 || ink.lightness() < 200, qPrintable(ink.name() + u" on "_s + fill.name()));
+            QTest::qWait(4);
+        }
+        QTRY_COMPARE(pill->property("color").value<QColor>(), accent);
+        QTRY_COMPARE(label->property("color").value<QColor>(), QColor(Qt::white));
     }
 
     // The seeded conversations of both channels, with their previews, times and badges; the switch crumbles the

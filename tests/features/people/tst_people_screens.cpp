@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 class PeopleScreensTest : public QObject
@@ -153,6 +155,23 @@ private slots:
         QVERIFY(h.find(u"newChat.search"_s)->hasActiveFocus());
         QTest::qWait(400);
         QVERIFY(shots(h, u"newChat"_s));
+        // The tiles' white glyphs have smoothed edges: pixels part way between the white and the tile.
+        {
+            QQuickItem *tile = h.find(u"newChat.scan.tile"_s);
+            QVERIFY(tile);
+            const QImage image = h.grab();
+            const QRect box = (tile->mapRectToScene(QRectF(9, 9, 22, 22)).toRect());
+            const qreal dpr = image.devicePixelRatio();
+            int blended = 0;
+            for (int y = int(box.top() * dpr); y < int(box.bottom() * dpr); ++y) {
+                for (int x = int(box.left() * dpr); x < int(box.right() * dpr); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    const int least = std::min({c.red(), c.green(), c.blue()});
+                    blended += least > 120 && least < 220;
+                }
+            }
+            QVERIFY2(blended >= 8, qPrintable(QString::number(blended)));
+        }
 
         h.typeText(u"b"_s);
         QTest::qWait(500);
@@ -275,6 +294,13 @@ private slots:
 
         QVERIFY(paste(u"@bob"_s));
         QCOMPARE(text(h, u"pasteDialog.field"_s), QString());
+        // The rounded, filled field of every dialog.
+        QQuickItem *field = h.find(u"pasteDialog.field"_s);
+        QCOMPARE(field->height(), 48.0);
+        QQuickItem *fill = field->property("background").value<QQuickItem *>();
+        QVERIFY(fill);
+        QCOMPARE(fill->property("radius").toReal(), 14.0);
+        QCOMPARE(fill->property("color").value<QColor>(), QColor(0xF0, 0xF2, 0xF5));
         QVERIFY(h.click(u"pasteDialog.cancel"_s));
         QTRY_VERIFY(!h.find(u"pasteDialog.card"_s));
 

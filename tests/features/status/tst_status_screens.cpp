@@ -187,6 +187,12 @@ private slots:
         QCOMPARE(bob->width() / bob->height(), 0.72);
         QTest::qWait(400);
         QVERIFY(h.screenshot(u"statusPanel"_s));
+        // On the panel fill, also where it fills the narrow pane: white at 90 % over the art.
+        QCOMPARE(h.find(u"home.statusPanel"_s, true)->property("color").value<QColor>(), QColor::fromRgba(0xE6FFFFFFu));
+        const QImage image = h.grab();
+        QQuickItem *title = h.find(u"status.title"_s);
+        const QPoint beside = (title->mapToScene(QPointF(-8, title->height() / 2)) * image.devicePixelRatio()).toPoint();
+        QVERIFY2(image.pixelColor(beside).lightness() > 235, qPrintable(image.pixelColor(beside).name()));
 
         // Carol posts again: her card shows the new status, Bob's card stays the same item (and keeps its
         // animation).

@@ -219,7 +219,23 @@ private slots:
         QTRY_VERIFY(shown(h, u"waConnect.countryMenu.1"_s));
         QCOMPARE(h.findAll(u"waConnect.countryMenu.29"_s).size(), 1);
         QVERIFY(text(h, u"waConnect.countryMenu.1"_s).startsWith(u"🇺🇸  United States  +1"_s));
+        QTest::qWait(300); // the menu's opening
         QVERIFY(h.screenshot(u"waConnect.countries"_s));
+        // Every entry whole; the menu opens at its field, under or over it, inside the window.
+        for (int i = 0; i < 30; ++i) {
+            QQuickItem *entry = h.find(u"waConnect.countryMenu.%1"_s.arg(i));
+            QVERIFY(entry);
+            const QQuickItem *label = entry->property("contentItem").value<QQuickItem *>();
+            QVERIFY2(label && !label->property("truncated").toBool(), qPrintable(entry->property("text").toString()));
+        }
+        QQuickItem *picker = h.find(u"waConnect.country"_s);
+        QQuickItem *list = h.find(u"waConnect.countryMenu.0"_s)->parentItem()->parentItem();
+        const QRectF menu = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        const QRectF field = picker->mapRectToScene(QRectF(0, 0, picker->width(), picker->height()));
+        const QString where = u"menu %1 to %2, field %3 to %4"_s.arg(menu.top()).arg(menu.bottom()).arg(field.top())
+                                  .arg(field.bottom());
+        QVERIFY2(qAbs(menu.top() - field.bottom()) <= 12 || qAbs(menu.bottom() - field.top()) <= 12, qPrintable(where));
+        QVERIFY2(menu.top() >= 0 && menu.bottom() <= picker->window()->height(), qPrintable(where));
         QVERIFY(h.click(u"waConnect.countryMenu.1"_s));
         QTRY_COMPARE(text(h, u"waConnect.dial"_s), u"+1"_s);
         QVERIFY(h.type(u"waConnect.phone"_s, u"00123"_s));

@@ -12,9 +12,11 @@ import ctypes
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import xml.etree.ElementTree as ET
 
@@ -74,6 +76,46 @@ def expected_utf8(argument):
         return argument.encode("utf-8")
     except UnicodeEncodeError:
         return b""  # not valid UTF-16: the launcher passes empty text
+
+
+def free_port():
+    """A loopback port nothing listens on, so that a run finds no running copy to hand over to."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class RunningCopy:
+    """Listens on the hand-off port as the running application does and keeps what one connection sent."""
+
+    def __init__(self):
+        self.server = socket.socket()
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(1)
+        self.server.settimeout(RUN_TIMEOUT)
+        self.port = self.server.getsockname()[1]
+        self.received = None
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        try:
+            connection, _ = self.server.accept()
+        except OSError:
+            return
+        with connection:
+            connection.settimeout(10)
+            data = b""
+            try:
+                while chunk := connection.recv(4096):
+                    data += chunk
+            except OSError:
+                pass
+            self.received = data
+
+    def close(self):
+        self.server.close()
+        self.thread.join(timeout=15)
 
 
 def end_with_parent():
@@ -219,14 +261,15 @@ class Checks:
         shutil.copy(os.path.join(self.tools, "dwmapi.dll"), self.bundle)
         os.makedirs(self.elsewhere)
 
-    def launch(self, arguments=(), actions="destroy", fail=None, cwd=None):
+    def launch(self, arguments=(), actions="destroy", fail=None, cwd=None, hand_off_port=None):
         """Starts the launcher through kv_spawn (exact UTF-16 command line, chosen working folder)."""
         self.runs += 1
         log_path = os.path.join(self.work, f"run{self.runs}.log")
         program = windows_path(os.path.join(self.bundle, "Kestrivel.exe"))
         command_line = " ".join([windows_quote(program)] + [windows_quote(a) for a in arguments])
         encoded = command_line.encode("utf-16-le", "surrogatepass").hex()
-        env = {"KV_TEST_ENGINE_LOG": windows_path(log_path), "KV_TEST_ENGINE_ACTIONS": actions}
+        env = {"KV_TEST_ENGINE_LOG": windows_path(log_path), "KV_TEST_ENGINE_ACTIONS": actions,
+               "KESTRIVEL_INSTANCE_PORT": str(hand_off_port or free_port())}
         if fail:
             env["KV_TEST_ENGINE_FAIL"] = fail
         done = self.wine.wine([os.path.join(self.tools, "kv_spawn.exe"), windows_path(cwd or self.elsewhere), program,
@@ -460,6 +503,26 @@ class Checks:
             if fail == "view":
                 expect(log.index("KvViewControllerDestroy") >= 0, f"{meaning}: the controller was not released")
 
+    def check_hand_off(self):
+        # With a copy listening on the hand-off port the launch gives it the link, or "focus", and ends before the
+        # engine makes its project (which loads the application library) or the launcher makes a window.
+        cases = [
+            ("deep link", ["--x", "KESTRIVEL://chat/bob", "kestrivel://chat/eve"], b"KESTRIVEL://chat/bob"),
+            ("no link", ["--minimized"], b"focus"),
+        ]
+        for name, arguments, message in cases:
+            running = RunningCopy()
+            try:
+                self.current = f"hand-off {name}"
+                run = self.cache[self.current] = self.launch(arguments=arguments, hand_off_port=running.port)
+            finally:
+                running.close()
+            expect(run.code == 0, f"{name}: exit code {run.code}, expected 0")
+            for step in ("KvProjectCreate", "KvViewControllerCreate", "cbt create", "plugin "):
+                expect(run.log.index(step) == -1, f"{name}: {step!r} ran although a copy took the launch")
+            expect(running.received == message, f"{name}: the running copy got {running.received!r}, "
+                   f"expected {message!r}")
+
     def check_scaled_monitor(self):
         # Wine reports the DPI set in the prefix; the manifest makes the launcher see it unscaled.
         self.wine.reg("add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", "144", "/f")
@@ -519,6 +582,7 @@ class Checks:
         self.check("destroying the window ends the process with 0", self.check_destroy)
         self.check("AppsUseLightTheme sets the dark title bar at creation", self.check_theme_at_creation)
         self.check("a window or engine that cannot start gives exit code 1", self.check_failures)
+        self.check("a running copy takes the link before the application is loaded", self.check_hand_off)
         self.check("a 144 DPI monitor gives (15, 15) and 1860 x 1170", self.check_scaled_monitor)
         self.check("the version block, icon group and manifest", self.check_resources)
         self.check("the window-control messages: minimum size, close, focus, minimise",

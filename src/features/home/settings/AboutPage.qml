@@ -17,7 +17,7 @@ IosPage {
         BrandLogo {
             objectName: "about.logo"
             anchors.centerIn: parent
-            size: 96
+            size: 84
             glow: true
         }
     }

@@ -90,7 +90,7 @@ IosPage {
                 width: 32
                 height: 32
                 radius: 16
-                color: controller.uploading ? "#FFFFFF" : "#E81235"
+                color: "#E81235"
                 border.color: "#FFFFFF"
                 border.width: 2
                 Image {
@@ -105,6 +105,7 @@ IosPage {
                     objectName: "editProfile.uploading"
                     anchors.centerIn: parent
                     visible: controller.uploading
+                    color: "white"
                     strokeWidth: 2
                 }
             }

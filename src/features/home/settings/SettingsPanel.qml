@@ -110,6 +110,10 @@ Rectangle {
                         objectName: "settings.profile.hint"
                         width: parent.width
                         text: "Edit profile, photo and about"
+                        textFormat: Text.PlainText
+                        // Narrow panels take it onto a second line rather than cutting it.
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
                         elide: Text.ElideRight
                         color: Brand.sub
                         font.family: Brand.fontFamily

@@ -193,6 +193,9 @@ private slots:
         QVERIFY(!dialog->property("visible").toBool());
         QVERIFY(shown(h, u"editProfile.uploading"_s)); // the tap came while it uploaded
         QVERIFY(h.screenshot(u"settings.editProfile.uploading"_s));
+        // An accent badge holding a white spinner.
+        QCOMPARE(h.find(u"editProfile.photo.badge"_s)->property("color").value<QColor>(), QColor(0xE8, 0x12, 0x35));
+        QCOMPARE(h.find(u"editProfile.uploading"_s)->property("color").value<QColor>(), QColor(Qt::white));
 
         QTRY_COMPARE(text(h, u"snack.text"_s), u"Profile photo updated"_s);
         QVERIFY(!shown(h, u"editProfile.uploading"_s));

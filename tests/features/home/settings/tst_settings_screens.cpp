@@ -23,7 +23,8 @@ Item {
     id: frame
     required property AppState appState
     anchors.fill: parent
-    SettingsPanel { id: panel; anchors.fill: parent; appState: frame.appState }
+    // As wide as the home screen's left panel.
+    SettingsPanel { id: panel; width: 372; height: parent.height; appState: frame.appState }
     ShellLayer { anchors.fill: parent; blurSource: panel }
 }
 )";
@@ -123,6 +124,7 @@ private slots:
         QCOMPARE(text(u"settings.profile.handle"_s), u"@alice"_s);
         QVERIFY(shown(u"settings.profile.handle"_s));
         QCOMPARE(text(u"settings.profile.hint"_s), u"Edit profile, photo and about"_s);
+        QVERIFY(!m_h.find(u"settings.profile.hint"_s)->property("truncated").toBool());
         QCOMPARE(text(u"settings.title.text"_s), u"Settings"_s);
 
         QCOMPARE(text(u"settings.about.value"_s), u"1.0.47"_s);
@@ -234,6 +236,7 @@ private slots:
         QCOMPARE(text(u"about.title"_s), u"About"_s);
         QCOMPARE(text(u"about.name"_s), u"Kestrivel"_s);
         QCOMPARE(text(u"about.version"_s), u"Version 1.0.47 · Windows"_s);
+        QCOMPARE(m_h.find(u"about.logo"_s)->width(), 84.0);
         QCOMPARE(text(u"about.website.value"_s), m_h.state()->webHost());
         QVERIFY(!m_h.find(u"about.action"_s)->property("item").value<QObject *>());
         // Centred and at most 620 wide, on the grouped-list background.

@@ -2,19 +2,13 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
-
 namespace {
-
-constexpr int connectTimeoutMs = 500;
 
 struct Socket
 {
@@ -26,7 +20,7 @@ struct Socket
     }
 };
 
-bool writeAll(int fd, const std::string &bytes)
+bool writeAll(int fd, const std::string &bytes, int timeoutMs)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -35,7 +29,7 @@ bool writeAll(int fd, const std::string &bytes)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd p{fd, POLLOUT, 0};
-            if (poll(&p, 1, connectTimeoutMs) <= 0)
+            if (poll(&p, 1, timeoutMs) <= 0)
                 return false;
             continue;
         }
@@ -48,33 +42,7 @@ bool writeAll(int fd, const std::string &bytes)
 
 } // namespace
 
-std::string ownLink(const std::vector<std::string> &arguments)
-{
-    static const std::string scheme = "kestrivel://";
-    for (const std::string &a : arguments) {
-        if (a.size() < scheme.size())
-            continue;
-        std::string head = a.substr(0, scheme.size());
-        std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (head == scheme)
-            return a;
-    }
-    return {};
-}
-
-unsigned short handOffPort()
-{
-    const char *text = std::getenv("KESTRIVEL_INSTANCE_PORT");
-    if (text && *text) {
-        char *end = nullptr;
-        const unsigned long value = std::strtoul(text, &end, 10);
-        if (end && *end == '\0' && value > 0 && value <= 65535)
-            return static_cast<unsigned short>(value);
-    }
-    return 47790;
-}
-
-bool handOffToRunningCopy(const std::vector<std::string> &arguments, unsigned short port)
+bool sendToLoopback(unsigned short port, const std::string &bytes, int timeoutMs)
 {
     Socket s;
     s.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -88,15 +56,14 @@ bool handOffToRunningCopy(const std::vector<std::string> &arguments, unsigned sh
         if (errno != EINPROGRESS)
             return false; // refused at once: no copy runs
         pollfd p{s.fd, POLLOUT, 0};
-        if (poll(&p, 1, connectTimeoutMs) <= 0)
+        if (poll(&p, 1, timeoutMs) <= 0)
             return false;
         int error = 0;
         socklen_t length = sizeof error;
         if (getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
             return false;
     }
-    const std::string link = ownLink(arguments);
-    if (!writeAll(s.fd, link.empty() ? std::string("focus") : link))
+    if (!writeAll(s.fd, bytes, timeoutMs))
         return false;
     const int fd = s.fd;
     s.fd = -1;

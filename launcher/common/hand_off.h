@@ -13,3 +13,7 @@ unsigned short handOffPort();
 // 127.0.0.1 at `port` within 500 ms and writes the deep link, or "focus" without one, then closes. True when
 // the running copy took it; false when none listens (the application then claims the port itself).
 bool handOffToRunningCopy(const std::vector<std::string> &arguments, unsigned short port);
+
+// One platform's socket step of the hand-off: connects to 127.0.0.1 at `port`, writes all of `bytes` and closes,
+// waiting at most `timeoutMs` for the connection and for each write. False on a refusal, a time-out or an error.
+bool sendToLoopback(unsigned short port, const std::string &bytes, int timeoutMs);
