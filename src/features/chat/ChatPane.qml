@@ -109,7 +109,9 @@ Item {
         model: pane.messages
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: false
-        cacheBuffer: 600
+        // Rows are built only as they come into view: a row built ahead in the background keeps its index when
+        // the shared model shrinks under a newly opened pane or a search, and Qt then cancels a row that is gone.
+        cacheBuffer: 0
         boundsBehavior: Flickable.StopAtBounds
 
         delegate: Column {
