@@ -109,9 +109,7 @@ Item {
         model: pane.messages
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: false
-        // Rows are built only as they come into view: a row built ahead in the background keeps its index when
-        // the shared model shrinks under a newly opened pane or a search, and Qt then cancels a row that is gone.
-        cacheBuffer: 0
+        cacheBuffer: 600
         boundsBehavior: Flickable.StopAtBounds
 
         delegate: Column {
