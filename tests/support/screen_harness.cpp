@@ -355,22 +355,25 @@ QQuickItem *ScreenHarness::reachable(const QString &name) const
 
 bool ScreenHarness::click(const QString &name, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
-    QQuickItem *item = reachable(name);
-    return item && click(item, button, modifiers);
+    // A row may be built anew while it settles (a list filtered again): tap the one that stands there then.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QQuickItem *item = reachable(name);
+        if (!item)
+            return false;
+        if (standsStill(item))
+            return click(item, button, modifiers);
+    }
+    return false;
 }
 
-bool ScreenHarness::click(QQuickItem *item, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+// A person taps what stands still: on a loaded machine an item may still be sliding or fading in, and a tap at
+// where it was a frame ago lands on something else.
+bool ScreenHarness::standsStill(QQuickItem *item)
 {
-    if (!item || !item->isVisible() || !item->isEnabled())
-        return false;
-    // A person taps what stands still: on a loaded machine an item may still be sliding or fading in, and a tap
-    // at where it was a frame ago lands on something else.
     const QPointer<QQuickItem> guard(item);
     const auto place = [&] { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
     QRectF last = place();
     QTest::qWaitFor([&] {
-        if (!guard)
-            return true;
         QTest::qWait(20);
         if (!guard)
             return true;
@@ -379,7 +382,14 @@ bool ScreenHarness::click(QQuickItem *item, Qt::MouseButton button, Qt::Keyboard
         last = now;
         return still;
     }, 3000);
-    if (!guard || !item->isVisible() || !item->isEnabled())
+    return !guard.isNull();
+}
+
+bool ScreenHarness::click(QQuickItem *item, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    if (!item || !item->isVisible() || !item->isEnabled() || !standsStill(item))
+        return false;
+    if (!item->isVisible() || !item->isEnabled())
         return false;
     const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseClick(m_window.get(), button, modifiers, at);

@@ -141,6 +141,8 @@ private:
     void recordWarning(const QString &message);
     static void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
     QQuickItem *reachable(const QString &name) const;
+    // Waits until the item is in the same place on two reads a frame apart (at most 3 s); false once it is gone.
+    static bool standsStill(QQuickItem *item);
     QQuickItem *create(class QQmlComponent &component, const QVariantMap &properties);
 
     Options m_options;
