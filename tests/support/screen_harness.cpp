@@ -424,6 +424,16 @@ bool ScreenHarness::hover(const QString &name)
     return true;
 }
 
+Qt::CursorShape ScreenHarness::cursorAt(QQuickItem *item, QPointF point, Qt::CursorShape expected)
+{
+    const QPoint at = item->mapToScene(point).toPoint();
+    QTest::mouseMove(m_window.get(), at - QPoint(1, 0));
+    QTest::qWait(20);
+    QTest::mouseMove(m_window.get(), at);
+    QTest::qWaitFor([&] { return m_window->cursor().shape() == expected; }, 3000);
+    return m_window->cursor().shape();
+}
+
 bool ScreenHarness::type(const QString &name, const QString &text)
 {
     if (!click(name))

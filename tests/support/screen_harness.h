@@ -109,6 +109,9 @@ public:
     bool clickAt(const QString &name, QPointF point, Qt::MouseButton button = Qt::LeftButton);
     bool doubleClick(const QString &name);
     bool hover(const QString &name);
+    // The pointer's shape once it moved onto `point` of the item as a mouse does, in more than one step (the window
+    // sets the shape for a move before the move reaches the item); waits for `expected` while the hover is handled.
+    Qt::CursorShape cursorAt(QQuickItem *item, QPointF point, Qt::CursorShape expected);
     bool type(const QString &name, const QString &text);
     // Types into whatever has the focus.
     void typeText(const QString &text);

@@ -118,17 +118,6 @@ class MediaScreensTest : public QObject
             return std::nullopt;
         return hits.at(hits.size() / 2);
     }
-    // The pointer's shape after it moved onto `point` (of the item) as a mouse does, in more than one step: the
-    // window sets the shape for a move before the move reaches the item.
-    static Qt::CursorShape cursorAt(ScreenHarness &h, QQuickItem *item, QPointF point)
-    {
-        const QPoint at = item->mapToScene(point).toPoint();
-        QTest::mouseMove(h.window(), at - QPoint(1, 0));
-        QTest::qWait(20);
-        QTest::mouseMove(h.window(), at);
-        QTest::qWait(50);
-        return h.window()->cursor().shape();
-    }
     // The labels of the open frosted menu, top down.
     static QStringList menuLabels(ScreenHarness &h)
     {
@@ -455,9 +444,9 @@ private slots:
         QVERIFY(onLink);
         // On "plain", at the start of the first line.
         const QPointF onPlain(6, 10);
-        QCOMPARE(cursorAt(h, body, *onLink), Qt::PointingHandCursor);
-        QCOMPARE(cursorAt(h, body, onPlain), Qt::IBeamCursor);
-        QCOMPARE(cursorAt(h, body, *onLink), Qt::PointingHandCursor);
+        QCOMPARE(h.cursorAt(body, *onLink, Qt::PointingHandCursor), Qt::PointingHandCursor);
+        QCOMPARE(h.cursorAt(body, onPlain, Qt::IBeamCursor), Qt::IBeamCursor);
+        QCOMPARE(h.cursorAt(body, *onLink, Qt::PointingHandCursor), Qt::PointingHandCursor);
 
         // Nothing selected: only Select all, the menu made by the click and placed at the pointer.
         QVERIFY(!h.find(u"glassMenu"_s));

@@ -127,17 +127,6 @@ class StatusScreensTest : public QObject
             return std::nullopt;
         return hits.at(hits.size() / 2);
     }
-    // The pointer's shape after it moved onto `point` (of the item) as a mouse does, in more than one step: the
-    // window sets the shape for a move before the move reaches the item.
-    static Qt::CursorShape cursorAt(ScreenHarness &h, QQuickItem *item, QPointF point)
-    {
-        const QPoint at = item->mapToScene(point).toPoint();
-        QTest::mouseMove(h.window(), at - QPoint(1, 0));
-        QTest::qWait(20);
-        QTest::mouseMove(h.window(), at);
-        QTest::qWait(50);
-        return h.window()->cursor().shape();
-    }
 
 private slots:
     void initTestCase()
@@ -451,8 +440,8 @@ private slots:
         QVERIFY(label);
         const std::optional<QPointF> onLink = linkPoint(label, u"https://other.example/x"_s);
         QVERIFY(onLink);
-        QCOMPARE(cursorAt(h, label, *onLink), Qt::PointingHandCursor);
-        QCOMPARE(cursorAt(h, h.find(u"statusViewer.next"_s), QPointF(100, 660)), Qt::ArrowCursor);
+        QCOMPARE(h.cursorAt(label, *onLink, Qt::PointingHandCursor), Qt::PointingHandCursor);
+        QCOMPARE(h.cursorAt(h.find(u"statusViewer.next"_s), QPointF(100, 660), Qt::ArrowCursor), Qt::ArrowCursor);
         ScreenHarness::browser().opened.clear();
         QVERIFY(h.clickAt(u"statusViewer.text.0"_s, *onLink));
         QTRY_COMPARE(ScreenHarness::browser().opened.size(), 1);
