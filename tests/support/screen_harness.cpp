@@ -426,11 +426,17 @@ bool ScreenHarness::hover(const QString &name)
 
 Qt::CursorShape ScreenHarness::cursorAt(QQuickItem *item, QPointF point, Qt::CursorShape expected)
 {
-    const QPoint at = item->mapToScene(point).toPoint();
-    QTest::mouseMove(m_window.get(), at - QPoint(1, 0));
-    QTest::qWait(20);
-    QTest::mouseMove(m_window.get(), at);
-    QTest::qWaitFor([&] { return m_window->cursor().shape() == expected; }, 3000);
+    // The item may still be moving (a list scrolling to a new message): move onto it again until it stands still.
+    const QPointer<QQuickItem> guard(item);
+    QTest::qWaitFor([&] {
+        if (!guard || !standsStill(item))
+            return true;
+        const QPoint at = item->mapToScene(point).toPoint();
+        QTest::mouseMove(m_window.get(), at - QPoint(1, 0));
+        QTest::qWait(20);
+        QTest::mouseMove(m_window.get(), at);
+        return QTest::qWaitFor([&] { return m_window->cursor().shape() == expected; }, 500);
+    }, 5000);
     return m_window->cursor().shape();
 }
 
