@@ -45,10 +45,29 @@ void pump()
     }
 }
 
+// Focus and activation come back through the X server, later on a busy machine: pump until the state holds.
+template <typename Condition>
+void pumpUntil(Condition condition)
+{
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    pump();
+    while (!condition() && GetTickCount64() < deadline) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        pump();
+    }
+}
+
 HWND makeWindow(const wchar_t *title)
 {
-    return CreateWindowExW(0, L"KV_WINDOW_CONTROL_PROBE", title, WS_OVERLAPPEDWINDOW, 10, 10, 800, 600, nullptr,
-                           nullptr, GetModuleHandleW(nullptr), nullptr);
+    // Wine's desktop process may still be starting under load, and the first windows fail until it is up.
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    for (;;) {
+        HWND window = CreateWindowExW(0, L"KV_WINDOW_CONTROL_PROBE", title, WS_OVERLAPPEDWINDOW, 10, 10, 800, 600,
+                                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (window || GetTickCount64() >= deadline)
+            return window;
+        Sleep(200);
+    }
 }
 
 } // namespace
@@ -85,20 +104,20 @@ int main()
 
     ShowWindow(window, SW_SHOWNORMAL);
     SetForegroundWindow(window);
-    pump();
+    pumpUntil([] { return g_counts.focused >= 1; });
     expect(g_counts.focused >= 1, "no focus event when the window became active");
     HWND other = makeWindow(L"other");
     ShowWindow(other, SW_SHOWNORMAL);
     SetForegroundWindow(other);
-    pump();
+    pumpUntil([] { return g_counts.blurred >= 1; });
     expect(g_counts.blurred >= 1, "no blur event when another window became active");
 
     ShowWindow(window, SW_MINIMIZE);
-    pump();
+    pumpUntil([] { return g_counts.minimized >= 1; });
     expect(g_counts.minimized == 1, "minimised events: " + std::to_string(g_counts.minimized) + ", expected 1");
     expect(g_counts.restored == 0, "a restored event without a minimise before it");
     ShowWindow(window, SW_RESTORE);
-    pump();
+    pumpUntil([] { return g_counts.restored >= 1; });
     expect(g_counts.restored == 1, "restored events: " + std::to_string(g_counts.restored) + ", expected 1");
 
     messages.setPreventClose(true);
