@@ -420,6 +420,8 @@ private slots:
         h.typeText(u"zzz"_s);
         QTRY_VERIFY(h.find(u"sidebar.empty"_s, true));
         QCOMPARE(text(h, u"sidebar.empty"_s), u"No results"_s);
+        QTest::qWait(400);
+        QVERIFY(h.screenshot(u"home.noResults"_s));
     }
 
     // A message from bob moves his conversation to the top with an unread badge; its text stays text.
@@ -482,8 +484,12 @@ private slots:
         if (entry == 0) {
             QTRY_VERIFY(h.find(row + u".pin"_s, true));
             QTRY_COMPARE(model->index(0, 0).data(ConversationListModel::ConvIdRole).toInt(), convId);
+            QTest::qWait(700);
+            QVERIFY(h.screenshot(u"home.pinned"_s));
         } else if (entry == 1) {
             QTRY_VERIFY(h.find(row + u".muted"_s, true));
+            QTest::qWait(400);
+            QVERIFY(h.screenshot(u"home.muted"_s));
         } else {
             QTRY_VERIFY(!titles(h).contains(u"Weekend Trip"_s));
             QTRY_VERIFY(!h.find(row, true));
