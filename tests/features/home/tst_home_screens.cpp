@@ -445,6 +445,23 @@ private slots:
         QTRY_COMPARE(text(h, u"home.rail.chats.badge"_s), QString::number(h.state()->unreadTotal()));
     }
 
+    // More than 99 unread messages read "99+" on the row.
+    void manyUnread()
+    {
+        ScreenHarness h;
+        QVERIFY(startHome(h, ScreenHarness::wideWidth));
+        qint64 convId = 0;
+        for (int i = 0; i < 100; ++i)
+            convId = m_service.control(u"send"_s, {{u"from"_s, u"carol"_s}, {u"to"_s, u"alice"_s},
+                                                   {u"content"_s, u"Message %1"_s.arg(i + 1)}})
+                         .value(u"conversation_id"_s).toInteger();
+        QVERIFY(convId > 0);
+        const QString row = u"sidebar.row.%1"_s.arg(convId);
+        QTRY_COMPARE_WITH_TIMEOUT(text(h, row + u".unread"_s), u"99+"_s, 15000);
+        QTest::qWait(700);
+        QVERIFY(h.screenshot(u"home.manyUnread"_s));
+    }
+
     // The row menu pins, mutes and deletes the conversation it was opened on, and names each action (and, for
     // the bell, draws it) by the row's state.
     void rowMenu_data()
