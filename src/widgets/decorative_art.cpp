@@ -4,36 +4,97 @@
 #include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
-#include <QSGTextureMaterial>
+#include <QSGMaterial>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <numbers>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
-// Logical pixels per texel of the aurora's picture. The glows are soft ramps a few hundred pixels wide, so a
-// picture this coarse, filtered as it is stretched, looks the same as one drawn at full size.
-constexpr int auroraTexel = 8;
+// The glows computed for every pixel on the graphics processor, over the parts of the item outside the covered
+// rectangle; opaque, so whatever opaque lies over it hides it before a pixel of it is drawn.
+class AuroraMaterial : public QSGMaterial
+{
+public:
+    std::array<AuroraGlows::Glow, 3> glows{};
+    bool changed = true;
 
-// The picture on the parts of the item outside the covered rectangle, as an opaque textured mesh.
+    QSGMaterialType *type() const override
+    {
+        static QSGMaterialType type;
+        return &type;
+    }
+    QSGMaterialShader *createShader(QSGRendererInterface::RenderMode) const override;
+    int compare(const QSGMaterial *other) const override
+    {
+        // One aurora per window: two are never batched, only told apart.
+        return this == other ? 0 : (this < other ? -1 : 1);
+    }
+};
+
+class AuroraShader : public QSGMaterialShader
+{
+public:
+    AuroraShader()
+    {
+        setShaderFileName(VertexStage, u":/qt/qml/Kestrivel/Widgets/shaders/aurora.vert.qsb"_s);
+        setShaderFileName(FragmentStage, u":/qt/qml/Kestrivel/Widgets/shaders/aurora.frag.qsb"_s);
+    }
+
+    // The uniform block of both stages (std140): the matrix, the opacity, then glow[3], colour[3] and base.
+    bool updateUniformData(RenderState &state, QSGMaterial *material, QSGMaterial *old) override
+    {
+        QByteArray *data = state.uniformData();
+        if (state.isMatrixDirty()) {
+            const QMatrix4x4 m = state.combinedMatrix();
+            std::memcpy(data->data(), m.constData(), 64);
+        }
+        auto *aurora = static_cast<AuroraMaterial *>(material);
+        if (old == material && !aurora->changed)
+            return state.isMatrixDirty();
+        aurora->changed = false;
+        std::array<float, 28> v{};
+        for (int i = 0; i < 3; ++i) {
+            const AuroraGlows::Glow &g = aurora->glows[size_t(i)];
+            const float glow[4] = {float(g.centre.x()), float(g.centre.y()), float(g.radius), qAlpha(g.colour) / 255.f};
+            const float colour[4] = {qRed(g.colour) / 255.f, qGreen(g.colour) / 255.f, qBlue(g.colour) / 255.f, 1};
+            std::copy(glow, glow + 4, v.begin() + 4 * i);
+            std::copy(colour, colour + 4, v.begin() + 12 + 4 * i);
+        }
+        v[24] = qRed(AuroraGlows::fill) / 255.f;
+        v[25] = qGreen(AuroraGlows::fill) / 255.f;
+        v[26] = qBlue(AuroraGlows::fill) / 255.f;
+        v[27] = 1;
+        std::memcpy(data->data() + 80, v.data(), sizeof v);
+        return true;
+    }
+};
+
+QSGMaterialShader *AuroraMaterial::createShader(QSGRendererInterface::RenderMode) const
+{
+    return new AuroraShader;
+}
+
 class AuroraNode : public QSGGeometryNode
 {
 public:
     AuroraNode()
-        : m_geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0)
+        : m_geometry(QSGGeometry::defaultAttributes_Point2D(), 0)
     {
         m_geometry.setDrawingMode(QSGGeometry::DrawTriangles);
         setGeometry(&m_geometry);
-        m_material.setFiltering(QSGTexture::Linear);
         setMaterial(&m_material);
     }
 
-    void setPicture(QSGTexture *texture)
+    void setGlows(const std::array<AuroraGlows::Glow, 3> &glows)
     {
-        m_texture.reset(texture);
-        m_material.setTexture(texture);
+        m_material.glows = glows;
+        m_material.changed = true;
         markDirty(DirtyMaterial);
     }
 
@@ -52,17 +113,14 @@ public:
         }
         parts.removeIf([](const QRectF &r) { return r.isEmpty(); });
         m_geometry.allocate(6 * int(parts.size()));
-        QSGGeometry::TexturedPoint2D *v = m_geometry.vertexDataAsTexturedPoint2D();
-        const auto corner = [&item](QSGGeometry::TexturedPoint2D &p, qreal x, qreal y) {
-            p.set(float(x), float(y), float((x - item.left()) / item.width()), float((y - item.top()) / item.height()));
-        };
+        QSGGeometry::Point2D *v = m_geometry.vertexDataAsPoint2D();
         for (const QRectF &r : parts) {
-            corner(v[0], r.left(), r.top());
-            corner(v[1], r.right(), r.top());
-            corner(v[2], r.left(), r.bottom());
-            corner(v[3], r.right(), r.top());
-            corner(v[4], r.right(), r.bottom());
-            corner(v[5], r.left(), r.bottom());
+            v[0].set(float(r.left()), float(r.top()));
+            v[1].set(float(r.right()), float(r.top()));
+            v[2].set(float(r.left()), float(r.bottom()));
+            v[3].set(float(r.right()), float(r.top()));
+            v[4].set(float(r.right()), float(r.bottom()));
+            v[5].set(float(r.left()), float(r.bottom()));
             v += 6;
         }
         markDirty(DirtyGeometry);
@@ -70,8 +128,7 @@ public:
 
 private:
     QSGGeometry m_geometry;
-    QSGOpaqueTextureMaterial m_material;
-    std::unique_ptr<QSGTexture> m_texture;
+    AuroraMaterial m_material;
 };
 
 } // namespace
@@ -107,36 +164,6 @@ void AuroraGlows::geometryChange(const QRectF &newGeometry, const QRectF &oldGeo
         update();
 }
 
-QImage AuroraGlows::picture(QSizeF area, qreal phase, int texel)
-{
-    const int columns = std::max(1, int(std::ceil(area.width() / texel)));
-    const int rows = std::max(1, int(std::ceil(area.height() / texel)));
-    QImage image(columns, rows, QImage::Format_RGB32);
-    const auto all = glows(area, phase);
-    const double sx = area.width() / columns;
-    const double sy = area.height() / rows;
-    for (int j = 0; j < rows; ++j) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(j));
-        const double y = (j + 0.5) * sy;
-        for (int i = 0; i < columns; ++i) {
-            const double x = (i + 0.5) * sx;
-            double r = 0xF6, g = 0xF7, b = 0xFB;
-            // Each glow over what is below it: its colour, at its alpha fading to nothing at the rim.
-            for (const Glow &glow : all) {
-                const double d = std::hypot(x - glow.centre.x(), y - glow.centre.y());
-                if (d >= glow.radius)
-                    continue;
-                const double a = qAlpha(glow.colour) / 255.0 * (1 - d / glow.radius);
-                r += (qRed(glow.colour) - r) * a;
-                g += (qGreen(glow.colour) - g) * a;
-                b += (qBlue(glow.colour) - b) * a;
-            }
-            line[i] = qRgb(int(std::lround(r)), int(std::lround(g)), int(std::lround(b)));
-        }
-    }
-    return image;
-}
-
 std::array<AuroraGlows::Glow, 3> AuroraGlows::glows(QSizeF area, qreal phase)
 {
     const double a = 2 * std::numbers::pi * phase;
@@ -160,8 +187,7 @@ QSGNode *AuroraGlows::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     }
     if (!node)
         node = new AuroraNode;
-    // Opaque, so whatever opaque lies over it hides it before a pixel of it is drawn.
-    node->setPicture(window()->createTextureFromImage(picture(size(), m_phase, auroraTexel)));
+    node->setGlows(glows(size(), m_phase));
     node->setShape(boundingRect(), m_covered);
     return node;
 }

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QImage>
+#include <QColor>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
 #include <vector>
 
 // The home screen's background: a light fill with three soft glows at positions set by `phase` (0 to 1).
-// It is one opaque picture of an eighth of the size, stretched: each step costs a few thousand pixels on the
-// CPU, and a frame draws it once, only where nothing opaque covers it (three blended full-size glows cost a
-// software renderer more than the rest of the home screen).
+// The graphics processor computes the glows for every pixel from a handful of numbers, so a step uploads no
+// picture, and a frame draws the background once, only where nothing opaque covers it (three blended
+// full-size glows cost a software renderer more than the rest of the home screen).
 class AuroraGlows : public QQuickItem
 {
     Q_OBJECT
@@ -33,9 +34,8 @@ public:
     QRectF covered() const { return m_covered; }
     void setCovered(const QRectF &covered);
 
+    static constexpr QRgb fill = 0xFFF6F7FB;
     static std::array<Glow, 3> glows(QSizeF area, qreal phase);
-    // The background of `area` at `phase`, one pixel for each `texel` x `texel` square, sampled at its centre.
-    static QImage picture(QSizeF area, qreal phase, int texel);
 
 signals:
     void phaseChanged();

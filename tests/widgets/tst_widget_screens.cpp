@@ -229,6 +229,17 @@ private slots:
         const QColor glow = image.pixelColor(at(u"art.aurora"_s, {0.12 * width / 2, 0.12 * ScreenHarness::height}));
         QVERIFY2(glow.red() > glow.green() + 15, qPrintable(glow.name()));
         QCOMPARE(image.pixelColor(at(u"art.doodles"_s, {2, 2})), QColor(0xFB, 0xF3, 0xF2));
+        // Up through the lower-right glow its ramp falls by a level of red every dozen pixels: drawn without
+        // noise, each level is a ring of one flat colour, and neighbouring pixels change only where a ring ends.
+        const QSizeF area(width / 2, ScreenHarness::height);
+        int changes = 0;
+        const QPoint from = at(u"art.aurora"_s, {0.9 * area.width(), 0.5 * area.height()});
+        const QPoint to = at(u"art.aurora"_s, {0.9 * area.width(), 0.8 * area.height()});
+        for (int y = from.y(); y < to.y(); ++y)
+            changes += image.pixelColor(from.x(), y).red() != image.pixelColor(from.x(), y + 1).red();
+        const int levels = std::abs(image.pixelColor(from).red() - image.pixelColor(to).red());
+        QVERIFY2(levels >= 8 && changes > 3 * levels,
+                 qPrintable(u"%1 changes of red over %2 levels"_s.arg(changes).arg(levels)));
         m_h.resize(ScreenHarness::wideWidth);
     }
 

@@ -27,8 +27,13 @@ ShellRoute {
         id: card
         objectName: "countryDialog.card"
         anchors.centerIn: parent
+        // The search field and the padding around the list; rows of the same height.
+        readonly property real chrome: 16 + 48 + 8 + 16
+        readonly property real rowHeight: 56
         width: Math.min(420, route.width - 80)
-        height: Math.min(560, route.height - 48)
+        // At most 560 high, and as high as whole rows fill: at rest the last row ends above the bottom padding
+        // instead of being cut there.
+        height: chrome + Math.max(1, Math.floor((Math.min(560, route.height - 48) - chrome) / rowHeight)) * rowHeight
         radius: 22
         color: Brand.card
         // Taps on the card stay on the card.
@@ -90,7 +95,7 @@ ShellRoute {
             anchors.top: search.bottom
             anchors.bottom: parent.bottom
             anchors.topMargin: 8
-            anchors.bottomMargin: 12
+            anchors.bottomMargin: 16
             clip: true
             model: CountryTable.filter(search.text)
             boundsBehavior: Flickable.DragAndOvershootBounds
@@ -101,7 +106,7 @@ ShellRoute {
                 objectName: "countryDialog.row." + modelData.iso
                 Accessible.name: modelData.name
                 width: list.width
-                height: 56
+                height: card.rowHeight
                 leftPadding: 16
                 rightPadding: 20
                 onClicked: route.close(modelData)

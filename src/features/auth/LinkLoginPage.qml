@@ -274,7 +274,9 @@ Rectangle {
                         }
 
                         Text {
-                            width: parent.width
+                            objectName: "link.qrHint"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: TextBalance.width(text, font, parent.width)
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
                             text: "On your phone open Kestrivel > Settings > Linked devices > Link by QR code, then scan this."
@@ -296,7 +298,14 @@ Rectangle {
                             id: codeField
                             objectName: "link.code"
                             Accessible.name: "Link code"
-                            cursorDelegate: Caret {}
+                            // Empty, the caret stands where the hint begins, not over its middle.
+                            cursorDelegate: Caret {
+                                id: codeCaret
+                                objectName: "link.codeCaret"
+                                transform: Translate {
+                                    x: codeField.length === 0 ? codeHint.x - codeCaret.x - codeCaret.width - 3 : 0
+                                }
+                            }
                             width: parent.width
                             height: 64
                             horizontalAlignment: TextInput.AlignHCenter
@@ -319,6 +328,7 @@ Rectangle {
                                 color: "#F0F2F5"
                                 // The hint stays while the field is empty, focused or not.
                                 Text {
+                                    id: codeHint
                                     objectName: "link.codeHint"
                                     anchors.centerIn: parent
                                     visible: codeField.length === 0
@@ -378,7 +388,9 @@ Rectangle {
                         }
 
                         Text {
-                            width: parent.width
+                            objectName: "link.codeHelp"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: TextBalance.width(text, font, parent.width)
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
                             text: "On your phone open Kestrivel > Settings > Linked devices > Link by code, then type the code shown there."

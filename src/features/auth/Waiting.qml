@@ -20,6 +20,9 @@ Column {
         glow: true
     }
 
+    // Clear of the logo's glow, as far below it as the form's title.
+    Item { width: 1; height: 2 }
+
     Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: 58
@@ -48,7 +51,8 @@ Column {
     Text {
         objectName: "login.waitTitle"
         Accessible.name: text
-        width: parent.width
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: TextBalance.width(text, font, parent.width)
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         text: "Waiting for approval in your browser…"

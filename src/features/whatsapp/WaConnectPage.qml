@@ -188,6 +188,9 @@ Rectangle {
                     font.weight: Font.DemiBold
                 }
                 Line {
+                    objectName: "waConnect.scanHint"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: TextBalance.width(text, font, parent.width)
                     horizontalAlignment: Text.AlignHCenter
                     text: "On your phone: WhatsApp > Settings > Linked devices > Link a device"
                 }

@@ -398,9 +398,14 @@ private slots:
         QTRY_VERIFY(h.find(u"countryDialog.card"_s, true));
         QQuickItem *card = h.find(u"countryDialog.card"_s);
         QCOMPARE(card->width(), 420.0);
-        QCOMPARE(card->height(), 560.0);
         QQuickItem *list = h.find(u"countryDialog.list"_s);
         QCOMPARE(list->property("count").toInt(), 30);
+        // At most 560 high; the list keeps the card's 16 of padding below it and, at rest, ends with a whole row.
+        QVERIFY2(card->height() <= 560 && card->height() > 560 - 56, qPrintable(QString::number(card->height())));
+        const qreal below = card->height() - list->mapToItem(card, QPointF(0, list->height())).y();
+        QCOMPARE(below, 16.0);
+        QCOMPARE(list->property("contentY").toReal(), 0.0);
+        QVERIFY2(std::fmod(list->height(), 56.0) == 0, qPrintable(u"a row cut at %1"_s.arg(std::fmod(list->height(), 56.0))));
         QTRY_VERIFY(h.find(u"countryDialog.search"_s)->hasActiveFocus());
         QTRY_COMPARE(h.find(u"countryDialog"_s)->opacity(), 1.0);
         QVERIFY(h.screenshot(u"countryDialog"_s));

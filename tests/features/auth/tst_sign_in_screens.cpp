@@ -1,5 +1,6 @@
 // The sign-in screens in the real window against the development service, used as a new user would: a phone
 // number and its one-time code, the browser sign-in, and linking with the phone by QR and by code.
+#include "support/inked_lines.h"
 #include "support/screen_harness.h"
 
 #include <QQuickWindow>
@@ -20,6 +21,12 @@ QString textOf(const ScreenHarness &h, const QString &name)
 bool shown(const ScreenHarness &h, const QString &name)
 {
     return h.find(name, true) != nullptr;
+}
+
+QString unbalanced(const ScreenHarness &h, const QString &name)
+{
+    QQuickItem *item = h.find(name, true);
+    return item ? unbalancedLines(h.grab(), item) : u"<missing %1>"_s.arg(name);
 }
 
 } // namespace
@@ -125,7 +132,13 @@ private slots:
         // Letters are not taken.
         QCOMPARE(textOf(h, u"login.phone"_s), u"0300 1234567"_s);
         QVERIFY(h.click(u"login.method.sms"_s));
+        // The service takes its time: the button is busy meanwhile.
+        m_service.control(u"delay"_s, {{u"path"_s, u"auth.php?action=send_otp"_s}, {u"ms"_s, 1500}});
         h.key(Qt::Key_Return);
+        QTRY_COMPARE(textOf(h, u"login.primary.busyLabel"_s), u"Sending code…"_s);
+        QVERIFY(!h.find(u"login.primary"_s)->isEnabled());
+        QTest::qWait(300);
+        QVERIFY(h.screenshot(u"login-sending"_s));
         QTRY_COMPARE(textOf(h, u"login.title"_s), u"Verification code"_s);
         QCOMPARE(textOf(h, u"login.subtitle"_s), u"Code sent to +923001234567"_s);
         QVERIFY(shown(h, u"login.channel"_s));
@@ -142,7 +155,11 @@ private slots:
         // Boxes holding a digit take the accent tint, the empty one keeps the field colour.
         QTRY_VERIFY(h.find(u"login.codeBox.4"_s)->property("color").value<QColor>().alpha() < 255);
         QCOMPARE(h.find(u"login.codeBox.5"_s)->property("color").value<QColor>(), QColor(0xF0, 0xF2, 0xF5));
+        m_service.control(u"delay"_s, {{u"path"_s, u"auth.php?action=verify_otp"_s}, {u"ms"_s, 1500}});
         h.typeText(otp.mid(5));
+        QTRY_COMPARE(textOf(h, u"login.primary.busyLabel"_s), u"Checking code…"_s);
+        QTest::qWait(300);
+        QVERIFY(h.screenshot(u"login-checking"_s));
         QVERIFY(onHome(h));
         QCOMPARE(h.state()->me()->displayName, u"+923001234567"_s);
     }
@@ -197,6 +214,14 @@ private slots:
         QCOMPARE(ScreenHarness::browser().opened.size(), opened + 1);
         QTest::qWait(300);
         QVERIFY(h.screenshot(u"login-browser"_s));
+        // The ring stands as far below the logo as the form's title does, clear of the logo's glow.
+        QQuickItem *ring = h.find(u"login.waitRing"_s);
+        QQuickItem *logo = h.find(u"login.waiting"_s)->findChild<QQuickItem *>(u"brandLogo"_s);
+        QVERIFY(ring && logo);
+        const qreal gap = ring->mapToScene(QPointF(0, 0)).y() - logo->mapToScene(QPointF(0, logo->height())).y();
+        QCOMPARE(gap, 30.0);
+        // The title wraps into lines of about equal length, no word alone on the last.
+        QCOMPARE(unbalanced(h, u"login.waitTitle"_s), QString());
         QVERIFY(h.click(u"login.openAgain"_s));
         QTRY_COMPARE(ScreenHarness::browser().opened.size(), opened + 2);
 
@@ -224,6 +249,9 @@ private slots:
         QTRY_VERIFY(shown(h, u"login.authError"_s));
         QCOMPARE(textOf(h, u"login.authError.text"_s), u"Login was cancelled."_s);
         QTRY_VERIFY(shown(h, u"login.primary"_s));
+        QTRY_COMPARE(h.find(u"login.primary"_s)->parentItem()->parentItem()->opacity(), 1.0);
+        QTest::qWait(300);
+        QVERIFY(h.screenshot(u"login-authError"_s));
     }
 
     // "Scan QR": the link page over the sign-in screen with a QR the phone scans; the page leaves and the home
@@ -244,6 +272,7 @@ private slots:
         QCOMPARE(h.find(u"link.card"_s)->width(), 440.0);
         QTest::qWait(400);
         QVERIFY(h.screenshot(u"link-qr"_s));
+        QCOMPARE(unbalanced(h, u"link.qrHint"_s), QString());
         QVERIFY(m_service.control(u"qr/scan"_s, {{u"user"_s, u"carol"_s}}).value(u"success"_s).toBool());
         QVERIFY(onHome(h));
         QCOMPARE(h.state()->me()->displayName, u"Carol Chen"_s);
@@ -262,6 +291,8 @@ private slots:
         QVERIFY(h.click(u"login.scanQr"_s));
         QTRY_VERIFY(shown(h, u"link.newQr"_s));
         QCOMPARE(h.find(u"link.qr"_s)->opacity(), 0.12);
+        QTest::qWait(400);
+        QVERIFY(h.screenshot(u"link-qrExpired"_s));
         QVERIFY(h.click(u"link.newQr"_s));
         QTRY_VERIFY(!shown(h, u"link.newQr"_s));
         QTRY_COMPARE(h.find(u"link.qr"_s)->opacity(), 1.0);
@@ -280,8 +311,17 @@ private slots:
         QVERIFY(h.click(u"login.linkCode"_s));
         QTRY_VERIFY(shown(h, u"link.code"_s));
         QTRY_VERIFY(h.find(u"link.code"_s)->hasActiveFocus());
+        // The empty field's caret stands before the hint, clear of its letters.
+        QQuickItem *caret = h.find(u"link.codeCaret"_s, true);
+        QVERIFY(caret);
+        QQuickItem *hint = h.find(u"link.codeHint"_s);
+        const qreal hintLeft = hint->mapToScene(QPointF(0, 0)).x();
+        const qreal caretRight = caret->mapToScene(QPointF(caret->width(), 0)).x();
+        QVERIFY2(caretRight <= hintLeft && caretRight > hintLeft - 8,
+                 qPrintable(u"caret ends at %1, hint starts at %2"_s.arg(caretRight).arg(hintLeft)));
         QTest::qWait(400);
         QVERIFY(h.screenshot(u"link-code"_s));
+        QCOMPARE(unbalanced(h, u"link.codeHelp"_s), QString());
         QCOMPARE(m_service.received(u"qr.php?action=generate"_s).size(), 0);
 
         const QString code = m_service.control(u"link/generate"_s, {{u"user"_s, u"bob"_s}}).value(u"code"_s).toString();
@@ -308,6 +348,9 @@ private slots:
         QVERIFY(h.click(u"link.redeem"_s));
         QTRY_COMPARE(textOf(h, u"link.error"_s), u"Enter the 8-character code shown on your phone"_s);
         QCOMPARE(m_service.received(u"action=redeem"_s).size(), 0);
+        QCOMPARE(h.find(u"link.error"_s)->property("color").value<QColor>(), QColor(0xE1, 0x1D, 0x48));
+        QTest::qWait(400);
+        QVERIFY(h.screenshot(u"link-codeError"_s));
 
         const QString code = m_service.control(u"link/generate"_s, {{u"user"_s, u"bob"_s}}).value(u"code"_s).toString();
         h.key(Qt::Key_A, Qt::ControlModifier);
@@ -315,6 +358,8 @@ private slots:
         QCOMPARE(textOf(h, u"link.code"_s), code);
         QVERIFY(h.click(u"link.redeem"_s));
         QTRY_VERIFY(shown(h, u"link.awaiting"_s));
+        QTest::qWait(400);
+        QVERIFY(h.screenshot(u"link-awaiting"_s));
         QVERIFY(h.click(u"link.tabQr"_s));
         QTRY_COMPARE(m_service.received(u"device_link_codes.php?action=cancel"_s).size(), 1);
         QTRY_VERIFY(shown(h, u"link.qr"_s));

@@ -119,6 +119,10 @@ private slots:
         QQuickItem *card = bob.find(u"callOverlay.card"_s, true);
         QVERIFY(bob.click(u"callOverlay.accept"_s));
         QTRY_COMPARE(text(bob, u"callOverlay.status"_s), u"Connecting…"_s);
+        // It stays so until the test brings the connections up.
+        QTest::qWait(300);
+        QCOMPARE(text(bob, u"callOverlay.status"_s), u"Connecting…"_s);
+        QVERIFY(bob.screenshot(u"callOverlay.connecting"_s));
         // The same card, changed in place.
         QCOMPARE(bob.find(u"callOverlay.card"_s, true), card);
         QCOMPARE(text(bob, u"callOverlay.header"_s), u"Kestrivel voice call"_s);
@@ -155,6 +159,23 @@ private slots:
         QVERIFY(alice.click(u"home.rail.settings"_s));
         QTRY_COMPARE(alice.state()->tab(), u"settings"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!alice.find(u"callOverlay.note"_s, true), 6000);
+    }
+
+    // Calling someone whose client is not running: the card says "Calling…" until it gives up or is ended.
+    void callingSomeoneAway()
+    {
+        ScreenHarness alice;
+        QVERIFY(start(alice, u"alice"_s, ScreenHarness::wideWidth, &m_service));
+        CallOperations ops;
+        ops.setController(alice.state()->calls());
+        ops.start(QUrl(), u"Carol Chen"_s, idOf(u"carol"_s));
+        QTRY_VERIFY(alice.find(u"callOverlay.card"_s, true));
+        QTRY_COMPARE(text(alice, u"callOverlay.status"_s), u"Calling…"_s);
+        QTest::qWait(450); // the layer's entry
+        QCOMPARE(text(alice, u"callOverlay.status"_s), u"Calling…"_s);
+        QVERIFY(alice.screenshot(u"callOverlay.calling"_s));
+        alice.state()->calls()->hangup();
+        QTRY_COMPARE(alice.state()->calls()->phase(), CallPhase::Idle);
     }
 
     // A call that rings while the window is not focused: the window turns into the compact call window, which

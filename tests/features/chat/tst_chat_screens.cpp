@@ -223,6 +223,8 @@ private slots:
         QVERIFY(h.type(u"chat.searchField"_s, u"zzz"_s));
         QTRY_VERIFY(h.find(u"chat.empty"_s, true));
         QCOMPARE(text(h, u"chat.empty"_s), u"No messages yet — say hi"_s);
+        QTest::qWait(300);
+        QVERIFY(h.screenshot(u"chat.empty"_s));
         QVERIFY(h.click(u"chat.search"_s));
         QTRY_COMPARE(messages(h)->rowCount(), all);
         QVERIFY(h.click(u"chat.search"_s));
@@ -331,6 +333,11 @@ private slots:
         const qint64 id = sendToAlice(u"bob"_s, {{u"type"_s, u"image"_s}, {u"file_path"_s, picture.url()}});
         QTRY_VERIFY_WITH_TIMEOUT(h.find(u"chat.message.%1.photoBroken"_s.arg(id), true), 60000);
         QTRY_VERIFY(picture.closedByClient());
+        if (announced) {
+            reveal(h, id);
+            QTest::qWait(300);
+            QVERIFY(h.screenshot(u"chat.photoBroken"_s));
+        }
         const qint64 after = residentBytes();
         qInfo("resident before %lld MB, after %lld MB; %lld MB served", before >> 20, after >> 20,
               picture.sent() >> 20);

@@ -420,6 +420,8 @@ private slots:
         h.typeText(u"zzz"_s);
         QTRY_VERIFY(h.find(u"sidebar.empty"_s, true));
         QCOMPARE(text(h, u"sidebar.empty"_s), u"No results"_s);
+        QTest::qWait(400);
+        QVERIFY(h.screenshot(u"home.noResults"_s));
     }
 
     // A message from bob moves his conversation to the top with an unread badge; its text stays text.
@@ -441,6 +443,23 @@ private slots:
         // Interpreted as markup it would be as wide as "bold & more"; as text it is much wider.
         QVERIFY2(preview->property("implicitWidth").toReal() > 150, "the preview was read as markup");
         QTRY_COMPARE(text(h, u"home.rail.chats.badge"_s), QString::number(h.state()->unreadTotal()));
+    }
+
+    // More than 99 unread messages read "99+" on the row.
+    void manyUnread()
+    {
+        ScreenHarness h;
+        QVERIFY(startHome(h, ScreenHarness::wideWidth));
+        qint64 convId = 0;
+        for (int i = 0; i < 100; ++i)
+            convId = m_service.control(u"send"_s, {{u"from"_s, u"carol"_s}, {u"to"_s, u"alice"_s},
+                                                   {u"content"_s, u"Message %1"_s.arg(i + 1)}})
+                         .value(u"conversation_id"_s).toInteger();
+        QVERIFY(convId > 0);
+        const QString row = u"sidebar.row.%1"_s.arg(convId);
+        QTRY_COMPARE_WITH_TIMEOUT(text(h, row + u".unread"_s), u"99+"_s, 15000);
+        QTest::qWait(700);
+        QVERIFY(h.screenshot(u"home.manyUnread"_s));
     }
 
     // The row menu pins, mutes and deletes the conversation it was opened on, and names each action (and, for
@@ -482,8 +501,12 @@ private slots:
         if (entry == 0) {
             QTRY_VERIFY(h.find(row + u".pin"_s, true));
             QTRY_COMPARE(model->index(0, 0).data(ConversationListModel::ConvIdRole).toInt(), convId);
+            QTest::qWait(700);
+            QVERIFY(h.screenshot(u"home.pinned"_s));
         } else if (entry == 1) {
             QTRY_VERIFY(h.find(row + u".muted"_s, true));
+            QTest::qWait(400);
+            QVERIFY(h.screenshot(u"home.muted"_s));
         } else {
             QTRY_VERIFY(!titles(h).contains(u"Weekend Trip"_s));
             QTRY_VERIFY(!h.find(row, true));

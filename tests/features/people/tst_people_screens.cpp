@@ -131,6 +131,8 @@ private slots:
         QTRY_VERIFY(shown(h, u"contacts.empty"_s));
         QCOMPARE(text(h, u"contacts.empty.title"_s), u"No contacts yet"_s);
         QCOMPARE(text(h, u"contacts.empty.text"_s), u"Tap + to find people."_s);
+        QTest::qWait(400);
+        QVERIFY(h.screenshot(u"contacts.empty"_s));
         // The filter is local: only the panel's own load reached the service.
         QCOMPARE(m_service.received(u"users.php?action=search"_s).size(), 0);
         for (int i = 0; i < 5; ++i)
@@ -177,7 +179,12 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(m_service.received(u"users.php?action=search"_s).size(), 0);
         QVERIFY(shown(h, u"newChat.actions"_s));
+        // The search on its way: the field's spinner.
+        m_service.control(u"delay"_s, {{u"path"_s, u"users.php?action=search"_s}, {u"ms"_s, 2000}});
         h.typeText(u"ob"_s);
+        QTRY_VERIFY(h.find(u"newChat.search"_s)->property("busy").toBool());
+        QTest::qWait(300);
+        QVERIFY(h.screenshot(u"newChat.searching"_s));
         QTRY_VERIFY(!shown(h, u"newChat.actions"_s));
         const int bob = userId(h, u"bob"_s);
         QTRY_VERIFY(shown(h, u"newChat.person.%1"_s.arg(bob)));
@@ -190,6 +197,9 @@ private slots:
         h.typeText(u"zzz"_s);
         QTRY_COMPARE(text(h, u"newChat.empty"_s), u"No one found"_s);
         QTRY_VERIFY(shown(h, u"newChat.empty"_s));
+        QTRY_VERIFY(!h.find(u"newChat.search"_s)->property("busy").toBool());
+        QTest::qWait(300);
+        QVERIFY(h.screenshot(u"newChat.empty"_s));
         for (int i = 0; i < 4; ++i)
             h.key(Qt::Key_Backspace);
         QTRY_VERIFY(shown(h, u"newChat.person.%1"_s.arg(bob)));

@@ -194,6 +194,23 @@ private slots:
         QCOMPARE(h.find(u"status.card.2"_s), bobCard.data());
     }
 
+    // The panel's first load on its way: the spinner alone, at both widths.
+    void firstLoad()
+    {
+        m_service.control(u"delay"_s, {{u"path"_s, u"statuses.php?action=list"_s}, {u"ms"_s, 8000},
+                                       {u"times"_s, QJsonValue()}});
+        ScreenHarness h;
+        QVERIFY(h.start({.width = ScreenHarness::wideWidth, .user = u"alice"_s, .service = &m_service}));
+        QTRY_VERIFY(h.find(u"home.rail.status"_s, true));
+        QTest::qWait(500);
+        QVERIFY(h.click(u"home.rail.status"_s));
+        QTRY_VERIFY(h.find(u"status.spinner"_s, true));
+        QVERIFY(!h.find(u"status.list"_s, true));
+        QVERIFY(screenshots(h, u"statusPanel.loading"_s));
+        QVERIFY(h.find(u"status.spinner"_s, true));
+        m_service.control(u"clear-faults"_s);
+    }
+
     // Dave sees nobody's statuses: the empty state under his row and the tiles; his own status is counted on
     // his row, and a failed reload keeps what is shown.
     void emptyPanel()

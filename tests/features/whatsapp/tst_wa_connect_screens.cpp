@@ -3,6 +3,7 @@
 
 #include "app/app_state_operations.h"
 #include "qr_code.h"
+#include "support/inked_lines.h"
 #include "support/screen_harness.h"
 #include "wa_connect_controller.h"
 
@@ -50,8 +51,17 @@ class WaConnectScreensTest : public QObject
     {
         return int(m_service.received(u"whatsapp-connection.php?action="_s + action).size());
     }
-    // Dave's home with the linking page pushed on the pane, polling every 150 ms.
+    // Dave's home with the linking page pushed on the pane, polling every 150 ms, its first answer in.
     bool openPage(ScreenHarness &h)
+    {
+        if (!pushPage(h))
+            return false;
+        if (!QTest::qWaitFor([&] { return text(h, u"waConnect.status"_s) != u"Checking…"_s; }, 5000))
+            return false;
+        QTest::qWait(450); // the push transition, which takes no input
+        return true;
+    }
+    bool pushPage(ScreenHarness &h)
     {
         if (!h.start({.width = ScreenHarness::wideWidth, .user = u"dave"_s, .service = &m_service}))
             return false;
@@ -67,9 +77,6 @@ class WaConnectScreensTest : public QObject
         if (!controller)
             return false;
         controller->setTimings({.poll = 150ms, .relinkPause = 200ms});
-        if (!QTest::qWaitFor([&] { return text(h, u"waConnect.status"_s) != u"Checking…"_s; }, 5000))
-            return false;
-        QTest::qWait(450); // the push transition, which takes no input
         return true;
     }
 
@@ -96,9 +103,23 @@ private slots:
         QVERIFY(shown(h, u"waConnect.qrGlyph"_s));
         QVERIFY(shown(h, u"waConnect.phoneCard"_s));
         QVERIFY(!shown(h, u"waConnect.linkedCard"_s));
+        // The scan instruction wraps into lines of about equal length at both widths, no word alone on the last.
+        for (const int width : {ScreenHarness::narrowWidth, ScreenHarness::wideWidth}) {
+            h.resize(width);
+            QQuickItem *hint = h.find(u"waConnect.scanHint"_s);
+            QTRY_VERIFY(hint->width() <= hint->parentItem()->width());
+            QTest::qWait(150);
+            QCOMPARE(unbalancedLines(h.grab(), hint), QString());
+        }
         QVERIFY(shoot(h, u"waConnect.notConnected"_s));
 
+        // The service takes its time to connect: a spinner where the QR will be.
+        m_service.control(u"delay"_s, {{u"path"_s, u"whatsapp-connection.php?action=connect"_s}, {u"ms"_s, 3000}});
         QVERIFY(h.click(u"waConnect.main"_s));
+        QTRY_COMPARE(text(h, u"waConnect.status"_s), u"Getting QR…"_s);
+        QCOMPARE(h.find(u"waConnect.status"_s)->property("color").value<QColor>(), QColor(0x66, 0x77, 0x81));
+        QVERIFY(shown(h, u"waConnect.qrSpinner"_s));
+        QVERIFY(shoot(h, u"waConnect.gettingQr"_s));
         QTRY_COMPARE(text(h, u"waConnect.status"_s), u"Waiting for scan"_s);
         QVERIFY(shown(h, u"waConnect.qr"_s));
         QVERIFY(h.find(u"waConnect.qr"_s)->property("text").toString().startsWith(u"2@"_s));
@@ -144,6 +165,23 @@ private slots:
         QTRY_COMPARE(sent(u"disconnect"_s), 1);
         QTRY_COMPARE(text(h, u"waConnect.status"_s), u"Not connected"_s);
         QCOMPARE(h.state()->account()->waOnline(), std::optional(false));
+    }
+
+    // Until the service's first answer: "Checking…" in the secondary colour.
+    void checking()
+    {
+        m_service.control(u"delay"_s, {{u"path"_s, u"whatsapp-connection.php?action=status"_s}, {u"ms"_s, 8000},
+                                       {u"times"_s, QJsonValue()}});
+        ScreenHarness h;
+        QVERIFY(pushPage(h));
+        QCOMPARE(text(h, u"waConnect.status"_s), u"Checking…"_s);
+        QCOMPARE(h.find(u"waConnect.status"_s)->property("color").value<QColor>(), QColor(0x66, 0x77, 0x81));
+        QTest::qWait(450);
+        QCOMPARE(text(h, u"waConnect.status"_s), u"Checking…"_s);
+        QVERIFY(shoot(h, u"waConnect.checking"_s));
+        m_service.control(u"clear-faults"_s);
+        // One poll at a time: the next one goes once the held one is answered.
+        QTRY_COMPARE_WITH_TIMEOUT(text(h, u"waConnect.status"_s), u"Not connected"_s, 20000);
     }
 
     // Linked but offline: the offline card and Link again, which disconnects, waits and connects for a new QR.
