@@ -4,6 +4,7 @@
 
 #include "channel_switch.h"
 #include "home_rules.h"
+#include "hovered_row.h"
 #include "core/system/window_service.h"
 #include "dust_transition.h"
 #include "support/screen_test.h"
