@@ -1,23 +1,16 @@
 // Windows engine host: the Qt Quick view lives in a plain child window that the launcher adopts into its own
 // top-level window (Qt sees that child through QWindow::fromWinId); the launcher's messages reach the plugins'
 // delegates first. Built with Qt on Windows only.
-#include "kestrivel_app_host.h"
+#include "engine_handles.h"
 #include "kestrivel_engine.h"
-#include "plugin_registry.h"
 #include "top_level_window_delegates.h"
 
 #include <windows.h>
 #include <dwmapi.h>
 
 #include <QEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QLibrary>
-#include <QPointer>
-#include <QQmlEngine>
-#include <QQuickItem>
 #include <QQuickWindow>
-#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -27,23 +20,14 @@
 #include <memory>
 #include <vector>
 
-#include "engine_handles.h"
-
 namespace {
 
 constexpr wchar_t kHostWindowClass[] = L"KESTRIVEL_ENGINE_VIEW";
 constexpr unsigned int kBaseDpi = 96;
 
-int g_argc = 1;
-char g_arg0[] = "Kestrivel";
-char *g_argv[] = {g_arg0, nullptr};
+struct WindowsViewController;
 
-std::map<KvPluginRegistrar *, KvViewController *> g_registrarOwners;
-
-QString fromWide(const wchar_t *text)
-{
-    return text ? QString::fromWCharArray(text) : QString();
-}
+std::map<KvPluginRegistrar *, WindowsViewController *> g_registrarOwners;
 
 HINSTANCE engineModule()
 {
@@ -54,39 +38,57 @@ HINSTANCE engineModule()
 }
 
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+HWND createHostWindow(int width, int height);
 
-} // namespace
-
-struct KvViewController : AppHost
+struct WindowsViewController final : KvViewController
 {
-    KvProject project;
-    std::unique_ptr<QGuiApplication> ownApp;
-    std::unique_ptr<QQmlEngine> qml;
     HWND host = nullptr;                    // the child window the launcher adopts
     std::unique_ptr<QWindow> foreignHost;   // Qt's handle on `host`, parent of the Quick window
     std::unique_ptr<QQuickWindow> win;
-    QLibrary library;
-    KvAppEntry entry = nullptr;
-    KvEngine engineHandle{this};
-    KvView viewHandle{this};
-    std::map<QString, std::unique_ptr<KvPluginRegistrar>> registrars;
-    std::vector<std::pair<KvVoidCallback, void *>> frameCallbacks;
     std::vector<std::pair<int, KvTopLevelWindowProcDelegate>> delegates;
     int nextDelegateId = 1;
-    bool rootIsReady = false;
-    bool frameScheduled = false;
     HWND cloakedTop = nullptr; // the launcher's window while it is shown for the first frame only
 
-    QQmlEngine *qmlEngine() override { return qml.get(); }
-    QQuickWindow *window() override { return win.get(); }
-    QStringList arguments() const override { return project.arguments; }
-    QString assetsPath() const override { return project.assetsPath; }
-
-    void rootReady() override
+    ~WindowsViewController() override
     {
-        rootIsReady = true;
-        scheduleFrame();
+        if (host && IsWindow(host)) {
+            SetWindowLongPtrW(host, GWLP_USERDATA, 0);
+            DestroyWindow(host);
+        }
     }
+
+    QQuickWindow *window() override { return win.get(); }
+
+    bool createWindow(int width, int height) override
+    {
+        host = createHostWindow(width, height);
+        if (!host) {
+            std::fprintf(stderr, "engine: cannot create the view window (%lu)\n", GetLastError());
+            return false;
+        }
+        SetWindowLongPtrW(host, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        foreignHost.reset(QWindow::fromWinId(reinterpret_cast<WId>(host)));
+        win = std::make_unique<QQuickWindow>();
+        win->setParent(foreignHost.get());
+        fitToHost();
+        win->show();
+        return true;
+    }
+
+    void releaseWindow() override
+    {
+        for (auto &[name, registrar] : registrars)
+            g_registrarOwners.erase(registrar.get());
+        delegates.clear();
+    }
+
+    void destroyWindow() override
+    {
+        win.reset();
+        foreignHost.reset();
+    }
+
+    void registrarMade(KvPluginRegistrar *registrar) override { g_registrarOwners[registrar] = this; }
 
     // The host is sized in physical pixels by the launcher; Qt windows are placed in device-independent ones.
     void fitToHost()
@@ -99,19 +101,11 @@ struct KvViewController : AppHost
         win->setGeometry(0, 0, qRound((client.right - client.left) / ratio), qRound((client.bottom - client.top) / ratio));
     }
 
-    void fireFrameCallbacks()
-    {
-        auto callbacks = std::move(frameCallbacks);
-        frameCallbacks.clear();
-        for (auto &[callback, data] : callbacks)
-            callback(data);
-    }
-
     // The first frame waits for the application's root and is drawn once, on screen. The launcher's window is
     // still hidden then, so the view is not exposed: the top-level window is shown cloaked (laid out and drawn
     // to, but not composed onto the desktop), and uncloaked once the frame callbacks, the launcher's show among
     // them, have run. No second, offscreen rendering of the same frame.
-    void scheduleFrame()
+    void scheduleFrame() override
     {
         if (!rootIsReady || frameScheduled || frameCallbacks.empty() || !win)
             return;
@@ -119,7 +113,7 @@ struct KvViewController : AppHost
         QObject::connect(win.get(), &QQuickWindow::frameSwapped, win.get(), [this] {
             frameScheduled = false;
             QObject::disconnect(win.get(), &QQuickWindow::frameSwapped, win.get(), nullptr);
-            fireFrameCallbacks();
+            runFrameCallbacks();
             uncloak();
         }, Qt::QueuedConnection);
         if (!win->isExposed()) {
@@ -129,7 +123,7 @@ struct KvViewController : AppHost
                 QObject::disconnect(win.get(), &QQuickWindow::frameSwapped, win.get(), nullptr);
                 QTimer::singleShot(0, win.get(), [this] {
                     frameScheduled = false;
-                    fireFrameCallbacks();
+                    runFrameCallbacks();
                 });
                 return;
             }
@@ -151,11 +145,9 @@ struct KvViewController : AppHost
     }
 };
 
-namespace {
-
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    auto *controller = reinterpret_cast<KvViewController *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto *controller = reinterpret_cast<WindowsViewController *>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (controller) {
         switch (message) {
         case WM_SIZE:
@@ -188,120 +180,19 @@ HWND createHostWindow(int width, int height)
                            HWND_MESSAGE, nullptr, engineModule(), nullptr);
 }
 
+WindowsViewController *of(KvViewController *controller)
+{
+    return static_cast<WindowsViewController *>(controller);
+}
+
 } // namespace
 
+std::unique_ptr<KvViewController> newViewController()
+{
+    return std::make_unique<WindowsViewController>();
+}
+
 extern "C" {
-
-KvProject *KvProjectCreate(const KvProjectProperties *p)
-{
-    if (!p)
-        return nullptr;
-    auto *project = new KvProject;
-    project->assetsPath = fromWide(p->assets_path);
-    project->icuDataPath = fromWide(p->icu_data_path);
-    project->libraryPath = fromWide(p->aot_library_path);
-    project->entrypoint = p->entrypoint ? QByteArray(p->entrypoint) : QByteArray();
-    for (int i = 0; i < p->entrypoint_argc; ++i)
-        project->arguments.append(QString::fromUtf8(p->entrypoint_argv[i] ? p->entrypoint_argv[i] : ""));
-    return project;
-}
-
-void KvProjectDestroy(KvProject *project)
-{
-    delete project;
-}
-
-KvViewController *KvViewControllerCreate(int width, int height, KvProject *project)
-{
-    if (!project)
-        return nullptr;
-    auto c = std::make_unique<KvViewController>();
-    c->project = *project;
-    if (!QGuiApplication::instance()) {
-        QGuiApplication::setApplicationName(QStringLiteral("Kestrivel"));
-        c->ownApp = std::make_unique<QGuiApplication>(g_argc, g_argv);
-    }
-    // The launcher's message loop and its WM_DESTROY end the process, not Qt's last window.
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-
-    c->library.setFileName(c->project.libraryPath);
-    if (!QFileInfo::exists(c->project.libraryPath) || !c->library.load()) {
-        std::fprintf(stderr, "engine: cannot load the application library %s: %s\n",
-                     qPrintable(c->project.libraryPath), qPrintable(c->library.errorString()));
-        return nullptr;
-    }
-    const QByteArray entryName = c->project.entrypoint.isEmpty() ? QByteArray(KESTRIVEL_APP_ENTRY) : c->project.entrypoint;
-    c->entry = reinterpret_cast<KvAppEntry>(c->library.resolve(entryName.constData()));
-    if (!c->entry) {
-        std::fprintf(stderr, "engine: the application library has no entry %s\n", entryName.constData());
-        return nullptr;
-    }
-
-    c->host = createHostWindow(width, height);
-    if (!c->host) {
-        std::fprintf(stderr, "engine: cannot create the view window (%lu)\n", GetLastError());
-        return nullptr;
-    }
-    SetWindowLongPtrW(c->host, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c.get()));
-    c->foreignHost.reset(QWindow::fromWinId(reinterpret_cast<WId>(c->host)));
-    c->qml = std::make_unique<QQmlEngine>();
-    c->win = std::make_unique<QQuickWindow>();
-    c->win->setParent(c->foreignHost.get());
-    c->fitToHost();
-    c->win->show();
-
-    KvViewController *raw = c.get();
-    // The application's entry runs on the first turn of the event loop, after the plugins are registered.
-    QTimer::singleShot(0, qApp, [raw] { raw->entry(raw); });
-    return c.release();
-}
-
-void KvViewControllerDestroy(KvViewController *controller)
-{
-    if (!controller)
-        return;
-    for (auto &[name, registrar] : controller->registrars)
-        g_registrarOwners.erase(registrar.get());
-    controller->delegates.clear();
-    if (controller->win) {
-        const auto children = controller->win->contentItem()->childItems();
-        for (QQuickItem *item : children)
-            delete item;
-    }
-    controller->win.reset();
-    controller->foreignHost.reset();
-    controller->qml.reset();
-    // The plugins registered here end with the engine, once nothing of the window or the QML engine uses them
-    // (those on the window went with it).
-    for (const auto &entry : controller->registrars)
-        PluginRegistry::instance().destroy(entry.first);
-    if (controller->host && IsWindow(controller->host)) {
-        SetWindowLongPtrW(controller->host, GWLP_USERDATA, 0);
-        DestroyWindow(controller->host);
-    }
-    // As on Linux: the application library and the Qt application stay until the process ends, for their statics.
-    auto app = std::move(controller->ownApp);
-    delete controller;
-    app.release();
-}
-
-KvEngine *KvViewControllerGetEngine(KvViewController *controller)
-{
-    return controller && controller->qml ? &controller->engineHandle : nullptr;
-}
-
-KvView *KvViewControllerGetView(KvViewController *controller)
-{
-    return controller && controller->win ? &controller->viewHandle : nullptr;
-}
-
-void KvViewControllerForceRedraw(KvViewController *controller)
-{
-    if (!controller || !controller->win)
-        return;
-    controller->win->update();
-    controller->scheduleFrame();
-}
 
 bool KvViewControllerHandleTopLevelWindowProc(KvViewController *controller, void *hwnd, unsigned int message,
                                               uintptr_t wparam, intptr_t lparam, intptr_t *result)
@@ -309,7 +200,7 @@ bool KvViewControllerHandleTopLevelWindowProc(KvViewController *controller, void
     if (!controller)
         return false;
     // A copy: a delegate may remove itself (or another) while it runs.
-    const auto delegates = controller->delegates;
+    const auto delegates = of(controller)->delegates;
     for (const auto &[id, delegate] : delegates) {
         if (auto answer = delegate(static_cast<HWND>(hwnd), message, wparam, lparam)) {
             if (result)
@@ -322,40 +213,18 @@ bool KvViewControllerHandleTopLevelWindowProc(KvViewController *controller, void
 
 void *KvViewGetNativeWindow(KvView *view)
 {
-    return view ? view->controller->host : nullptr;
+    return view ? of(view->controller)->host : nullptr;
 }
 
 void KvEngineReloadSystemFonts(KvEngine *engine)
 {
-    if (!engine || !engine->controller->win)
+    if (!engine || !engine->controller->window())
         return;
     // Qt has no public way to re-read the installed fonts; the font-change event makes Qt Quick lay its text out
     // again, which picks up a newly installed family.
     QEvent fontChange(QEvent::ApplicationFontChange);
     QCoreApplication::sendEvent(qApp, &fontChange);
-    engine->controller->win->update();
-}
-
-void KvEngineSetNextFrameCallback(KvEngine *engine, KvVoidCallback callback, void *userData)
-{
-    if (!engine || !callback)
-        return;
-    engine->controller->frameCallbacks.emplace_back(callback, userData);
-    engine->controller->scheduleFrame();
-}
-
-KvPluginRegistrar *KvEngineGetRegistrarForPlugin(KvEngine *engine, const char *pluginName)
-{
-    if (!engine || !pluginName)
-        return nullptr;
-    auto &slot = engine->controller->registrars[QString::fromUtf8(pluginName)];
-    if (!slot) {
-        slot = std::make_unique<KvPluginRegistrar>();
-        slot->name = QString::fromUtf8(pluginName);
-        slot->window = engine->controller->win.get();
-        g_registrarOwners[slot.get()] = engine->controller;
-    }
-    return slot.get();
+    engine->controller->window()->update();
 }
 
 unsigned int KvGetDpiForMonitor(void *monitor)

@@ -1,6 +1,6 @@
 // The core as QML reaches it: the state's operations of each result kind called from QML against the development
 // service, the call controllers' operations, the enums, and the process-wide singletons.
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 
 #include "core/calls/call_controller.h"
 #include "core/calls/wa_call_controller.h"
@@ -46,11 +46,9 @@ const QByteArray probeRoot = R"(
 
 } // namespace
 
-class QmlOperationsTest : public QObject
+class QmlOperationsTest : public ScreenTest
 {
     Q_OBJECT
-
-    DevService m_service;
 
     bool call(ScreenHarness &h, const QString &name, const QString &args)
     {
@@ -58,14 +56,9 @@ class QmlOperationsTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_service.start());
-    }
-
     void init()
     {
-        QVERIFY(m_service.control(u"reset"_s).value(u"success"_s).toBool());
+        ScreenTest::init();
         ScreenHarness::browser().opened.clear();
     }
 

@@ -1,7 +1,7 @@
 // The state as a screen sees it, from QML: the state and both call controllers reached through the root's one
 // property, bindings re-evaluated only by their own family's signal (a running call's seconds leave every state
 // binding alone), and an operation of each result kind.
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 #include "support/family_spies.h"
 
 #include "core/calls/call_controller.h"
@@ -72,11 +72,9 @@ const QByteArray probeRoot = R"(
 
 } // namespace
 
-class QmlStateTest : public QObject
+class QmlStateTest : public ScreenTest
 {
     Q_OBJECT
-
-    DevService m_service;
 
     static int count(QQuickItem *probe, const char *name)
     {
@@ -93,11 +91,6 @@ class QmlStateTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_service.start());
-    }
-
     void familiesAndOperations()
     {
         ScreenHarness h;

@@ -1,6 +1,6 @@
 // The root view as the entry builds it: the state handed over at creation, init after, dispose when the root goes;
 // two roots on two engines in one process; the placeholder's picture; the harness's own guarantees.
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 
 #include <QCoroTask>
 #include <QQmlComponent>
@@ -12,18 +12,11 @@
 using namespace Qt::Literals::StringLiterals;
 using Stage = AppState::AuthStage;
 
-class RootTest : public QObject
+class RootTest : public ScreenTest
 {
     Q_OBJECT
 
-    DevService m_service;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_service.start());
-    }
-
     // The root reads the stage it was handed: the sign-in screen's place without a stored session, the home
     // screen's with one.
     void placeholderShowsStage_data()

@@ -5,7 +5,7 @@
 #include "photo_cache.h"
 #include "qr_read.h"
 #include "scripted_http_server.h"
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 
 #include <utility>
 #include <QBuffer>
@@ -211,12 +211,7 @@ private slots:
         QVERIFY(m_h.screenshot(u"widgets-illustrations"_s));
     }
 
-    void backgrounds_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("wide") << ScreenHarness::wideWidth;
-        QTest::newRow("narrow") << ScreenHarness::narrowWidth;
-    }
+    void backgrounds_data() { ScreenTest::widths(); }
     void backgrounds()
     {
         QFETCH(int, width);

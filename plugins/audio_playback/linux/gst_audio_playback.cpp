@@ -4,7 +4,7 @@
 
 #include "plugin_registry.h"
 
-#include "pcm_app_sink.h"
+#include "gst_pcm.h"
 
 #include <QDebug>
 #include <cstring>
@@ -24,7 +24,7 @@ GstElement *buildSink(const QString &description, int rate, const std::shared_pt
 {
     if (description != u"appsink")
         return KvGst::binFromDescription(description.isEmpty() ? QStringLiteral("autoaudiosink") : description, error);
-    return KvGst::pcmAppSinkBin<GstPcmOutput, &GstPcmOutput::deliverSinkSamples>(rate, false, relay);
+    return KvGst::pcmAppSinkBin<GstPcmOutput, &GstPcmOutput::deliverSinkSamples>(rate, false, true, relay);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "gst_audio_playback.h"
 
-#include "pcm_app_sink.h"
+#include "gst_pcm.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ GstElement *GstAudioPlayer::buildSink(QString *error)
         return gst_element_factory_make("autoaudiosink", nullptr);
     if (description != u"appsink")
         return KvGst::binFromDescription(description, error);
-    return KvGst::pcmAppSinkBin<GstAudioPlayerEvents, &GstAudioPlayerEvents::onSamples>(sinkRate, true, m_relay);
+    return KvGst::pcmAppSinkBin<GstAudioPlayerEvents, &GstAudioPlayerEvents::onSamples>(sinkRate, true, true, m_relay);
 }
 
 void GstAudioPlayer::onPipelineMessage(GstMessageType type, const QString &error)

@@ -1,5 +1,6 @@
 #include "gst_audio_recording.h"
 
+#include "gst_pcm.h"
 #include "gst_voice_recorder.h"
 
 #include "plugin_registry.h"
@@ -13,12 +14,6 @@ GstElement *make(const char *factory)
 {
     return gst_element_factory_make(factory, nullptr);
 }
-
-struct SinkContext
-{
-    std::shared_ptr<KvGst::OwnerRelay> relay;
-    std::atomic<bool> sawAudio{false};
-};
 
 } // namespace
 
@@ -73,11 +68,7 @@ QCoro::Task<QString> GstPcmCapture::start(std::chrono::milliseconds timeout, boo
         KvGst::disposePipeline(m_pipeline);
         co_return QStringLiteral("microphone source \"%1\" gives no audio").arg(m_source);
     }
-    auto *context = new SinkContext{m_relay};
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = &GstPcmCapture::onSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, context,
-                               [](gpointer data) { delete static_cast<SinkContext *>(data); });
+    KvGst::deliverPcm<GstPcmCapture, &GstPcmCapture::onChunk>(sink, m_relay);
     KvGst::watchBus(m_pipeline, m_relay, &GstPcmCapture::onBusMessage);
 
     auto started = std::shared_ptr<MediaCompletion>(new MediaCompletion, [](MediaCompletion *c) { c->deleteLater(); });
@@ -111,23 +102,6 @@ QCoro::Task<QString> GstPcmCapture::start(std::chrono::milliseconds timeout, boo
     co_return QString();
 }
 
-GstFlowReturn GstPcmCapture::onSample(GstAppSink *sink, gpointer data)
-{
-    auto *context = static_cast<SinkContext *>(data);
-    GstSample *sample = gst_app_sink_pull_sample(sink);
-    if (!sample)
-        return GST_FLOW_OK;
-    GstBuffer *buffer = gst_sample_get_buffer(sample);
-    GstMapInfo map;
-    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        QByteArray pcm(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
-        gst_buffer_unmap(buffer, &map);
-        context->relay->post<GstPcmCapture>([pcm](GstPcmCapture *capture) { capture->onChunk(pcm); });
-    }
-    gst_sample_unref(sample);
-    return GST_FLOW_OK;
-}
-
 void GstPcmCapture::onChunk(const QByteArray &pcm)
 {
     if (m_stopped)
@@ -142,15 +116,10 @@ void GstPcmCapture::onChunk(const QByteArray &pcm)
 
 void GstPcmCapture::onBusMessage(GstMessageType type, const QString &error)
 {
-    const QString text = type == GST_MESSAGE_EOS ? QStringLiteral("the microphone stopped") : error;
-    if (m_started && !m_started->isFinished()) {
-        m_startError = text;
-        m_started->finish();
-        return;
-    }
-    if (!m_stopped && m_running) {
+    QString failure;
+    if (KvGst::microphoneFails(type, error, m_started.get(), m_startError, &failure) && !m_stopped && m_running) {
         stop();
-        Q_EMIT failed(text);
+        Q_EMIT failed(failure);
     }
 }
 

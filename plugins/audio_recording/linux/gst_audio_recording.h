@@ -30,7 +30,6 @@ public:
     bool isStopped() const override { return m_stopped; }
 
 private:
-    static GstFlowReturn onSample(GstAppSink *sink, gpointer data);
     void onChunk(const QByteArray &pcm);
     void onBusMessage(GstMessageType type, const QString &error);
 

@@ -1,5 +1,7 @@
 #include "gst_microphone.h"
 
+#include "gst_pcm.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -125,15 +127,10 @@ void GstMicrophone::onFirstAudio()
 
 void GstMicrophone::onBusMessage(GstMessageType type, const QString &error)
 {
-    const QString text = type == GST_MESSAGE_EOS ? QStringLiteral("the microphone stopped") : error;
-    if (m_started && !m_started->isFinished()) {
-        m_startError = text;
-        m_started->finish();
-        return;
-    }
-    if (!m_stopped && m_running) {
+    QString failure;
+    if (KvGst::microphoneFails(type, error, m_started.get(), m_startError, &failure) && !m_stopped && m_running) {
         stop();
-        Q_EMIT ended(text);
+        Q_EMIT ended(failure);
     }
 }
 

@@ -3,7 +3,7 @@
 #include "gst_microphone.h"
 #include "gst_peer_connection.h"
 
-#include <gst/app/gstappsink.h>
+#include "gst_pcm.h"
 
 #include <QDebug>
 
@@ -25,40 +25,9 @@ GstElement *make(const char *factory)
 
 GstElement *buildSpeaker(const Context &context, QString *error)
 {
-    if (context.speakerSink == u"appsink") {
-        GstElement *bin = gst_bin_new(nullptr);
-        GstElement *caps = make("capsfilter");
-        GstElement *sink = make("appsink");
-        GstCaps *raw = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT,
-                                           GstMicrophone::sampleRate, "channels", G_TYPE_INT, 1, nullptr);
-        g_object_set(caps, "caps", raw, nullptr);
-        gst_caps_unref(raw);
-        g_object_set(sink, "sync", FALSE, nullptr);
-        GstAppSinkCallbacks callbacks{};
-        callbacks.new_sample = [](GstAppSink *appsink, gpointer data) -> GstFlowReturn {
-            GstSample *sample = gst_app_sink_pull_sample(appsink);
-            if (!sample)
-                return GST_FLOW_OK;
-            GstMapInfo map;
-            GstBuffer *buffer = gst_sample_get_buffer(sample);
-            if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                QByteArray pcm(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
-                gst_buffer_unmap(buffer, &map);
-                KvGst::OwnerRelay::of(data).post<GstPeerConnection>(
-                    [pcm](GstPeerConnection *pc) { pc->deliverSpeakerSamples(pcm); });
-            }
-            gst_sample_unref(sample);
-            return GST_FLOW_OK;
-        };
-        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, KvGst::OwnerRelay::hold(context.relay),
-                                   &KvGst::OwnerRelay::releaseData);
-        gst_bin_add_many(GST_BIN(bin), caps, sink, nullptr);
-        gst_element_link(caps, sink);
-        GstPad *pad = gst_element_get_static_pad(caps, "sink");
-        gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
-        gst_object_unref(pad);
-        return bin;
-    }
+    if (context.speakerSink == u"appsink")
+        return KvGst::pcmAppSinkBin<GstPeerConnection, &GstPeerConnection::deliverSpeakerSamples>(
+            GstMicrophone::sampleRate, false, false, context.relay);
     const QString description = context.speakerSink.isEmpty() ? QStringLiteral("autoaudiosink") : context.speakerSink;
     return KvGst::binFromDescription(description, error);
 }

@@ -3,12 +3,13 @@ import Kestrivel.Shell
 import QtQuick.Controls
 import Kestrivel.Theme
 
-// A tooltip for the item it fills, shown after the theme's hover delay. Its own tooltip rather than the window's
-// shared one, so a panel that goes while its tip shows takes the tip with it.
+// A tooltip for the item it fills, shown after `delay` ms of hovering (the theme's by default). Its own tooltip
+// rather than the window's shared one, so a row or panel that goes while its tip shows takes the tip with it.
 Item {
     id: tip
 
     property string text
+    property int delay: Brand.light.tooltipDelay
 
     anchors.fill: parent
 
@@ -18,6 +19,6 @@ Item {
         parent: tip
         text: tip.text
         visible: hover.hovered && tip.text !== ""
-        delay: Brand.light.tooltipDelay
+        delay: tip.delay
     }
 }

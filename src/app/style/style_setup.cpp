@@ -18,7 +18,8 @@ void applyApplicationStyle()
         QQuickStyle::setStyle(QStringLiteral("Kestrivel.Style"));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-        // Only what the Parts leave to the toolkit takes these: selection, default dialog text, plain controls.
+        // Only what the brand's own colours leave to the toolkit takes these: selection, default dialog text, plain
+        // controls.
         using T = BrandTheme;
         QPalette p;
         p.setColor(QPalette::Window, T::pageBackground());

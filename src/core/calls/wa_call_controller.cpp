@@ -2,6 +2,7 @@
 
 #include "call_json.h"
 #include "core/api/api_client.h"
+#include "core/models/digits.h"
 #include "ice_configuration.h"
 #include "wa_call_session.h"
 
@@ -15,15 +16,6 @@
 #include <QtEndian>
 
 namespace {
-
-QString digitsOf(const QString &text)
-{
-    QString digits;
-    for (QChar c : text)
-        if (c >= u'0' && c <= u'9')
-            digits += c;
-    return digits;
-}
 
 constexpr qsizetype minimumDigits = 8;
 

@@ -3,6 +3,7 @@
 
 #include "call_json.h"
 #include "core/api/api_client.h"
+#include "core/models/digits.h"
 #include "core/models/json_read.h"
 #include "media_completion.h"
 #include "wa_call_session.h"
@@ -14,15 +15,6 @@
 #include <QNetworkReply>
 
 namespace {
-
-QString digitsOf(const QString &text)
-{
-    QString digits;
-    for (QChar c : text)
-        if (c >= u'0' && c <= u'9')
-            digits += c;
-    return digits;
-}
 
 // Resolves when the reply has more to read, has finished or is gone.
 QCoro::Task<void> nextOf(QNetworkReply *reply)

@@ -1,24 +1,12 @@
 #include "sign_in_rules.h"
 
+#include "core/models/digits.h"
+
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace SignInRules {
-
-namespace {
-
-QString digitsOf(const QString &text)
-{
-    QString digits;
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9')
-            digits.append(c);
-    }
-    return digits;
-}
-
-} // namespace
 
 QString nationalNumber(const QString &typed, const QString &dial)
 {

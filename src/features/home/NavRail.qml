@@ -4,6 +4,7 @@ import QtQuick.Controls
 import Kestrivel.App
 import Kestrivel.Theme
 import Kestrivel.Widgets
+import Kestrivel.Shell
 
 // The column of tabs on a frosted white card: chats, updates, contacts and calls at the top, settings and the
 // user's avatar at the bottom.
@@ -63,7 +64,7 @@ Item {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: rail.appState.setTab("settings")
             }
-            Tip { text: rail.displayName || "Account"; shown: avatarArea.containsMouse }
+            HoverTip { text: rail.displayName || "Account"; delay: 600 }
         }
     }
 }

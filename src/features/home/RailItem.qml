@@ -5,6 +5,7 @@ import QtQuick.Controls
 import Kestrivel.App
 import Kestrivel.Theme
 import Kestrivel.Widgets
+import Kestrivel.Shell
 
 // One tile of the navigation rail: an accent gradient with white icon and label while selected, grey otherwise.
 Item {
@@ -122,5 +123,6 @@ Item {
         onClicked: item.appState.setTab(item.tab)
     }
 
-    Tip { text: item.label; shown: press.containsMouse }
+    // The rail's entries wait longer than other tips.
+    HoverTip { text: item.label; delay: 600 }
 }

@@ -136,7 +136,7 @@ Item {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: sidebar.openMyQr()
                     }
-                    Tip { text: "My QR"; shown: qrArea.containsMouse }
+                    HoverTip { text: "My QR" }
                 }
                 Rectangle {
                     x: 41

@@ -1,31 +1,10 @@
 #include "channel_switch.h"
 
+#include "dust_key.h"
 #include "dust_transition.h"
 #include "shell_host.h"
 
-#include <QJSEngine>
 #include <QQuickWindow>
-
-DustKey *DustKey::instance()
-{
-    static DustKey *key = new DustKey(nullptr);
-    return key;
-}
-
-DustKey *DustKey::create(QQmlEngine *, QJSEngine *)
-{
-    DustKey *key = instance();
-    QJSEngine::setObjectOwnership(key, QJSEngine::CppOwnership);
-    return key;
-}
-
-void DustKey::setTarget(QQuickItem *target)
-{
-    if (m_target == target)
-        return;
-    m_target = target;
-    emit targetChanged();
-}
 
 void ChannelSwitch::setState(AppState *state)
 {
@@ -78,33 +57,4 @@ QCoro::Task<bool> ChannelSwitch::run(QString channel)
         played = DustTransition::instance()->play(ShellHost::of(m_context), *picture, area);
     emit switched(played);
     co_return played;
-}
-
-HoveredRow *HoveredRow::instance()
-{
-    static HoveredRow *row = new HoveredRow(nullptr);
-    return row;
-}
-
-HoveredRow *HoveredRow::create(QQmlEngine *, QJSEngine *)
-{
-    HoveredRow *row = instance();
-    QJSEngine::setObjectOwnership(row, QJSEngine::CppOwnership);
-    return row;
-}
-
-void HoveredRow::enter(int convId)
-{
-    if (m_convId == convId)
-        return;
-    m_convId = convId;
-    emit convIdChanged();
-}
-
-void HoveredRow::leave(int convId)
-{
-    if (m_convId != convId || convId == 0)
-        return;
-    m_convId = 0;
-    emit convIdChanged();
 }

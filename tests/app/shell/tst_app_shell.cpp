@@ -1,7 +1,7 @@
 // The root view in a real window: the splash as the first screen, the cross-fade to the sign-in screen's place
 // (or the home screen's with a stored session), sign-in stages that share a screen, sign-out, the call layer.
 #include "core/system/window_service.h"
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -27,24 +27,15 @@ QQuickItem *slotOf(QQuickItem *screen)
 
 } // namespace
 
-class AppShellTest : public QObject
+class AppShellTest : public ScreenTest
 {
     Q_OBJECT
-
-    DevService m_service;
 
     QQuickItem *switcher(ScreenHarness &h) { return h.find(u"app.home"_s); }
 
 private slots:
-    void initTestCase() { QVERIFY(m_service.start()); }
-
     // The splash alone: the logo springs from 0.8 to 1 and stays; page colour, accent and glow in the picture.
-    void splash_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("wide") << ScreenHarness::wideWidth;
-        QTest::newRow("narrow") << ScreenHarness::narrowWidth;
-    }
+    void splash_data() { widths(); }
     void splash()
     {
         QFETCH(int, width);

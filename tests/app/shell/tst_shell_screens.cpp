@@ -1,6 +1,6 @@
 // The shared elements in a real window: the frosted menu (button and point), the snack bar, the alert, the
 // country dialog, the logo and the press feedback; each rendered with no QML warning, some pixels checked.
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -145,11 +145,9 @@ QString missingDivider(ScreenHarness &h)
 
 } // namespace
 
-class ShellScreensTest : public QObject
+class ShellScreensTest : public ScreenTest
 {
     Q_OBJECT
-
-    DevService m_service;
 
     bool startGallery(ScreenHarness &h, int width)
     {
@@ -159,16 +157,8 @@ class ShellScreensTest : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_service.start()); }
-    void widths_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("wide") << ScreenHarness::wideWidth;
-        QTest::newRow("narrow") << ScreenHarness::narrowWidth;
-    }
-
     // The logo's glow tints the page below it in the accent; without glow the page stays as it is.
-    void logoAndPage_data() { widths_data(); }
+    void logoAndPage_data() { widths(); }
     void logoAndPage()
     {
         QFETCH(int, width);
@@ -217,7 +207,7 @@ private slots:
     }
 
     // The button's menu opens under it, frosted, delivers the tapped value; a tap on the barrier delivers nothing.
-    void menuButton_data() { widths_data(); }
+    void menuButton_data() { widths(); }
     void menuButton()
     {
         QFETCH(int, width);
@@ -310,7 +300,7 @@ private slots:
 
     // The snack bar: the theme's colours by default, closing by itself; a persistent red bar with an action
     // that closes it and runs the action.
-    void snackBar_data() { widths_data(); }
+    void snackBar_data() { widths(); }
     void snackBar()
     {
         QFETCH(int, width);
@@ -388,7 +378,7 @@ private slots:
 
     // The country dialog: all 30 rows, the search narrowing them as typed; a tapped row completes it, Escape
     // completes it with nothing.
-    void countryDialog_data() { widths_data(); }
+    void countryDialog_data() { widths(); }
     void countryDialog()
     {
         QFETCH(int, width);

@@ -1,7 +1,7 @@
 // The sign-in screens in the real window against the development service, used as a new user would: a phone
 // number and its one-time code, the browser sign-in, and linking with the phone by QR and by code.
 #include "support/inked_lines.h"
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -31,18 +31,9 @@ QString unbalanced(const ScreenHarness &h, const QString &name)
 
 } // namespace
 
-class SignInScreensTest : public QObject
+class SignInScreensTest : public ScreenTest
 {
     Q_OBJECT
-
-    DevService m_service;
-
-    static void widths_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("wide") << ScreenHarness::wideWidth;
-        QTest::newRow("narrow") << ScreenHarness::narrowWidth;
-    }
 
     // Signed out on the sign-in screen, its card risen into place.
     bool startSignedOut(ScreenHarness &h, int width)
@@ -71,18 +62,8 @@ class SignInScreensTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_service.start());
-    }
-
-    void init()
-    {
-        m_service.control(u"reset"_s);
-    }
-
     // The layout at both widths: the brand panel from 900 on, the card at most 440 wide and centred in its column.
-    void layout_data() { widths_data(); }
+    void layout_data() { widths(); }
     void layout()
     {
         QFETCH(int, width);
@@ -122,7 +103,7 @@ private slots:
 
     // A new user: the number typed with the default country, the code from the service's control interface
     // typed into the boxes, which verify on the sixth digit; the home screen follows.
-    void phoneSignIn_data() { widths_data(); }
+    void phoneSignIn_data() { widths(); }
     void phoneSignIn()
     {
         QFETCH(int, width);
@@ -256,7 +237,7 @@ private slots:
 
     // "Scan QR": the link page over the sign-in screen with a QR the phone scans; the page leaves and the home
     // screen follows.
-    void linkByQr_data() { widths_data(); }
+    void linkByQr_data() { widths(); }
     void linkByQr()
     {
         QFETCH(int, width);
@@ -302,7 +283,7 @@ private slots:
     }
 
     // "Link code": the code tab; the code of the phone typed as it comes, shown as ABCD-EFGH, approved on the phone.
-    void linkByCode_data() { widths_data(); }
+    void linkByCode_data() { widths(); }
     void linkByCode()
     {
         QFETCH(int, width);

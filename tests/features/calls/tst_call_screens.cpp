@@ -4,7 +4,7 @@
 
 #include "app/call_operations.h"
 #include "core/system/window_service.h"
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 
 #include <QJsonArray>
 #include <QQuickItem>
@@ -17,17 +17,12 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
-class CallScreensTest : public QObject
+class CallScreensTest : public ScreenTest
 {
     Q_OBJECT
 
-    DevService m_service;
-
-    static QString text(ScreenHarness &h, const QString &name)
-    {
-        QQuickItem *item = h.find(name, true);
-        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
-    }
+    // The text of the shown item: these pages keep a hidden copy of some items.
+    static QString text(ScreenHarness &h, const QString &name) { return ScreenTest::text(h, name, true); }
     static bool start(ScreenHarness &h, const QString &user, int width, DevService *service)
     {
         if (!h.start({.width = width, .user = user, .service = service, .media = true}))
@@ -62,13 +57,9 @@ class CallScreensTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_service.start());
-    }
     void init()
     {
-        m_service.control(u"reset"_s);
+        ScreenTest::init();
         ScreenHarness::media().stepDelay = 0ms;
     }
     void cleanup()

@@ -97,24 +97,10 @@ class ChatLayoutTest : public ChatScreenFixture
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_service.start());
-    }
-    void init()
-    {
-        m_service.control(u"reset"_s);
-    }
-
     // Every kind of row in a group at both widths: the row takes the list's width; own bubbles end 16 from
     // its right edge, others' begin 16 from its left; a short text gets a narrow bubble, a long one 520; the
     // photo and the WhatsApp placeholder stay inside their bubbles; the system line stands centred.
-    void rowsAtTheirSides_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("wide") << int(ScreenHarness::wideWidth);
-        QTest::newRow("narrow") << int(ScreenHarness::narrowWidth);
-    }
+    void rowsAtTheirSides_data() { widths(); }
     void rowsAtTheirSides()
     {
         QFETCH(int, width);
@@ -208,7 +194,7 @@ private slots:
         QFETCH(bool, deleteIt);
         ScreenHarness h;
         QVERIFY(openChat(h, u"Bob Brown"_s));
-        const int conv = convIdOf(h, u"Bob Brown"_s);
+        const int conv = convId(h, u"Bob Brown"_s);
         const qint64 id = idOf(h, u"Yes! Can't wait"_s);
         AppStateOperations ops;
         ops.setState(h.state());
@@ -295,7 +281,7 @@ private slots:
             sendToAlice(i % 2 ? u"bob"_s : u"alice"_s, {{u"content"_s, u"Filler message %1"_s.arg(i)}});
         ScreenHarness h;
         QVERIFY(openChat(h, u"Kestrivel AI"_s));
-        const int bob = convIdOf(h, u"Bob Brown"_s);
+        const int bob = convId(h, u"Bob Brown"_s);
         for (int round = 0; round < 2; ++round) {
             if (how == u"row"_s) {
                 QVERIFY(h.click(u"sidebar.row.%1"_s.arg(bob)));
@@ -306,13 +292,13 @@ private slots:
             } else {
                 h.state()->select(bob);
             }
-            QVERIFY(shown(h, bob));
+            QVERIFY(chatShown(h, bob));
             QTRY_VERIFY2(newestInView(h), qPrintable(where(h)));
             QVERIFY(openChat(h, u"Kestrivel AI"_s));
         }
         // The pane that opened over the longer conversation's rows goes without a warning.
         h.state()->select(bob);
-        QVERIFY(shown(h, bob));
+        QVERIFY(chatShown(h, bob));
         QTest::qWait(300);
     }
 
@@ -360,7 +346,7 @@ private slots:
         const qint64 bobs = idOf(h, u"See you soon 👋"_s);
         AppStateOperations ops;
         ops.setState(h.state());
-        ops.react(convIdOf(h, u"Bob Brown"_s), bobs, u"\U0001F44D"_s);
+        ops.react(convId(h, u"Bob Brown"_s), bobs, u"\U0001F44D"_s);
         QTRY_VERIFY(h.find(u"chat.message.%1.reaction0"_s.arg(bobs), true));
         QTRY_VERIFY2(newestInView(h), qPrintable(where(h)));
         QTest::qWait(600);

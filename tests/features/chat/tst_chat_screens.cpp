@@ -37,23 +37,9 @@ class ChatScreensTest : public ChatScreenFixture
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_service.start());
-    }
-    void init()
-    {
-        m_service.control(u"reset"_s);
-    }
-
     // The conversation with its header and every message of the seed, newest at the bottom; a peer's message
     // arrives at the bottom under a day chip of today.
-    void openAndRead_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("wide") << int(ScreenHarness::wideWidth);
-        QTest::newRow("narrow") << int(ScreenHarness::narrowWidth);
-    }
+    void openAndRead_data() { widths(); }
     void openAndRead()
     {
         QFETCH(int, width);
@@ -93,7 +79,7 @@ private slots:
     {
         ScreenHarness h;
         QVERIFY(openChat(h, u"Weekend Trip"_s));
-        const int conv = convIdOf(h, u"Weekend Trip"_s);
+        const int conv = convId(h, u"Weekend Trip"_s);
         auto send = [&](const QString &from, QJsonObject body) {
             body.insert(u"from"_s, from);
             body.insert(u"conversation_id"_s, conv);
@@ -190,10 +176,10 @@ private slots:
         QTRY_COMPARE(text(h, u"chat.bar.title"_s), u"Bob Brown"_s);
         QTest::qWait(300); // the bar has grown to its height
         QCOMPARE(text(h, u"chat.bar.text"_s), u"See you soon 👋"_s);
-        QVERIFY(h.state()->replyTo(convIdOf(h, u"Bob Brown"_s)).has_value());
+        QVERIFY(h.state()->replyTo(convId(h, u"Bob Brown"_s)).has_value());
         QVERIFY(h.screenshot(u"chat.reply"_s));
         QVERIFY(h.click(u"chat.bar.close"_s));
-        QTRY_VERIFY(!h.state()->replyTo(convIdOf(h, u"Bob Brown"_s)).has_value());
+        QTRY_VERIFY(!h.state()->replyTo(convId(h, u"Bob Brown"_s)).has_value());
 
         // Edit of an own text: the bar says so and quotes it; the peer's message has no Edit.
         QVERIFY(rowAction(h, mine, u"more"_s));
@@ -284,7 +270,7 @@ private slots:
                                                               {u"message"_s, error}}}});
         AppStateOperations ops;
         ops.setState(h.state());
-        ops.sendText(convIdOf(h, u"Bob Brown"_s), u"hello"_s);
+        ops.sendText(convId(h, u"Bob Brown"_s), u"hello"_s);
         QTRY_COMPARE(text(h, u"snack.text"_s), u"Not sent: "_s + error);
         QTest::qWait(400); // the bar's entrance
         QCOMPARE(h.find(u"snack.action"_s, true) != nullptr, connect);
@@ -306,7 +292,7 @@ private slots:
         QTRY_VERIFY(h.state()->infoOpen());
         QVERIFY(h.click(u"chat.back"_s));
         QTRY_VERIFY(!h.state()->infoOpen());
-        QCOMPARE(h.state()->selectedIdOrZero(), convIdOf(h, u"Bob Brown"_s));
+        QCOMPARE(h.state()->selectedIdOrZero(), convId(h, u"Bob Brown"_s));
         // Pressed low on the chevron, so that the pointer does not rest on the list's header that comes back.
         h.state()->clearSelection();
         QTRY_COMPARE(h.state()->selectedIdOrZero(), 0);
@@ -367,7 +353,7 @@ private slots:
         QFETCH(QString, button);
         ScreenHarness h;
         QVERIFY(openChat(h, u"Bob Brown"_s));
-        const int conv = convIdOf(h, u"Bob Brown"_s);
+        const int conv = convId(h, u"Bob Brown"_s);
         const qint64 photo = idOf(h, u"Look at this view"_s);
         const qint64 bobs = idOf(h, u"See you soon 👋"_s);
         QTest::qWait(600);
@@ -421,7 +407,7 @@ private slots:
         QFETCH(QString, overlay);
         ScreenHarness h;
         QVERIFY(openChat(h, u"Bob Brown"_s));
-        const int conv = convIdOf(h, u"Bob Brown"_s);
+        const int conv = convId(h, u"Bob Brown"_s);
         const qint64 bobs = idOf(h, u"See you soon 👋"_s);
         QTest::qWait(600);
         QString shown;

@@ -3,7 +3,7 @@
 // at once, with nothing half made left behind and no QML warning.
 
 #include "chat_pane_warmup.h"
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 
 #include <QQmlEngine>
 #include <QQmlIncubationController>
@@ -49,20 +49,10 @@ ChatPaneWarmup *warmupOf(QQuickItem *item)
 
 } // namespace
 
-class ChatWarmupTest : public QObject
+class ChatWarmupTest : public ScreenTest
 {
     Q_OBJECT
 
-    DevService m_service;
-
-    static int convIdOf(ScreenHarness &h, const QString &title)
-    {
-        for (const Conv &c : h.state()->conversations()) {
-            if (c.title == title)
-                return c.id;
-        }
-        return 0;
-    }
     // Signed in as alice with the conversations listed; the warm-up is found, still waiting.
     bool startHome(ScreenHarness &h, ChatPaneWarmup *&warmup)
     {
@@ -101,14 +91,6 @@ class ChatWarmupTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_service.start());
-    }
-    void init()
-    {
-        m_service.control(u"reset"_s);
-    }
     void cleanup()
     {
         ChatPaneWarmup::setDefaultTimings({});
@@ -131,8 +113,8 @@ private slots:
         h.typeText(u"ob"_s);
         QCOMPARE(search->property("text").toString(), u"bob"_s);
 
-        QTRY_VERIFY(convIdOf(h, u"Bob Brown"_s) != 0);
-        h.state()->select(convIdOf(h, u"Bob Brown"_s));
+        QTRY_VERIFY(convId(h, u"Bob Brown"_s) != 0);
+        h.state()->select(convId(h, u"Bob Brown"_s));
         QVERIFY(onlyRealPane(h));
         QCOMPARE(warmup->phase(), ChatPaneWarmup::Phase::Done);
     }
@@ -158,8 +140,8 @@ private slots:
         SteppedIncubation stepped;
         ChatPaneWarmup *warmup = nullptr;
         QVERIFY(startHome(h, warmup));
-        QTRY_VERIFY(convIdOf(h, u"Bob Brown"_s) != 0);
-        const int bob = convIdOf(h, u"Bob Brown"_s);
+        QTRY_VERIFY(convId(h, u"Bob Brown"_s) != 0);
+        const int bob = convId(h, u"Bob Brown"_s);
 
         QPointer<QQuickItem> pane;
         if (at == ChatPaneWarmup::Phase::Waiting) {

@@ -3,7 +3,7 @@
 // smart replies of the assistant's conversation.
 
 #include "core/state/message_list_model.h"
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 
 #include "audio_recording.h"
 #include "plugin_registry.h"
@@ -27,81 +27,20 @@ extern "C" void KvAudioRecordingPluginRegister(KvPluginRegistrar *registrar);
 
 using namespace Qt::Literals::StringLiterals;
 
-class ComposerScreensTest : public QObject
+class ComposerScreensTest : public ScreenTest
 {
     Q_OBJECT
 
-    DevService m_service;
     QTemporaryDir m_temp;
     QPointer<AudioRecording> m_realRecording;
 
-    static QString text(ScreenHarness &h, const QString &name)
-    {
-        QQuickItem *item = h.find(name);
-        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
-    }
-    static int convIdOf(ScreenHarness &h, const QString &title)
-    {
-        for (const Conv &c : h.state()->conversations()) {
-            if (c.title == title)
-                return c.id;
-        }
-        return 0;
-    }
-    static qint64 idOf(ScreenHarness &h, const QString &content)
-    {
-        for (const Msg &m : h.state()->messageModel()->rows()) {
-            if (m.content == content)
-                return m.id;
-        }
-        return 0;
-    }
+    // The chat open, its composer's field focused.
     bool openChat(ScreenHarness &h, const QString &title, int width = ScreenHarness::wideWidth, bool media = false)
     {
-        if (!h.start({.width = width, .user = u"alice"_s, .service = &m_service, .media = media}))
-            return false;
-        if (!QTest::qWaitFor([&] { return convIdOf(h, title) != 0; }, 10000))
-            return false;
-        h.state()->select(convIdOf(h, title));
-        return QTest::qWaitFor([&] {
-            QQuickItem *list = h.find(u"chat.list"_s, true);
+        return ScreenTest::openChat(h, title, width, media) && QTest::qWaitFor([&] {
             QQuickItem *field = h.find(u"composer.field"_s, true);
-            return list && list->property("count").toInt() > 0 && field && field->hasActiveFocus();
+            return field && field->hasActiveFocus();
         }, 10000);
-    }
-    // Scrolls the list until the message's bubble stands clear of the header, also when a send's own scroll
-    // to the newest message runs meanwhile.
-    static void reveal(ScreenHarness &h, qint64 id)
-    {
-        const auto clear = [&] {
-            QQuickItem *bubble = h.find(u"chat.message.%1.bubble"_s.arg(id), true);
-            if (!bubble)
-                return false;
-            const qreal y = bubble->mapToScene(QPointF(0, bubble->height() / 2)).y();
-            return y > 90 && y < h.window()->height() - 160;
-        };
-        for (int attempt = 0; attempt < 10 && !clear(); ++attempt) {
-            const QList<Msg> &rows = h.state()->messageModel()->rows();
-            for (qsizetype i = 0; i < rows.size(); ++i) {
-                if (rows[i].id == id)
-                    QMetaObject::invokeMethod(h.find(u"chat.list"_s), "positionViewAtIndex", Q_ARG(int, int(i)),
-                                              Q_ARG(int, 1 /* ListView.Center */));
-            }
-            QTest::qWait(300);
-        }
-    }
-    static bool rowAction(ScreenHarness &h, qint64 id, const QString &action)
-    {
-        const QString row = u"chat.message.%1"_s.arg(id);
-        reveal(h, id);
-        if (!h.hover(u"chat.title"_s) || !h.hover(row + u".bubble"_s))
-            return false;
-        if (!QTest::qWaitFor([&] {
-                QQuickItem *a = h.find(row + u".actions"_s);
-                return a && a->opacity() > 0.99;
-            }))
-            return false;
-        return h.click(row + u"."_s + action);
     }
     // The bodies of the sends the service received (JSON, or the fields and files of an upload).
     QList<QJsonObject> sends()
@@ -134,7 +73,7 @@ class ComposerScreensTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_service.start());
+        ScreenTest::initTestCase();
         QVERIFY(m_temp.isValid());
         // Recordings go to the temporary folder: this test's own, so that whatever is left there shows.
         qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
@@ -145,19 +84,10 @@ private slots:
         QVERIFY(m_realRecording);
         m_realRecording->setSource(u"audiotestsrc is-live=true wave=sine freq=440 volume=0.5"_s);
     }
-    void init()
-    {
-        m_service.control(u"reset"_s);
-    }
 
     // Enter sends what was typed, Shift+Enter and the keypad's Enter break the line, and blank text sends
     // nothing; the round button shows the microphone until there is text.
-    void sendText_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("wide") << int(ScreenHarness::wideWidth);
-        QTest::newRow("narrow") << int(ScreenHarness::narrowWidth);
-    }
+    void sendText_data() { widths(); }
     void sendText()
     {
         QFETCH(int, width);
@@ -247,12 +177,7 @@ private slots:
     }
 
     // The emoji card stands inside the window at both widths; the emoji goes where the caret is.
-    void emoji_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("wide") << int(ScreenHarness::wideWidth);
-        QTest::newRow("narrow") << int(ScreenHarness::narrowWidth);
-    }
+    void emoji_data() { widths(); }
     void emoji()
     {
         QFETCH(int, width);
@@ -375,8 +300,8 @@ private slots:
         ScreenHarness h;
         QVERIFY(h.start({.user = u"alice"_s, .service = &m_service, .media = true}));
         PluginRegistry::instance().set(QString::fromLatin1(AudioRecording::pluginName), m_realRecording);
-        QTRY_VERIFY(convIdOf(h, u"Bob Brown"_s) != 0);
-        h.state()->select(convIdOf(h, u"Bob Brown"_s));
+        QTRY_VERIFY(convId(h, u"Bob Brown"_s) != 0);
+        h.state()->select(convId(h, u"Bob Brown"_s));
         QTRY_VERIFY(h.find(u"composer.send"_s, true));
         QTRY_VERIFY(h.find(u"chat.list"_s, true));
 
@@ -441,7 +366,7 @@ private slots:
     {
         ScreenHarness h;
         QVERIFY(openChat(h, u"Kestrivel AI"_s));
-        const int conv = convIdOf(h, u"Kestrivel AI"_s);
+        const int conv = convId(h, u"Kestrivel AI"_s);
         const auto asked = [&] { return m_service.received(u"ai.php?action=smart_reply"_s); };
         const auto peerSays = [&](const QString &content) {
             m_service.control(u"send"_s, {{u"from"_s, u"kestrivel_ai"_s}, {u"to"_s, u"alice"_s},

@@ -4,9 +4,10 @@
 
 #include "channel_switch.h"
 #include "home_rules.h"
+#include "hovered_row.h"
 #include "core/system/window_service.h"
 #include "dust_transition.h"
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -21,17 +22,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class HomeScreensTest : public QObject
+class HomeScreensTest : public ScreenTest
 {
     Q_OBJECT
 
-    DevService m_service;
-
-    static QString text(ScreenHarness &h, const QString &name)
-    {
-        QQuickItem *item = h.find(name);
-        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
-    }
     static QString menuLabel(ScreenHarness &h, const QString &entry)
     {
         QQuickItem *item = h.find(entry);
@@ -179,15 +173,6 @@ class HomeScreensTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_service.start());
-    }
-    void init()
-    {
-        m_service.control(u"reset"_s);
-    }
-
     // Wide from 860 on: rail 82, left panel 372, pane the rest; narrow: rail, divider, pane with the list.
     void layoutByWidth_data()
     {
@@ -304,12 +289,7 @@ private slots:
 
     // The seeded conversations of both channels, with their previews, times and badges; the switch crumbles the
     // old layout into dust over the new one.
-    void listShowsBothChannels_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("1240") << ScreenHarness::wideWidth;
-        QTest::newRow("820") << ScreenHarness::narrowWidth;
-    }
+    void listShowsBothChannels_data() { widths(); }
     void listShowsBothChannels()
     {
         QFETCH(int, width);
@@ -574,12 +554,7 @@ private slots:
         QVERIFY(!h.find(u"sidebar.loading"_s, true));
     }
 
-    void filterStrip_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("wide") << int(ScreenHarness::wideWidth);
-        QTest::newRow("narrow") << int(ScreenHarness::narrowWidth);
-    }
+    void filterStrip_data() { widths(); }
     // Every chip of the strip can be brought whole into view by the vertical wheel and by a drag; while chips
     // run past an edge the strip fades there.
     void filterStrip()

@@ -1,7 +1,7 @@
 // A still home screen draws only what moves, at the rate it needs: the frames a window draws in 2 s once it has
 // settled, with the welcome pane, with a conversation open, and minimised.
 
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 #include "x11_iconify.h"
 
 #include <QAbstractItemModel>
@@ -14,11 +14,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class StillHomeTest : public QObject
+class StillHomeTest : public ScreenTest
 {
     Q_OBJECT
-
-    DevService m_service;
 
     // Frames swapped by the window from the connection on (the render thread counts them).
     struct FrameCounter
@@ -53,11 +51,6 @@ class StillHomeTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_service.start());
-    }
-
     // The welcome picture, the background and the story rings step 4 times a second on the same ticks; with a
     // conversation open the composer's caret blinks on those ticks too; minimised, nothing moves.
     void framesOfAStillWindow_data()
@@ -72,7 +65,6 @@ private slots:
     {
         QFETCH(QString, screen);
         QFETCH(int, perSecond);
-        m_service.control(u"reset"_s);
         ScreenHarness h;
         QVERIFY(h.start({.user = u"alice"_s, .service = &m_service}));
         QTRY_VERIFY(h.find(u"home.welcome"_s, true));

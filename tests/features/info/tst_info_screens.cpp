@@ -1,7 +1,7 @@
 // The information panel beside the chat, against the development service: a group's details and members with
 // the member search and a tap that opens a direct chat; a contact's details, the share action and the voice call.
 #include "core/state/ui_flags.h"
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,25 +12,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class InfoScreensTest : public QObject
+class InfoScreensTest : public ScreenTest
 {
     Q_OBJECT
 
-    DevService m_service;
-
-    static QString text(ScreenHarness &h, const QString &name)
-    {
-        QQuickItem *item = h.find(name);
-        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
-    }
-    static int convIdOf(ScreenHarness &h, const QString &title)
-    {
-        for (const Conv &c : h.state()->conversations()) {
-            if (c.title == title)
-                return c.id;
-        }
-        return 0;
-    }
     static QStringList memberNames(ScreenHarness &h)
     {
         QStringList names;
@@ -44,11 +29,8 @@ class InfoScreensTest : public QObject
     }
     bool openInfo(ScreenHarness &h, const QString &title, bool media = false)
     {
-        if (!h.start({.user = u"alice"_s, .service = &m_service, .media = media}))
+        if (!openChat(h, title, ScreenHarness::wideWidth, media))
             return false;
-        if (!QTest::qWaitFor([&] { return convIdOf(h, title) != 0; }, 10000))
-            return false;
-        h.state()->select(convIdOf(h, title));
         if (!QTest::qWaitFor([&] { return h.find(u"chat.about"_s, true) != nullptr; }, 10000))
             return false;
         if (!h.click(u"chat.about"_s))
@@ -57,15 +39,6 @@ class InfoScreensTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_service.start());
-    }
-    void init()
-    {
-        m_service.control(u"reset"_s);
-    }
-
     void group()
     {
         ScreenHarness h;
@@ -90,7 +63,7 @@ private slots:
         const QJsonArray asked = m_service.received(u"conversations.php"_s);
         QVERIFY(!asked.isEmpty());
         QCOMPARE(asked.last().toObject().value(u"query"_s).toObject().value(u"id"_s).toString(),
-                 QString::number(convIdOf(h, u"Weekend Trip"_s)));
+                 QString::number(convId(h, u"Weekend Trip"_s)));
         QVERIFY(h.screenshot(u"info.group"_s));
 
         // The member search: a query of spaces shows everyone; a name part in any case finds the member.
@@ -124,7 +97,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(h.state()->selectedIdOrZero(), selected);
         QVERIFY(h.click(u"info.member2"_s));
-        QTRY_COMPARE(h.state()->selectedIdOrZero(), convIdOf(h, u"Carol Chen"_s));
+        QTRY_COMPARE(h.state()->selectedIdOrZero(), convId(h, u"Carol Chen"_s));
     }
 
     // A failed details request leaves the panel without members and with the placeholder description.
@@ -176,8 +149,8 @@ private slots:
         ScreenHarness h;
         QVERIFY(h.start({.user = u"alice"_s, .service = &m_service}));
         h.state()->setChannel(u"whatsapp"_s);
-        QTRY_VERIFY(convIdOf(h, u"Zara Khan"_s) != 0);
-        h.state()->select(convIdOf(h, u"Zara Khan"_s));
+        QTRY_VERIFY(convId(h, u"Zara Khan"_s) != 0);
+        h.state()->select(convId(h, u"Zara Khan"_s));
         QTRY_VERIFY(h.find(u"chat.about"_s, true));
         QVERIFY(h.click(u"chat.about"_s));
         QTRY_VERIFY(h.find(u"info"_s, true));

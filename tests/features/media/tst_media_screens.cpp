@@ -3,7 +3,7 @@
 // (its underline, pointer and copy menu) and the preview card of a web address.
 #include "core/state/message_list_model.h"
 #include "core/state/ui_flags.h"
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 #include "support/scripted_http_server.h"
 
 #include <QBuffer>
@@ -25,25 +25,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class MediaScreensTest : public QObject
+class MediaScreensTest : public ScreenTest
 {
     Q_OBJECT
 
-    DevService m_service;
-
-    static QString text(ScreenHarness &h, const QString &name)
-    {
-        QQuickItem *item = h.find(name);
-        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
-    }
-    static int convIdOf(ScreenHarness &h, const QString &title)
-    {
-        for (const Conv &c : h.state()->conversations()) {
-            if (c.title == title)
-                return c.id;
-        }
-        return 0;
-    }
     static qint64 idWhere(ScreenHarness &h, const std::function<bool(const Msg &)> &pick)
     {
         for (const Msg &m : h.state()->messageModel()->rows()) {
@@ -52,21 +37,9 @@ class MediaScreensTest : public QObject
         }
         return 0;
     }
-    bool openChat(ScreenHarness &h, const QString &title, bool media = false, int width = ScreenHarness::wideWidth)
-    {
-        if (!h.start({.width = width, .user = u"alice"_s, .service = &m_service, .media = media}))
-            return false;
-        if (!QTest::qWaitFor([&] { return convIdOf(h, title) != 0; }, 10000))
-            return false;
-        h.state()->select(convIdOf(h, title));
-        return QTest::qWaitFor([&] {
-            QQuickItem *list = h.find(u"chat.list"_s, true);
-            return list && list->property("count").toInt() > 0 && h.find(u"chat"_s, true);
-        }, 10000);
-    }
     qint64 send(ScreenHarness &h, const QString &title, QJsonObject body)
     {
-        body.insert(u"conversation_id"_s, convIdOf(h, title));
+        body.insert(u"conversation_id"_s, convId(h, title));
         if (!body.contains(u"from"_s))
             body.insert(u"from"_s, u"bob"_s);
         const qint64 id = m_service.control(u"send"_s, body).value(u"message"_s).toObject().value(u"id"_s).toInteger();
@@ -88,50 +61,6 @@ class MediaScreensTest : public QObject
         }, 5000);
     }
 
-    static bool rowAction(ScreenHarness &h, qint64 id, const QString &action)
-    {
-        const QString row = u"chat.message.%1"_s.arg(id);
-        if (!h.hover(u"chat.title"_s) || !h.hover(row + u".bubble"_s))
-            return false;
-        if (!QTest::qWaitFor([&] {
-                QQuickItem *a = h.find(row + u".actions"_s);
-                return a && a->opacity() > 0.99;
-            }))
-            return false;
-        return h.click(row + u"."_s + action);
-    }
-
-
-    // A point of the text item (in its own coordinates) over the link to `target`: the middle one of a grid.
-    static std::optional<QPointF> linkPoint(QQuickItem *text, const QString &target)
-    {
-        QList<QPointF> hits;
-        for (qreal y = 1; y < text->height(); y += 3) {
-            for (qreal x = 1; x < text->width(); x += 3) {
-                QString link;
-                QMetaObject::invokeMethod(text, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x), Q_ARG(qreal, y));
-                if (link == target)
-                    hits.append({x, y});
-            }
-        }
-        if (hits.isEmpty())
-            return std::nullopt;
-        return hits.at(hits.size() / 2);
-    }
-    // The labels of the open frosted menu, top down.
-    static QStringList menuLabels(ScreenHarness &h)
-    {
-        QStringList labels;
-        for (int i = 0;; ++i) {
-            QQuickItem *row = h.find(u"glassMenu.entry%1"_s.arg(i));
-            if (!row)
-                return labels;
-            const QVariant entry = row->property("entry");
-            labels << (entry.metaType() == QMetaType::fromType<QJSValue>()
-                           ? entry.value<QJSValue>().property(u"label"_s).toString()
-                           : entry.toMap().value(u"label"_s).toString());
-        }
-    }
     // How strongly a pixel shows `ink` over `paper`: 0 the paper, 1 the ink.
     static qreal strength(QColor pixel, QColor ink, QColor paper)
     {
@@ -147,27 +76,13 @@ class MediaScreensTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_service.start());
-    }
-    void init()
-    {
-        m_service.control(u"reset"_s);
-    }
-
     // The note plays through the plugin; a reaction that arrives meanwhile leaves the row and its player alone.
-    void voiceNote_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("wide") << int(ScreenHarness::wideWidth);
-        QTest::newRow("narrow") << int(ScreenHarness::narrowWidth);
-    }
+    void voiceNote_data() { widths(); }
     void voiceNote()
     {
         QFETCH(int, width);
         ScreenHarness h;
-        QVERIFY(openChat(h, u"Weekend Trip"_s, true, width));
+        QVERIFY(openChat(h, u"Weekend Trip"_s, width, true));
         const qint64 voice = send(h, u"Weekend Trip"_s, {{u"type"_s, u"voice"_s}, {u"duration"_s, 7},
                                                        {u"file_path"_s, u"/uploads/messages/note.ogg"_s}});
         const QString v = u"chat.message.%1.voice"_s.arg(voice);
@@ -214,17 +129,12 @@ private slots:
 
     // A photo opens over the whole window; Zoom in and Reset zoom; Escape closes only the viewer; the flag
     // that keeps Escape for the viewer is set exactly while it is open.
-    void viewer_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("wide") << int(ScreenHarness::wideWidth);
-        QTest::newRow("narrow") << int(ScreenHarness::narrowWidth);
-    }
+    void viewer_data() { widths(); }
     void viewer()
     {
         QFETCH(int, width);
         ScreenHarness h;
-        QVERIFY(openChat(h, u"Bob Brown"_s, false, width));
+        QVERIFY(openChat(h, u"Bob Brown"_s, width));
         const qint64 photo = idWhere(h, [](const Msg &m) { return m.isImage(); });
         QTRY_VERIFY(h.find(u"chat.message.%1.photo"_s.arg(photo), true));
         const int selected = h.state()->selectedIdOrZero();
@@ -379,17 +289,12 @@ private slots:
     // A link is drawn in its full colour over an underline at 40 % of it; the pointer is a hand over the link and
     // the I-beam over the rest; the right button opens the copy menu at the pointer, with what the selection
     // allows, and a press beside it closes it.
-    void linkedText_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("wide") << int(ScreenHarness::wideWidth);
-        QTest::newRow("narrow") << int(ScreenHarness::narrowWidth);
-    }
+    void linkedText_data() { widths(); }
     void linkedText()
     {
         QFETCH(int, width);
         ScreenHarness h;
-        QVERIFY(openChat(h, u"Bob Brown"_s, false, width));
+        QVERIFY(openChat(h, u"Bob Brown"_s, width));
         // A link without descenders, so that the underline's row holds nothing else.
         const QString link = u"www.minute%1.io"_s.arg(QDateTime::currentMSecsSinceEpoch());
         m_service.control(u"link-preview"_s, {{u"url"_s, u"https://"_s + link}, {u"preview"_s, QJsonValue::Null}});

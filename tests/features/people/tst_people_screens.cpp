@@ -5,7 +5,7 @@
 #include "people_rules.h"
 #include "qr_code.h"
 #include "qr_image_reader.h"
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -20,17 +20,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class PeopleScreensTest : public QObject
+class PeopleScreensTest : public ScreenTest
 {
     Q_OBJECT
 
-    DevService m_service;
-
-    static QString text(ScreenHarness &h, const QString &name)
-    {
-        QQuickItem *item = h.find(name);
-        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
-    }
     static bool shown(ScreenHarness &h, const QString &name) { return h.find(name, true) != nullptr; }
     static int count(ScreenHarness &h, const QString &list)
     {
@@ -94,23 +87,14 @@ class PeopleScreensTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_service.start());
-    }
     void init()
     {
-        m_service.control(u"reset"_s);
+        ScreenTest::init();
         m_service.control(u"received/clear"_s);
     }
 
     // The contacts of the signed-in user, filtered locally by name or user name; tapping one opens the chat.
-    void contactsPanel_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("1240") << ScreenHarness::wideWidth;
-        QTest::newRow("820") << ScreenHarness::narrowWidth;
-    }
+    void contactsPanel_data() { widths(); }
     void contactsPanel()
     {
         QFETCH(int, width);
@@ -378,12 +362,7 @@ private slots:
 
     // The history: missed and rejected calls in red, durations without hours; the phone button calls back
     // without a conversation, a tap elsewhere opens the chat.
-    void callsPanel_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("1240") << ScreenHarness::wideWidth;
-        QTest::newRow("820") << ScreenHarness::narrowWidth;
-    }
+    void callsPanel_data() { widths(); }
     void callsPanel()
     {
         QFETCH(int, width);

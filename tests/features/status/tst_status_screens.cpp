@@ -2,7 +2,7 @@
 // cards, rows and empty state, posting a text and a photo status through the composer, viewing another
 // person's statuses until they count as viewed, and the links of a status beside its back-and-forth taps.
 
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -18,18 +18,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class StatusScreensTest : public QObject
+class StatusScreensTest : public ScreenTest
 {
     Q_OBJECT
 
-    DevService m_service;
     QTemporaryDir m_files;
 
-    static QString text(ScreenHarness &h, const QString &name)
-    {
-        QQuickItem *item = h.find(name);
-        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
-    }
     bool startStatuses(ScreenHarness &h, const QString &user, int width = ScreenHarness::wideWidth)
     {
         if (!h.start({.width = width, .user = user, .service = &m_service}))
@@ -111,43 +105,22 @@ class StatusScreensTest : public QObject
         QQuickItem *viewer = h.find(u"statusViewer"_s);
         return viewer ? viewer->property("controller").value<QObject *>() : nullptr;
     }
-    // A point of the text item (in its own coordinates) over the link to `target`: the middle one of a grid.
-    static std::optional<QPointF> linkPoint(QQuickItem *text, const QString &target)
-    {
-        QList<QPointF> hits;
-        for (qreal y = 1; y < text->height(); y += 3) {
-            for (qreal x = 1; x < text->width(); x += 3) {
-                QString link;
-                QMetaObject::invokeMethod(text, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x), Q_ARG(qreal, y));
-                if (link == target)
-                    hits.append({x, y});
-            }
-        }
-        if (hits.isEmpty())
-            return std::nullopt;
-        return hits.at(hits.size() / 2);
-    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_files.isValid());
-        QVERIFY(m_service.start());
+        ScreenTest::initTestCase();
     }
     void init()
     {
-        m_service.control(u"reset"_s);
+        ScreenTest::init();
         m_service.control(u"received/clear"_s);
     }
 
     // Alice's panel: her placeholder row, the tiles, and Bob's and Carol's unseen statuses as cards (Carol's a
     // photo), nothing viewed yet.
-    void panel_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("wide") << int(ScreenHarness::wideWidth);
-        QTest::newRow("narrow") << int(ScreenHarness::narrowWidth);
-    }
+    void panel_data() { widths(); }
     void panel()
     {
         QFETCH(int, width);

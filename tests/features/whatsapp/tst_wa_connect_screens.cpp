@@ -4,7 +4,7 @@
 #include "app/app_state_operations.h"
 #include "qr_code.h"
 #include "support/inked_lines.h"
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 #include "wa_connect_controller.h"
 
 #include <QBuffer>
@@ -18,17 +18,12 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
-class WaConnectScreensTest : public QObject
+class WaConnectScreensTest : public ScreenTest
 {
     Q_OBJECT
 
-    DevService m_service;
-
-    static QString text(ScreenHarness &h, const QString &name)
-    {
-        QQuickItem *item = h.find(name, true);
-        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
-    }
+    // The text of the shown item: these pages keep a hidden copy of some items.
+    static QString text(ScreenHarness &h, const QString &name) { return ScreenTest::text(h, name, true); }
     static bool shown(ScreenHarness &h, const QString &name) { return h.find(name, true) != nullptr; }
     // Both widths of the page as it is now.
     static bool shoot(ScreenHarness &h, const QString &screen)
@@ -81,15 +76,6 @@ class WaConnectScreensTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_service.start());
-    }
-    void init()
-    {
-        m_service.control(u"reset"_s);
-    }
-
     // Not connected, Get WhatsApp QR, a pairing code on the way, the phone scans: linked. Then Disconnect asks
     // first; Cancel sends nothing, Disconnect unlinks.
     void linkThroughTheService()

@@ -1,6 +1,9 @@
 // The account pages' rules: what a device, a starred message and a blocked person show, where a starred message
 // leads, the profile's about text, and the link code's countdown with its checks for pending requests.
-#include "account_pages.h"
+#include "blocked_controller.h"
+#include "edit_profile_controller.h"
+#include "linked_devices_controller.h"
+#include "starred_controller.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>

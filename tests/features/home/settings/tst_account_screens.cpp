@@ -1,7 +1,7 @@
 // The account pages as a signed-in user reaches them, from the settings rows into the home pane, against the
 // development service: editing the profile and its photo, linking a device with a code and answering its
 // request, signing a device out, the starred messages and unblocking.
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -17,17 +17,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class AccountScreensTest : public QObject
+class AccountScreensTest : public ScreenTest
 {
     Q_OBJECT
 
-    DevService m_service;
-
-    static QString text(ScreenHarness &h, const QString &name)
-    {
-        QQuickItem *item = h.find(name);
-        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
-    }
     static bool shown(ScreenHarness &h, const QString &name)
     {
         QQuickItem *item = h.find(name);
@@ -100,15 +93,6 @@ class AccountScreensTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_service.start());
-    }
-    void init()
-    {
-        m_service.control(u"reset"_s);
-    }
-
     // A blank name is refused before anything is sent; name and user name go trimmed, and saving closes the page.
     void editProfile()
     {

@@ -5,9 +5,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
-#include <QUrl>
 #include <QVariantList>
 #include <QtQmlIntegration>
 
@@ -19,58 +17,6 @@
 // The account pages the settings rows open. Each controller is created by its page, loads once when started and
 // again after its own changes, and reports results through `toast`; a reply that comes after the page went
 // away changes nothing.
-
-// Name, user name, about text and photo of the signed-in user.
-class EditProfileController : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(AppState *state READ state WRITE setState NOTIFY stateChanged)
-    Q_PROPERTY(QString name MEMBER m_name NOTIFY nameChanged)
-    Q_PROPERTY(QString username MEMBER m_username NOTIFY usernameChanged)
-    Q_PROPERTY(QString about MEMBER m_about NOTIFY aboutChanged)
-    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
-    Q_PROPERTY(bool uploading READ uploading NOTIFY uploadingChanged)
-    Q_PROPERTY(QString usernameFooter READ usernameFooter CONSTANT)
-public:
-    using QObject::QObject;
-
-    AppState *state() const { return m_state; }
-    // The name fields take the signed-in user's values once, and the profile's about text is loaded.
-    void setState(AppState *state);
-    bool saving() const { return m_saving; }
-    bool uploading() const { return m_uploading; }
-    static QString usernameFooter();
-
-    // The profile's about text: "status_message", else "about", else none.
-    static QString aboutOf(const std::optional<QJsonObject> &profile);
-    // The picture file as the dialog names it (a local path or a file: URL); empty: nothing chosen.
-    static QString localPath(const QUrl &file);
-
-    Q_INVOKABLE void save();
-    Q_INVOKABLE void uploadPhoto(const QUrl &file);
-
-Q_SIGNALS:
-    void stateChanged();
-    void nameChanged();
-    void usernameChanged();
-    void aboutChanged();
-    void savingChanged();
-    void uploadingChanged();
-    void toast(const QString &text);
-
-private:
-    QCoro::Task<void> loadAbout();
-    QCoro::Task<void> runSave();
-    QCoro::Task<void> runUpload(QString path);
-
-    QPointer<AppState> m_state;
-    QString m_name;
-    QString m_username;
-    QString m_about;
-    bool m_saving = false;
-    bool m_uploading = false;
-};
 
 // The other devices of the account, signing one out, and a short-lived code that links a new device once the
 // user confirms it here.
@@ -162,80 +108,4 @@ private:
     QString m_code;
     int m_secondsLeft = 0;
     bool m_checking = false;
-};
-
-// The user's starred messages; a tap opens the message's conversation.
-class StarredController : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(AppState *state READ state WRITE setState NOTIFY stateChanged)
-    // Rows {sender, avatar, when, text, convId}.
-    Q_PROPERTY(QVariantList messages READ messages NOTIFY messagesChanged)
-    Q_PROPERTY(bool loaded READ loaded NOTIFY messagesChanged)
-public:
-    using QObject::QObject;
-
-    AppState *state() const { return m_state; }
-    void setState(AppState *state);
-    QVariantList messages() const { return m_messages; }
-    bool loaded() const { return m_loaded; }
-
-    static QVariantMap messageRow(const QJsonObject &message);
-    // The content when it is not empty, else "Photo" for an image, else "Message".
-    static QString messageText(const QJsonObject &message);
-    // The message's conversation, 0 when there is none to open.
-    static int conversationOf(const QJsonObject &message);
-
-    // Opens the conversation of the row; nothing for a row without one.
-    Q_INVOKABLE void open(int convId);
-
-Q_SIGNALS:
-    void stateChanged();
-    void messagesChanged();
-
-private:
-    QCoro::Task<void> runLoad();
-
-    QPointer<AppState> m_state;
-    QVariantList m_messages;
-    bool m_loaded = false;
-};
-
-// The people the user blocked, each with Unblock.
-class BlockedController : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(AppState *state READ state WRITE setState NOTIFY stateChanged)
-    // Rows {id, name, avatar, busy}; `busy` while that person's unblock runs.
-    Q_PROPERTY(QVariantList people READ people NOTIFY peopleChanged)
-    Q_PROPERTY(bool loaded READ loaded NOTIFY peopleChanged)
-public:
-    using QObject::QObject;
-
-    AppState *state() const { return m_state; }
-    void setState(AppState *state);
-    QVariantList people() const;
-    bool loaded() const { return m_loaded; }
-
-    static QString personName(const QJsonObject &person);
-    static int personId(const QJsonObject &person);
-
-    // Nothing while an unblock of the same person runs: blocking is a toggle on the service.
-    Q_INVOKABLE void unblock(int userId);
-
-Q_SIGNALS:
-    void stateChanged();
-    void peopleChanged();
-    void toast(const QString &text);
-
-private:
-    QCoro::Task<void> runLoad();
-    QCoro::Task<void> runUnblock(int userId);
-
-    QPointer<AppState> m_state;
-    QList<QJsonObject> m_people;
-    QSet<int> m_busy;
-    bool m_loaded = false;
 };

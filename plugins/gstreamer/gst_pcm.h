@@ -1,0 +1,95 @@
+#pragma once
+
+#include "gst_support.h"
+
+#include <QByteArray>
+
+#include <gst/app/gstappsink.h>
+
+#include <memory>
+
+// Raw PCM out of GStreamer for the media plugins that link gstreamer-app: the read from an appsink, its hand-over
+// to the owner, the sink bin of playback, and what a microphone's bus says.
+namespace KvGst {
+
+// The next sample of the appsink copied out; null when there is none.
+inline QByteArray pullPcm(GstAppSink *sink)
+{
+    GstSample *sample = gst_app_sink_pull_sample(sink);
+    if (!sample)
+        return {};
+    QByteArray pcm;
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstMapInfo map;
+    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        pcm = QByteArray(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
+        gst_buffer_unmap(buffer, &map);
+    }
+    gst_sample_unref(sample);
+    return pcm;
+}
+
+// Hands every sample of the appsink to `Owner::*Deliver` on the owner's thread.
+template<typename Owner, void (Owner::*Deliver)(const QByteArray &)>
+void deliverPcm(GstElement *appsink, const std::shared_ptr<OwnerRelay> &relay)
+{
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = [](GstAppSink *sink, gpointer data) -> GstFlowReturn {
+        const QByteArray pcm = pullPcm(sink);
+        if (!pcm.isNull())
+            OwnerRelay::of(data).post<Owner>([pcm](Owner *owner) { (owner->*Deliver)(pcm); });
+        return GST_FLOW_OK;
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, OwnerRelay::hold(relay), &OwnerRelay::releaseData);
+}
+
+// A sink bin that hands what reaches it to `Owner::*Deliver` on the owner's thread, as mono 16-bit PCM at `rate`;
+// with `sync` at the pace of playback. `convert` puts audioconvert and audioresample before it, for sources whose
+// format is not already that.
+template<typename Owner, void (Owner::*Deliver)(const QByteArray &)>
+GstElement *pcmAppSinkBin(int rate, bool convert, bool sync, const std::shared_ptr<OwnerRelay> &relay)
+{
+    GstElement *bin = gst_bin_new(nullptr);
+    GstElement *caps = gst_element_factory_make("capsfilter", nullptr);
+    GstElement *sink = gst_element_factory_make("appsink", nullptr);
+    GstCaps *raw = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT, rate,
+                                       "channels", G_TYPE_INT, 1, nullptr);
+    g_object_set(caps, "caps", raw, nullptr);
+    gst_caps_unref(raw);
+    g_object_set(sink, "sync", gboolean(sync), nullptr);
+    deliverPcm<Owner, Deliver>(sink, relay);
+    GstElement *first = caps;
+    if (convert) {
+        GstElement *audioConvert = gst_element_factory_make("audioconvert", nullptr);
+        GstElement *resample = gst_element_factory_make("audioresample", nullptr);
+        gst_bin_add_many(GST_BIN(bin), audioConvert, resample, caps, sink, nullptr);
+        gst_element_link_many(audioConvert, resample, caps, sink, nullptr);
+        first = audioConvert;
+    } else {
+        gst_bin_add_many(GST_BIN(bin), caps, sink, nullptr);
+        gst_element_link(caps, sink);
+    }
+    GstPad *pad = gst_element_get_static_pad(first, "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
+    gst_object_unref(pad);
+    return bin;
+}
+
+// An error or end of stream on a microphone's bus. While the start still waits on `started`, it ends the start
+// with the reason, kept in `startError`; false then. After the start: true with the reason in `*failure`, for a
+// running capture to stop with.
+template<typename Completion>
+bool microphoneFails(GstMessageType type, const QString &error, Completion *started, QString &startError,
+                     QString *failure)
+{
+    const QString text = type == GST_MESSAGE_EOS ? QStringLiteral("the microphone stopped") : error;
+    if (started && !started->isFinished()) {
+        startError = text;
+        started->finish();
+        return false;
+    }
+    *failure = text;
+    return true;
+}
+
+} // namespace KvGst

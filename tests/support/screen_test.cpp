@@ -1,0 +1,138 @@
+#include "support/screen_test.h"
+
+#include <QJSValue>
+#include <QQuickItem>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+void ScreenTest::initTestCase()
+{
+    QVERIFY(m_service.start());
+}
+
+void ScreenTest::init()
+{
+    QVERIFY(m_service.control(u"reset"_s).value(u"success"_s).toBool());
+}
+
+void ScreenTest::widths()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << int(ScreenHarness::wideWidth);
+    QTest::newRow("narrow") << int(ScreenHarness::narrowWidth);
+}
+
+QString ScreenTest::text(ScreenHarness &h, const QString &name, bool visibleOnly)
+{
+    QQuickItem *item = h.find(name, visibleOnly);
+    return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
+}
+
+int ScreenTest::convId(ScreenHarness &h, const QString &title)
+{
+    for (const Conv &c : h.state()->conversations()) {
+        if (c.title == title)
+            return c.id;
+    }
+    return 0;
+}
+
+bool ScreenTest::openChat(ScreenHarness &h, const QString &title, int width, bool media)
+{
+    if (!h.state() && !h.start({.width = width, .user = u"alice"_s, .service = &m_service, .media = media}))
+        return false;
+    if (!QTest::qWaitFor([&] { return convId(h, title) != 0; }, 10000))
+        return false;
+    const int id = convId(h, title);
+    h.state()->select(id);
+    return chatShown(h, id);
+}
+
+bool ScreenTest::chatShown(ScreenHarness &h, int convId)
+{
+    return QTest::qWaitFor([&] {
+        QQuickItem *list = h.find(u"chat.list"_s, true);
+        QQuickItem *pane = h.find(u"chat"_s, true);
+        return list && pane && list->property("count").toInt() > 0 && h.state()->selectedIdOrZero() == convId
+            && pane->property("controller").value<QObject *>()->property("convId").toInt() == convId;
+    }, 10000);
+}
+
+qint64 ScreenTest::idOf(ScreenHarness &h, const QString &content)
+{
+    for (const Msg &m : messages(h)->rows()) {
+        if (m.content == content)
+            return m.id;
+    }
+    return 0;
+}
+
+void ScreenTest::reveal(ScreenHarness &h, qint64 id)
+{
+    const QList<Msg> &rows = messages(h)->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].id == id) {
+            QQuickItem *list = h.find(u"chat.list"_s);
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, int(i)),
+                                      Q_ARG(int, 1 /* ListView.Center */));
+            // As when a person's scroll ends: away from the newest end, the list no longer holds it.
+            list->setProperty("atNewest", list->property("atYEnd"));
+            QTest::qWait(50);
+            return;
+        }
+    }
+}
+
+bool ScreenTest::rowAction(ScreenHarness &h, qint64 id, const QString &action)
+{
+    const QString row = u"chat.message.%1"_s.arg(id);
+    // The list may settle at its newest end again after being moved (a send scrolls there too), taking the row
+    // from under the pointer: bring it back and hover it again until its actions show.
+    if (!QTest::qWaitFor([&] {
+            reveal(h, id);
+            if (!h.hover(u"chat.title"_s) || !h.hover(row + u".bubble"_s))
+                return false;
+            return QTest::qWaitFor([&] {
+                QQuickItem *a = h.find(row + u".actions"_s);
+                return a && a->opacity() > 0.99;
+            }, 1000);
+        })) {
+        QQuickItem *a = h.find(row + u".actions"_s);
+        qWarning() << "actions of" << row << (a ? a->opacity() : -1) << (a ? a->isVisible() : false)
+                   << h.findAll(row).size();
+        return false;
+    }
+    return h.click(row + u"."_s + action);
+}
+
+QStringList ScreenTest::menuLabels(ScreenHarness &h)
+{
+    QStringList labels;
+    for (int i = 0;; ++i) {
+        QQuickItem *row = h.find(u"glassMenu.entry%1"_s.arg(i), true);
+        if (!row)
+            return labels;
+        // The entry is a map handed from C++ or a JavaScript object built in QML.
+        const QVariant entry = row->property("entry");
+        labels << (entry.metaType() == QMetaType::fromType<QJSValue>()
+                       ? entry.value<QJSValue>().property(u"label"_s).toString()
+                       : entry.toMap().value(u"label"_s).toString());
+    }
+}
+
+std::optional<QPointF> ScreenTest::linkPoint(QQuickItem *text, const QString &target)
+{
+    QList<QPointF> hits;
+    for (qreal y = 1; y < text->height(); y += 3) {
+        for (qreal x = 1; x < text->width(); x += 3) {
+            QString link;
+            QMetaObject::invokeMethod(text, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x), Q_ARG(qreal, y));
+            if (link == target)
+                hits.append({x, y});
+        }
+    }
+    if (hits.isEmpty())
+        return std::nullopt;
+    return hits.at(hits.size() / 2);
+}
