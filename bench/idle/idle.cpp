@@ -3,6 +3,7 @@
 // - `welcome-cpu`, `welcome-frames-per-s`: the home screen of the real root (the screen harness, in this
 //   process) with nothing open, the welcome pane showing;
 // - `visible-cpu`, `visible-frames-per-s`: the same with the newest conversation open and nothing arriving;
+// - `visible-seen-cpu`, `visible-seen-frames-per-s`: the same once every story is seen (the rings stand still);
 // - `rss`: the resident memory of the bundle signed in, its window shown; `minimised-rss` after the run below;
 // - `minimised-cpu`: the bundle while its window is minimised (closed by the window manager's close request,
 //   which the application turns into minimising).
@@ -15,6 +16,7 @@
 #include <QQuickWindow>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTcpServer>
@@ -218,7 +220,14 @@ bool visiblePhase(DevService &service, qint64 bare, const QString &bareFrames, q
     }
     wait(3000);
     const auto open = measure("conversation open", h.window(), bare, bareFrames, visibleSeconds);
-    if (!welcome || !open) {
+    // Every story seen: the rings stop, only the background moves.
+    if (!h.viewAllStatuses(QStringLiteral("alice"))) {
+        std::fprintf(stderr, "idle: the stories stayed unseen\n");
+        return false;
+    }
+    wait(2000);
+    const auto seen = measure("conversation open, stories seen", h.window(), bare, bareFrames, visibleSeconds);
+    if (!welcome || !open || !seen) {
         std::fprintf(stderr, "idle: the bare window ended during the run\n");
         return false;
     }
@@ -227,6 +236,8 @@ bool visiblePhase(DevService &service, qint64 bare, const QString &bareFrames, q
                 welcome->refFramesPerS);
     std::printf("visible-cpu: %.2f %%\nvisible-frames-per-s: %.2f\n", open->cpu, open->framesPerS);
     std::printf("ref-cpu: %.2f %%\nref-frames-per-s: %.2f\n", open->refCpu, open->refFramesPerS);
+    std::printf("visible-seen-cpu: %.2f %%\nvisible-seen-frames-per-s: %.2f\n", seen->cpu, seen->framesPerS);
+    std::printf("seen-ref-cpu: %.2f %%\nseen-ref-frames-per-s: %.2f\n", seen->refCpu, seen->refFramesPerS);
     std::fflush(stdout);
     return true;
 }

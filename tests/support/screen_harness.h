@@ -120,6 +120,10 @@ public:
     QImage grab() const;
     bool screenshot(const QString &screen) const;
 
+    // Every status the signed-in `user` is shown is marked viewed at the service and the statuses loaded again;
+    // true once none is unseen (the story rings stand still).
+    bool viewAllStatuses(const QString &user);
+
     QQuickWindow *window() const { return m_window.get(); }
     QQmlEngine *engine() const { return m_engine.get(); }
     // The root view, or the element shown by showComponent().
