@@ -172,16 +172,13 @@ std::optional<Stretch> measure(const char *what, QQuickWindow *window, qint64 ba
     // Said on stderr, so that a profiler can be pointed at the stretch.
     std::fprintf(stderr, "idle: measuring %s for %d s (process %lld)\n", what, seconds,
                  QCoreApplication::applicationPid());
-    int frames = 0;
-    const auto c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; },
-                                    Qt::DirectConnection);
+    FrameCounter counter(window);
     const int bareStartFrames = framesIn(bareFrames);
     const auto selfStart = cpuTicks(QCoreApplication::applicationPid());
     const auto bareStart = cpuTicks(bare);
-    wait(seconds * 1000);
+    const int frames = counter.in(seconds * 1000);
     const auto selfEnd = cpuTicks(QCoreApplication::applicationPid());
     const auto bareEnd = cpuTicks(bare);
-    QObject::disconnect(c);
     if (!selfStart || !bareStart || !selfEnd || !bareEnd)
         return std::nullopt;
     const double ticks = double(sysconf(_SC_CLK_TCK)) * seconds;

@@ -369,6 +369,24 @@ bool ScreenHarness::click(const QString &name, Qt::MouseButton button, Qt::Keybo
 
 // A person taps what stands still: on a loaded machine an item may still be sliding or fading in, and a tap at
 // where it was a frame ago lands on something else.
+FrameCounter::FrameCounter(QQuickWindow *window)
+{
+    m_connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] { ++m_frames; },
+                                    Qt::DirectConnection);
+}
+
+FrameCounter::~FrameCounter()
+{
+    QObject::disconnect(m_connection);
+}
+
+int FrameCounter::in(int ms)
+{
+    const int before = m_frames;
+    QTest::qWait(ms);
+    return m_frames - before;
+}
+
 bool ScreenHarness::viewAllStatuses(const QString &user)
 {
     if (!m_state || !m_service)

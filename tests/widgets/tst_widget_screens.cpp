@@ -19,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -274,18 +273,9 @@ import QtQuick
 import Kestrivel.Widgets
 Aurora { anchors.fill: parent }
 )"));
-        QQuickWindow *window = m_h.window();
-        std::atomic<int> frames = 0;
-        const auto counted = connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; },
-                                     Qt::DirectConnection);
-        const auto framesIn = [&frames](int ms) {
-            const int before = frames;
-            QTest::qWait(ms);
-            return frames - before;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(framesIn(1000) <= 3, 10000);
-        const int inTwo = framesIn(2000);
-        disconnect(counted);
+        FrameCounter frames(m_h.window());
+        QTRY_VERIFY_WITH_TIMEOUT(frames.in(1000) <= 3, 10000);
+        const int inTwo = frames.in(2000);
         QVERIFY2(inTwo >= 1, "the background stopped");
         QVERIFY2(inTwo <= 5, qPrintable(u"%1 frames in 2 s"_s.arg(inTwo)));
 
@@ -399,19 +389,13 @@ Item {
             return;
         }
 
-        std::atomic<int> frames = 0;
-        const auto counted = connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; },
-                                     Qt::DirectConnection);
-        const auto framesIn = [&frames](int ms) {
-            const int before = frames;
-            QTest::qWait(ms);
-            return frames - before;
-        };
-        // The art steps four times a second; settled, two seconds hold at most its frames.
-        QTRY_VERIFY_WITH_TIMEOUT(framesIn(1000) <= 5, 10000);
-        const int inTwo = framesIn(2000);
-        QVERIFY2(inTwo <= 9, qPrintable(u"%1 frames in 2 s"_s.arg(inTwo)));
-        disconnect(counted);
+        {
+            FrameCounter frames(window);
+            // The art steps four times a second; settled, two seconds hold at most its frames.
+            QTRY_VERIFY_WITH_TIMEOUT(frames.in(1000) <= 5, 10000);
+            const int inTwo = frames.in(2000);
+            QVERIFY2(inTwo <= 9, qPrintable(u"%1 frames in 2 s"_s.arg(inTwo)));
+        }
 
         QTRY_COMPARE(caret->opacity(), 0.0);
         QTRY_COMPARE(caret->opacity(), 1.0);

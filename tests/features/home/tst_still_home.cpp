@@ -10,8 +10,6 @@
 #include <QQuickWindow>
 #include <QTest>
 
-#include <atomic>
-
 using namespace Qt::Literals::StringLiterals;
 
 class StillHomeTest : public QObject
@@ -19,25 +17,6 @@ class StillHomeTest : public QObject
     Q_OBJECT
 
     DevService m_service;
-
-    // Frames swapped by the window from the connection on (the render thread counts them).
-    struct FrameCounter
-    {
-        explicit FrameCounter(QQuickWindow *window)
-        {
-            connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] { ++frames; },
-                                          Qt::DirectConnection);
-        }
-        ~FrameCounter() { QObject::disconnect(connection); }
-        int in(int ms)
-        {
-            const int before = frames;
-            QTest::qWait(ms);
-            return frames - before;
-        }
-        std::atomic<int> frames = 0;
-        QMetaObject::Connection connection;
-    };
 
     // Nothing half made: no creation sliced between frames, no page entering, no list moving.
     static bool built(ScreenHarness &h)
