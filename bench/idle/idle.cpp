@@ -3,6 +3,7 @@
 // - `welcome-cpu`, `welcome-frames-per-s`: the home screen of the real root (the screen harness, in this
 //   process) with nothing open, the welcome pane showing;
 // - `visible-cpu`, `visible-frames-per-s`: the same with the newest conversation open and nothing arriving;
+// - `visible-seen-cpu`, `visible-seen-frames-per-s`: the same once every story is seen (the rings stand still);
 // - `rss`: the resident memory of the bundle signed in, its window shown; `minimised-rss` after the run below;
 // - `minimised-cpu`: the bundle while its window is minimised (closed by the window manager's close request,
 //   which the application turns into minimising).
@@ -15,6 +16,7 @@
 #include <QQuickWindow>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTcpServer>
@@ -76,15 +78,15 @@ std::optional<long long> cpuTicks(qint64 pid)
     return fields[11].toLongLong() + fields[12].toLongLong();
 }
 
-// Resident memory of a process, in MB.
-double residentMb(qint64 pid)
+// Resident memory of a process, in MB: all of it (`VmRSS`), or one part (`RssAnon`, `RssFile`).
+double residentMb(qint64 pid, QByteArrayView field = "VmRSS")
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field) && line.at(field.size()) == ':')
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
 }
@@ -164,18 +166,19 @@ struct Stretch
     double cpu = 0, framesPerS = 0, refCpu = 0, refFramesPerS = 0;
 };
 
-std::optional<Stretch> measure(QQuickWindow *window, qint64 bare, const QString &bareFrames, int seconds)
+std::optional<Stretch> measure(const char *what, QQuickWindow *window, qint64 bare, const QString &bareFrames,
+                              int seconds)
 {
-    int frames = 0;
-    const auto c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; },
-                                    Qt::DirectConnection);
+    // Said on stderr, so that a profiler can be pointed at the stretch.
+    std::fprintf(stderr, "idle: measuring %s for %d s (process %lld)\n", what, seconds,
+                 QCoreApplication::applicationPid());
+    FrameCounter counter(window);
     const int bareStartFrames = framesIn(bareFrames);
     const auto selfStart = cpuTicks(QCoreApplication::applicationPid());
     const auto bareStart = cpuTicks(bare);
-    wait(seconds * 1000);
+    const int frames = counter.in(seconds * 1000);
     const auto selfEnd = cpuTicks(QCoreApplication::applicationPid());
     const auto bareEnd = cpuTicks(bare);
-    QObject::disconnect(c);
     if (!selfStart || !bareStart || !selfEnd || !bareEnd)
         return std::nullopt;
     const double ticks = double(sysconf(_SC_CLK_TCK)) * seconds;
@@ -200,7 +203,7 @@ bool visiblePhase(DevService &service, qint64 bare, const QString &bareFrames, q
         return false;
     }
     wait(5000); // the top conversations' prefetch and the chat pane's warm-up
-    const auto welcome = measure(h.window(), bare, bareFrames, visibleSeconds);
+    const auto welcome = measure("welcome", h.window(), bare, bareFrames, visibleSeconds);
     if (!h.click(row)) {
         std::fprintf(stderr, "idle: cannot open the conversation\n");
         return false;
@@ -213,8 +216,15 @@ bool visiblePhase(DevService &service, qint64 bare, const QString &bareFrames, q
         return false;
     }
     wait(3000);
-    const auto open = measure(h.window(), bare, bareFrames, visibleSeconds);
-    if (!welcome || !open) {
+    const auto open = measure("conversation open", h.window(), bare, bareFrames, visibleSeconds);
+    // Every story seen: the rings stop, only the background moves.
+    if (!h.viewAllStatuses(QStringLiteral("alice"))) {
+        std::fprintf(stderr, "idle: the stories stayed unseen\n");
+        return false;
+    }
+    wait(2000);
+    const auto seen = measure("conversation open, stories seen", h.window(), bare, bareFrames, visibleSeconds);
+    if (!welcome || !open || !seen) {
         std::fprintf(stderr, "idle: the bare window ended during the run\n");
         return false;
     }
@@ -223,6 +233,8 @@ bool visiblePhase(DevService &service, qint64 bare, const QString &bareFrames, q
                 welcome->refFramesPerS);
     std::printf("visible-cpu: %.2f %%\nvisible-frames-per-s: %.2f\n", open->cpu, open->framesPerS);
     std::printf("ref-cpu: %.2f %%\nref-frames-per-s: %.2f\n", open->refCpu, open->refFramesPerS);
+    std::printf("visible-seen-cpu: %.2f %%\nvisible-seen-frames-per-s: %.2f\n", seen->cpu, seen->framesPerS);
+    std::printf("seen-ref-cpu: %.2f %%\nseen-ref-frames-per-s: %.2f\n", seen->refCpu, seen->refFramesPerS);
     std::fflush(stdout);
     return true;
 }
@@ -313,6 +325,10 @@ int insideSession()
     wait(8000); // the top conversations' prefetch and the chat pane's warm-up
     const double rss = residentMb(bundle.processId());
     const double refRss = residentMb(bare.processId());
+    const double anon = residentMb(bundle.processId(), "RssAnon");
+    const double refAnon = residentMb(bare.processId(), "RssAnon");
+    if (const QString dump = qEnvironmentVariable("KV_IDLE_SMAPS"); !dump.isEmpty())
+        QFile::copy(QStringLiteral("/proc/%1/smaps").arg(bundle.processId()), dump);
     if (!waitFor([&] { return requestClose(bundle.processId()); }, 5000)) {
         std::fprintf(stderr, "idle: the bundle's window was not found\n");
         stop();
@@ -325,6 +341,7 @@ int insideSession()
         return 1;
     }
 
+    std::fprintf(stderr, "idle: measuring minimised for %d s (process %lld)\n", idleSeconds, bundle.processId());
     const auto bundleStart = cpuTicks(bundle.processId());
     const auto bareStart = cpuTicks(bare.processId());
     wait(idleSeconds * 1000);
@@ -341,6 +358,7 @@ int insideSession()
                 100.0 * double(*bundleEnd - *bundleStart) / ticks, 100.0 * double(*bareEnd - *bareStart) / ticks);
     std::printf("rss: %.1f MB\nminimised-rss: %.1f MB\nref-rss: %.1f MB\nrss-ratio: %.2f\n", rss, minimisedRss,
                 refRss, refRss > 0 ? rss / refRss : 0.0);
+    std::printf("rss-anon: %.1f MB\nref-rss-anon: %.1f MB\n", anon, refAnon);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QQmlComponent>
@@ -368,6 +369,37 @@ bool ScreenHarness::click(const QString &name, Qt::MouseButton button, Qt::Keybo
 
 // A person taps what stands still: on a loaded machine an item may still be sliding or fading in, and a tap at
 // where it was a frame ago lands on something else.
+FrameCounter::FrameCounter(QQuickWindow *window)
+{
+    m_connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] { ++m_frames; },
+                                    Qt::DirectConnection);
+}
+
+FrameCounter::~FrameCounter()
+{
+    QObject::disconnect(m_connection);
+}
+
+int FrameCounter::in(int ms)
+{
+    const int before = m_frames;
+    QTest::qWait(ms);
+    return m_frames - before;
+}
+
+bool ScreenHarness::viewAllStatuses(const QString &user)
+{
+    if (!m_state || !m_service)
+        return false;
+    Statuses *statuses = m_state->statuses();
+    for (const QJsonObject &group : statuses->statusGroups()) {
+        for (const QJsonValue status : group.value(u"statuses").toArray())
+            m_service->control(u"status/view"_s, {{u"user"_s, user}, {u"status_id"_s, status.toObject().value(u"id")}});
+    }
+    statuses->loadStatuses();
+    return QTest::qWaitFor([statuses] { return !statuses->hasUnseenStatuses(); }, 30000);
+}
+
 bool ScreenHarness::standsStill(QQuickItem *item)
 {
     const QPointer<QQuickItem> guard(item);

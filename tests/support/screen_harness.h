@@ -47,11 +47,27 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariantMap>
+#include <QQuickWindow>
 
+#include <atomic>
 #include <memory>
 
 class QQmlEngine;
 class QQuickWindow;
+
+// The frames a window swaps from its construction on (the render thread counts them).
+class FrameCounter
+{
+public:
+    explicit FrameCounter(QQuickWindow *window);
+    ~FrameCounter();
+    // The frames swapped while waiting `ms`.
+    int in(int ms);
+
+private:
+    std::atomic<int> m_frames = 0;
+    QMetaObject::Connection m_connection;
+};
 
 class ScreenHarness : public QObject
 {
@@ -119,6 +135,10 @@ public:
 
     QImage grab() const;
     bool screenshot(const QString &screen) const;
+
+    // Every status the signed-in `user` is shown is marked viewed at the service and the statuses loaded again;
+    // true once none is unseen (the story rings stand still).
+    bool viewAllStatuses(const QString &user);
 
     QQuickWindow *window() const { return m_window.get(); }
     QQmlEngine *engine() const { return m_engine.get(); }

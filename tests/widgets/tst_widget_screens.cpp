@@ -1,12 +1,14 @@
 // Every shared element in a real window through the harness: rendered without a QML warning, a few pixels
 // checked, and one picture each for scripts/screens.
 #include "avatar_look.h"
+#include "decorative_art.h"
 #include "dust_transition.h"
 #include "photo_cache.h"
 #include "qr_read.h"
 #include "scripted_http_server.h"
 #include "support/screen_test.h"
 
+#include <algorithm>
 #include <utility>
 #include <QBuffer>
 #include <QQmlComponent>
@@ -17,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -269,6 +270,39 @@ AuroraGlows { objectName: "art.still"; x: 10; y: 20; width: 600; height: 400 }
         QCOMPARE(pixel(half, {500, 200}), m_h.window()->color());
     }
 
+    // Alone in a window the background draws two frames a second, and a step that far apart changes no pixel
+    // of a window-sized picture by more than 2 of 255, too little to be seen as a jump.
+    void auroraStepsTwiceASecond()
+    {
+        QVERIFY(m_h.showInline(R"(
+import QtQuick
+import Kestrivel.Widgets
+Aurora { anchors.fill: parent }
+)"));
+        FrameCounter frames(m_h.window());
+        QTRY_VERIFY_WITH_TIMEOUT(frames.in(1000) <= 3, 10000);
+        const int inTwo = frames.in(2000);
+        QVERIFY2(inTwo >= 1, "the background stopped");
+        QVERIFY2(inTwo <= 5, qPrintable(u"%1 frames in 2 s"_s.arg(inTwo)));
+
+        const QSizeF area(1240, 780);
+        constexpr int steps = 18 * 2;
+        int largest = 0;
+        QImage before = AuroraGlows::picture(area, 0, 8);
+        for (int step = 1; step <= steps; ++step) {
+            const QImage after = AuroraGlows::picture(area, qreal(step) / steps, 8);
+            for (int y = 0; y < after.height(); ++y) {
+                const auto *a = reinterpret_cast<const QRgb *>(before.constScanLine(y));
+                const auto *b = reinterpret_cast<const QRgb *>(after.constScanLine(y));
+                for (int x = 0; x < after.width(); ++x)
+                    largest = std::max({largest, std::abs(qRed(a[x]) - qRed(b[x])),
+                                        std::abs(qGreen(a[x]) - qGreen(b[x])), std::abs(qBlue(a[x]) - qBlue(b[x]))});
+            }
+            before = after;
+        }
+        QVERIFY2(largest <= 2, qPrintable(u"a step changes a pixel by %1"_s.arg(largest)));
+    }
+
     // The old screen crumbling over the window: a picture mid-run, and the layer gone after it.
     void dust()
     {
@@ -361,19 +395,13 @@ Item {
             return;
         }
 
-        std::atomic<int> frames = 0;
-        const auto counted = connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; },
-                                     Qt::DirectConnection);
-        const auto framesIn = [&frames](int ms) {
-            const int before = frames;
-            QTest::qWait(ms);
-            return frames - before;
-        };
-        // The art steps four times a second; settled, two seconds hold at most its frames.
-        QTRY_VERIFY_WITH_TIMEOUT(framesIn(1000) <= 5, 10000);
-        const int inTwo = framesIn(2000);
-        QVERIFY2(inTwo <= 9, qPrintable(u"%1 frames in 2 s"_s.arg(inTwo)));
-        disconnect(counted);
+        {
+            FrameCounter frames(window);
+            // The art steps four times a second; settled, two seconds hold at most its frames.
+            QTRY_VERIFY_WITH_TIMEOUT(frames.in(1000) <= 5, 10000);
+            const int inTwo = frames.in(2000);
+            QVERIFY2(inTwo <= 9, qPrintable(u"%1 frames in 2 s"_s.arg(inTwo)));
+        }
 
         QTRY_COMPARE(caret->opacity(), 0.0);
         QTRY_COMPARE(caret->opacity(), 1.0);

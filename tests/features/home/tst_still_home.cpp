@@ -10,32 +10,12 @@
 #include <QQuickWindow>
 #include <QTest>
 
-#include <atomic>
-
 using namespace Qt::Literals::StringLiterals;
 
 class StillHomeTest : public ScreenTest
 {
     Q_OBJECT
 
-    // Frames swapped by the window from the connection on (the render thread counts them).
-    struct FrameCounter
-    {
-        explicit FrameCounter(QQuickWindow *window)
-        {
-            connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] { ++frames; },
-                                          Qt::DirectConnection);
-        }
-        ~FrameCounter() { QObject::disconnect(connection); }
-        int in(int ms)
-        {
-            const int before = frames;
-            QTest::qWait(ms);
-            return frames - before;
-        }
-        std::atomic<int> frames = 0;
-        QMetaObject::Connection connection;
-    };
 
     // Nothing half made: no creation sliced between frames, no page entering, no list moving.
     static bool built(ScreenHarness &h)
@@ -51,14 +31,16 @@ class StillHomeTest : public ScreenTest
     }
 
 private slots:
-    // The welcome picture, the background and the story rings step 4 times a second on the same ticks; with a
-    // conversation open the composer's caret blinks on those ticks too; minimised, nothing moves.
+    // The welcome picture and the story rings step 4 times a second, the background twice on the same ticks;
+    // with a conversation open the composer's caret blinks on those ticks too; once every story is seen only the
+    // background moves; minimised, nothing does.
     void framesOfAStillWindow_data()
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<int>("perSecond");
         QTest::newRow("welcome") << u"welcome"_s << 4;
         QTest::newRow("conversation open") << u"conversation"_s << 4;
+        QTest::newRow("conversation open, stories seen") << u"seen"_s << 2;
         QTest::newRow("minimised") << u"minimised"_s << 0;
     }
     void framesOfAStillWindow()
@@ -70,7 +52,11 @@ private slots:
         QTRY_VERIFY(h.find(u"home.welcome"_s, true));
         QQuickWindow *window = h.window();
 
-        if (screen == u"conversation"_s) {
+        if (screen == u"seen"_s) {
+            QTRY_VERIFY(h.state()->statuses()->hasUnseenStatuses());
+            QVERIFY(h.viewAllStatuses(u"alice"_s));
+        }
+        if (screen == u"conversation"_s || screen == u"seen"_s) {
             QAbstractItemModel *model = h.state()->visibleConversationModel();
             QTRY_VERIFY(model->rowCount() > 0);
             const int convId = model->index(0, 0).data(ConversationListModel::ConvIdRole).toInt();
