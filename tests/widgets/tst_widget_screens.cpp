@@ -285,12 +285,22 @@ Aurora { anchors.fill: parent }
         QVERIFY2(inTwo >= 1, "the background stopped");
         QVERIFY2(inTwo <= 5, qPrintable(u"%1 frames in 2 s"_s.arg(inTwo)));
 
-        const QSizeF area(1240, 780);
+        // The drawn picture, step by step over the whole loop, with no clock moving it in between.
+        m_h.resize(1240);
+        QVERIFY(m_h.showInline(R"(
+import QtQuick
+import Kestrivel.Widgets
+AuroraGlows { objectName: "art.glows"; anchors.fill: parent }
+)"));
+        QQuickItem *glows = m_h.find(u"art.glows"_s);
+        QVERIFY(glows);
         constexpr int steps = 18 * 2;
         int largest = 0;
-        QImage before = AuroraGlows::picture(area, 0, 8);
+        QImage before = m_h.grab();
         for (int step = 1; step <= steps; ++step) {
-            const QImage after = AuroraGlows::picture(area, qreal(step) / steps, 8);
+            glows->setProperty("phase", qreal(step) / steps);
+            const QImage after = m_h.grab();
+            QCOMPARE(after.size(), before.size());
             for (int y = 0; y < after.height(); ++y) {
                 const auto *a = reinterpret_cast<const QRgb *>(before.constScanLine(y));
                 const auto *b = reinterpret_cast<const QRgb *>(after.constScanLine(y));
