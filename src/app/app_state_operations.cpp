@@ -352,8 +352,8 @@ OperationResult AppStateOperations::openPage(const QVariant &page, const QColor 
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const QColor background = bg.isValid() ? bg : QColor::fromRgba(AppState::defaultPageBackground);
-    return OperationResult(this, mapped(m_state->openPage(page, background),
+    const QColor background = bg.isValid() ? bg : QColor::fromRgba(Navigation::defaultPageBackground);
+    return OperationResult(this, mapped(m_state->navigation()->openPage(page, background),
                   [](const std::optional<QVariant> &value) { return value.value_or(QVariant()); }));
 }
 
@@ -361,35 +361,35 @@ OperationResult AppStateOperations::openDirect(int userId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->openDirect(userId)));
+    return OperationResult(this, text(m_state->navigation()->openDirect(userId)));
 }
 
 OperationResult AppStateOperations::openConversation(int convId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, done(m_state->openConversation(convId)));
+    return OperationResult(this, done(m_state->navigation()->openConversation(convId)));
 }
 
 OperationResult AppStateOperations::openAiBot()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->openAiBot()));
+    return OperationResult(this, text(m_state->navigation()->openAiBot()));
 }
 
 OperationResult AppStateOperations::openFromQr(const QString &message)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->openFromQr(message)));
+    return OperationResult(this, text(m_state->navigation()->openFromQr(message)));
 }
 
 OperationResult AppStateOperations::handleUrl(const QString &link)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, done(m_state->handleUrl(link)));
+    return OperationResult(this, done(m_state->navigation()->handleUrl(link)));
 }
 
 // ---- Account, people, devices and WhatsApp link ----

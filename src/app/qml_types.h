@@ -55,6 +55,7 @@ KESTRIVEL_QML_UNCREATABLE(WaCallController)
 KESTRIVEL_QML_UNCREATABLE(LanService)
 
 // The families of the state, each a CONSTANT property of AppState.
+KESTRIVEL_QML_UNCREATABLE(Navigation)
 KESTRIVEL_QML_UNCREATABLE(Statuses)
 KESTRIVEL_QML_UNCREATABLE(Account)
 

@@ -79,16 +79,16 @@ private slots:
             Item {
                 required property AppState appState
                 property int stageAtCompletion: -1
-                property string tabAtCompletion
+                property int tabAtCompletion: -1
                 Component.onCompleted: {
                     stageAtCompletion = appState.stage
-                    tabAtCompletion = appState.tab
+                    tabAtCompletion = appState.navigation.tab
                 }
             }
         )");
         QVERIFY(h.start({.user = u"alice"_s, .service = &m_service, .source = source}));
         QCOMPARE(h.root()->property("stageAtCompletion").toInt(), int(Stage::Starting));
-        QCOMPARE(h.root()->property("tabAtCompletion").toString(), u"chats"_s);
+        QCOMPARE(h.root()->property("tabAtCompletion").toInt(), int(Navigation::Tab::Chats));
         QCOMPARE(h.state()->stage(), Stage::LoggedIn);
     }
 
@@ -163,11 +163,11 @@ private slots:
                 objectName: "element.box"
                 width: 200; height: 60
                 color: "red"
-                Text { objectName: "element.label"; text: parent.label + " " + parent.appState.tab }
+                Text { objectName: "element.label"; text: parent.label + " " + parent.appState.navigation.tab }
             }
         )", {{u"appState"_s, QVariant::fromValue(h.state())}, {u"label"_s, u"Tab"_s}});
         QVERIFY(item);
-        QCOMPARE(h.find(u"element.label"_s)->property("text").toString(), u"Tab chats"_s);
+        QCOMPARE(h.find(u"element.label"_s)->property("text").toString(), u"Tab 0"_s);
         QCOMPARE(h.grab().pixelColor(100, 30), QColor(Qt::red));
     }
 

@@ -381,7 +381,7 @@ QCoro::Task<std::optional<QString>> Account::addContactByPhone(QString phone)
     if (!m_root.isCurrent(session))
         co_return std::nullopt;
     loadContacts();
-    const std::optional<QString> opened = co_await m_root.openDirectInChats(id);
+    const std::optional<QString> opened = co_await m_root.navigation()->openDirectInChats(id);
     co_return opened;
 }
 

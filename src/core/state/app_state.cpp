@@ -206,7 +206,7 @@ QCoro::Task<void> AppState::logout()
     m_api->setToken(std::nullopt);
     m_me.reset();
     clearStore();
-    applyChannel(QStringLiteral("kestrivel"));
+    m_navigation->showChannel(Navigation::Channel::Kestrivel);
     m_stage = AuthStage::LoggedOut;
     notify();
 }

@@ -113,8 +113,8 @@ void AppState::notifyMessage(const QJsonObject &event)
     context.myUserId = m_me ? m_me->id : 0;
     context.now = QDateTime::currentDateTime();
     context.windowFocused = m_window->focused();
-    context.chatsTab = m_tab == u"chats";
-    context.selectedId = m_selectedId;
+    context.chatsTab = m_navigation->tab() == Navigation::Tab::Chats;
+    context.selectedId = m_navigation->selectedId();
     context.maxAge = m_timings.noticeMaxAge;
     const std::optional<MessageNotice> notice = decideMessageNotice(event, context);
     if (!notice)
@@ -133,7 +133,7 @@ void AppState::notifyMessage(const QJsonObject &event)
             return;
         self->m_window->bringToFront(false);
         if (conversationId > 0) {
-            self->m_tab = u"chats"_s;
+            self->m_navigation->showTab(Navigation::Tab::Chats);
             self->select(conversationId);
         }
     });
@@ -163,13 +163,13 @@ QCoro::Task<void> AppState::refresh()
     co_await loadConversations(true);
     if (!self || !isCurrent(session))
         co_return;
-    if (isWa()) {
+    if (m_navigation->isWa()) {
         co_await loadWaConversations(true);
         if (!self || !isCurrent(session))
             co_return;
     }
-    if (m_selectedId && *m_selectedId > 0) {
-        const int id = *m_selectedId;
+    if (m_navigation->selectedId() && *m_navigation->selectedId() > 0) {
+        const int id = *m_navigation->selectedId();
         co_await loadMessages(id, true);
     }
 }

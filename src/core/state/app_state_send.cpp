@@ -154,7 +154,7 @@ QCoro::Task<void> AppState::deliverText(Conv conv, Msg local, std::optional<qint
     QPointer self(this);
     const quint64 session = m_session;
     const QString trimmed = local.content.value_or(QString());
-    const bool whatsApp = isWa();
+    const bool whatsApp = m_navigation->isWa();
     QJsonObject body{{u"conversation_id"_s, conv.id}, {u"content"_s, trimmed}};
     if (!whatsApp) {
         body.insert(u"type"_s, u"text"_s);
@@ -264,7 +264,7 @@ QCoro::Task<std::optional<QString>> AppState::deliverUpload(Conv conv, Msg local
 {
     QPointer self(this);
     const quint64 session = m_session;
-    const bool whatsApp = isWa();
+    const bool whatsApp = m_navigation->isWa();
     MultipartUpload::Request request;
     request.url = QUrl(m_api->apiBase() + u'/' + (whatsApp ? relaySendMedia : sendScript));
     request.token = m_api->token();
@@ -505,7 +505,7 @@ QCoro::Task<void> AppState::react(Conv conv, Msg msg, QString emoji)
     const ApiResult result = co_await m_api->request(path, options);
     if (!self || !isCurrent(session))
         co_return;
-    if (result.ok() && isWa())
+    if (result.ok() && m_navigation->isWa())
         fireAndForget(u"whatsapp-relay.php?action=wa_react"_s, body);
     loadMessages(conv.id, true);
 }

@@ -11,11 +11,6 @@ struct AppState::Shown
     std::optional<QString> verifyUrl;
     int loginSecondsLeft = 0;
     std::optional<Me> me;
-    QString channel;
-    QString tab;
-    QString filter;
-    bool infoOpen = false;
-    std::optional<int> selectedId;
     std::optional<Conv> selected;
     bool selectedLoading = false;
     bool selectedOnLan = false;

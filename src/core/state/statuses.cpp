@@ -55,7 +55,7 @@ void Statuses::setStatusGroups(QList<QJsonObject> groups)
 
 QString Statuses::statusPostPath() const
 {
-    return m_root.isWa() ? u"whatsapp-relay.php?action=wa_post_status"_s : u"statuses.php?action=post"_s;
+    return m_root.navigation()->isWa() ? u"whatsapp-relay.php?action=wa_post_status"_s : u"statuses.php?action=post"_s;
 }
 
 QCoro::Task<void> Statuses::loadStatuses()

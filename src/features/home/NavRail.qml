@@ -31,10 +31,10 @@ Item {
         anchors.topMargin: 22
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 6
-        RailItem { appState: rail.appState; tab: "chats"; label: "Chats"; glyph: "chats"; badge: rail.appState.unreadTotal }
-        RailItem { appState: rail.appState; tab: "status"; label: "Updates"; updates: true }
-        RailItem { appState: rail.appState; tab: "contacts"; label: "Contacts"; glyph: "contacts" }
-        RailItem { appState: rail.appState; tab: "calls"; label: "Calls"; glyph: "calls" }
+        RailItem { appState: rail.appState; tab: Navigation.Chats; label: "Chats"; glyph: "chats"; badge: rail.appState.unreadTotal }
+        RailItem { appState: rail.appState; tab: Navigation.Status; label: "Updates"; updates: true }
+        RailItem { appState: rail.appState; tab: Navigation.Contacts; label: "Contacts"; glyph: "contacts" }
+        RailItem { appState: rail.appState; tab: Navigation.Calls; label: "Calls"; glyph: "calls" }
     }
 
     Column {
@@ -42,7 +42,7 @@ Item {
         anchors.bottomMargin: 22
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 8
-        RailItem { appState: rail.appState; tab: "settings"; label: "Settings"; glyph: "settings" }
+        RailItem { appState: rail.appState; tab: Navigation.Settings; label: "Settings"; glyph: "settings" }
         Item {
             objectName: "home.rail.avatar"
             Accessible.name: rail.displayName || "Account"
@@ -61,7 +61,7 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: rail.appState.setTab("settings")
+                onClicked: rail.appState.navigation.setTab(Navigation.Settings)
             }
             Tip { text: rail.displayName || "Account"; shown: avatarArea.containsMouse }
         }

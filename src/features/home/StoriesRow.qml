@@ -15,7 +15,7 @@ Item {
 
     objectName: "sidebar.stories"
     Accessible.name: "Stories"
-    visible: appState.statuses.storyGroups.count > 0 || appState.tab === "chats"
+    visible: appState.statuses.storyGroups.count > 0 || appState.navigation.tab === Navigation.Chats
     height: visible ? 88 : 0
 
     ListView {
@@ -82,7 +82,7 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: row.appState.setTab("status")
+                    onClicked: row.appState.navigation.setTab(Navigation.Status)
                 }
             }
         }

@@ -20,54 +20,72 @@ QString HomeRules::badgeText(int count, bool capped)
     return QString::number(count);
 }
 
-QString HomeRules::panelFor(const QString &tab)
+QString HomeRules::panelFor(Navigation::Tab tab)
 {
-    if (tab == u"status" || tab == u"contacts" || tab == u"calls" || tab == u"settings")
-        return tab;
+    switch (tab) {
+    case Navigation::Tab::Status:
+        return u"status"_s;
+    case Navigation::Tab::Contacts:
+        return u"contacts"_s;
+    case Navigation::Tab::Calls:
+        return u"calls"_s;
+    case Navigation::Tab::Settings:
+        return u"settings"_s;
+    case Navigation::Tab::Chats:
+        break;
+    }
     return u"chats"_s;
 }
 
-QString HomeRules::paneContent(const QString &tab, bool hasSelected, bool wide)
+QString HomeRules::paneContent(Navigation::Tab tab, bool hasSelected, bool wide)
 {
-    if (hasSelected && tab == u"chats")
+    if (hasSelected && tab == Navigation::Tab::Chats)
         return u"chat"_s;
     return wide ? u"welcome"_s : u"panel"_s;
 }
 
-bool HomeRules::infoShown(bool wide, bool infoOpen, bool hasSelected, const QString &tab)
+bool HomeRules::infoShown(bool wide, bool infoOpen, bool hasSelected, Navigation::Tab tab)
 {
-    return wide && infoOpen && hasSelected && tab == u"chats";
+    return wide && infoOpen && hasSelected && tab == Navigation::Tab::Chats;
 }
 
-QString HomeRules::welcomeTitle(const QString &tab)
+QString HomeRules::welcomeTitle(Navigation::Tab tab)
 {
-    if (tab == u"status")
+    switch (tab) {
+    case Navigation::Tab::Status:
         return u"Status"_s;
-    if (tab == u"contacts")
+    case Navigation::Tab::Contacts:
         return u"Contacts"_s;
-    if (tab == u"calls")
+    case Navigation::Tab::Calls:
         return u"Calls"_s;
-    if (tab == u"settings")
+    case Navigation::Tab::Settings:
         return u"Settings"_s;
+    case Navigation::Tab::Chats:
+        break;
+    }
     return u"Welcome to Kestrivel"_s;
 }
 
-QString HomeRules::welcomeText(const QString &tab)
+QString HomeRules::welcomeText(Navigation::Tab tab)
 {
-    if (tab == u"status")
+    switch (tab) {
+    case Navigation::Tab::Status:
         return u"See updates from your contacts, or share your own."_s;
-    if (tab == u"contacts")
+    case Navigation::Tab::Contacts:
         return u"Pick a contact to open the chat."_s;
-    if (tab == u"calls")
+    case Navigation::Tab::Calls:
         return u"Your recent calls. Tap one to open the chat."_s;
-    if (tab == u"settings")
+    case Navigation::Tab::Settings:
         return u"Your account and network options."_s;
+    case Navigation::Tab::Chats:
+        break;
+    }
     return u"Select a conversation to start chatting, or tap + to find someone new."_s;
 }
 
-QString HomeRules::illustrationFor(const QString &tab)
+QString HomeRules::illustrationFor(Navigation::Tab tab)
 {
-    return tab == u"chats" ? u"chat"_s : tab;
+    return tab == Navigation::Tab::Chats ? u"chat"_s : panelFor(tab);
 }
 
 qreal HomeRules::stripScroll(qreal contentX, qreal delta, qreal contentWidth, qreal width)
@@ -84,11 +102,11 @@ QString HomeRules::listState(bool hasError, bool loading, int allCount, int visi
     return visibleCount > 0 ? u"rows"_s : u"empty"_s;
 }
 
-QString HomeRules::emptyText(const QString &query, const QString &filter, bool whatsApp)
+QString HomeRules::emptyText(const QString &query, Navigation::Filter filter, bool whatsApp)
 {
     if (!query.trimmed().isEmpty())
         return u"No results"_s;
-    if (filter == u"lan")
+    if (filter == Navigation::Filter::Lan)
         return u"No devices on your network right now.\nOpen Kestrivel on a phone on the same Wi-Fi."_s;
     if (whatsApp)
         return u"No WhatsApp chats yet. Link WhatsApp from the phone app and they show up here."_s;

@@ -101,7 +101,7 @@ void StatusPanelController::open(const QVariant &group)
         return;
     const QVariantList statuses = StatusRules::statusesOf(group);
     if (!statuses.isEmpty()) {
-        m_state->openPage(StatusPages::viewerPage(m_state, group, statuses), Qt::black);
+        m_state->navigation()->openPage(StatusPages::viewerPage(m_state, group, statuses), Qt::black);
         return;
     }
     if (StatusRules::isMine(group))
@@ -120,7 +120,7 @@ QCoro::Task<void> StatusPanelController::posting()
     if (!state)
         co_return;
     const std::optional<QVariant> closed =
-        co_await state->openPage(StatusPages::composerPage(), QColor::fromRgba(StatusPages::composerBackground));
+        co_await state->navigation()->openPage(StatusPages::composerPage(), QColor::fromRgba(StatusPages::composerBackground));
     // A panel that went meanwhile (the window crossed the wide layout's width) takes only its message with
     // it: what the user wrote is still posted.
     if (!state || !closed || !closed->isValid() || closed->isNull())

@@ -517,7 +517,7 @@ private slots:
         QVERIFY(h.click(u"statusViewer.close"_s));
         QTRY_VERIFY(!h.find(u"statusViewer"_s, true));
         QVERIFY(settled(h));
-        QCOMPARE(h.state()->tab(), u"chats"_s);
+        QCOMPARE(h.state()->navigation()->tab(), Navigation::Tab::Chats);
     }
 };
 

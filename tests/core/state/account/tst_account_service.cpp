@@ -152,17 +152,17 @@ private slots:
 
     void addContactByPhoneOpensTheChat()
     {
-        state()->setChannel(u"whatsapp"_s);
-        state()->setTab(u"settings"_s);
+        state()->navigation()->setChannel(Navigation::Channel::WhatsApp);
+        state()->navigation()->setTab(Navigation::Tab::Settings);
         const int dave = m_session.userId(u"dave"_s);
         QCOMPARE(QCoro::waitFor(state()->account()->addContactByPhone(u"+15550000004"_s)), std::nullopt);
         const QJsonArray added = m_session.received(u"users.php?action=add_contact"_s);
         QCOMPARE(added.size(), 1);
         QCOMPARE(bodyOf(added.first()).value("contact_id"_L1).toInt(), dave);
-        QCOMPARE(state()->channel(), u"kestrivel"_s);
+        QCOMPARE(state()->navigation()->channel(), Navigation::Channel::Kestrivel);
         QVERIFY(!UiFlags::instance()->whatsAppAccent());
-        QCOMPARE(state()->tab(), u"chats"_s);
-        QCOMPARE(state()->selectedId(), std::optional<int>(m_session.directWith(u"dave"_s)));
+        QCOMPARE(state()->navigation()->tab(), Navigation::Tab::Chats);
+        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(m_session.directWith(u"dave"_s)));
         // The contacts are reloaded without waiting.
         QTRY_VERIFY(std::any_of(state()->account()->contacts().cbegin(), state()->account()->contacts().cend(),
                                 [dave](const Person &p) { return p.id == dave; }));

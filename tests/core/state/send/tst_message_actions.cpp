@@ -92,7 +92,7 @@ private slots:
     // and only after the service took it.
     void reactionsInWhatsAppChannel()
     {
-        m_state->setChannel(u"whatsapp"_s);
+        m_state->navigation()->setChannel(Navigation::Channel::WhatsApp);
         const Conv wa = m_fx->conversation(u"Zara Khan"_s, u"whatsapp"_s);
         QCoro::waitFor(m_state->loadMessages(wa.id, true));
         const QList<Msg> list = m_state->messages().value(wa.id);

@@ -358,7 +358,7 @@ private slots:
 
         const bool whatsApp = channel == u"whatsapp";
         if (whatsApp)
-            m_state->setChannel(u"whatsapp"_s);
+            m_state->navigation()->setChannel(Navigation::Channel::WhatsApp);
         const Conv conv = whatsApp ? m_fx->conversation(u"Zara Khan"_s, u"whatsapp"_s) : m_fx->conversation(u"Bob Brown"_s);
         QVERIFY(conv.id > 0);
         Msg replyTarget;

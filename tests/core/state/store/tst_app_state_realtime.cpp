@@ -103,8 +103,8 @@ private slots:
         QTRY_COMPARE(m_fx->window.log.filter(u"toast:"_s), QStringList{u"toast:Bob|are you there?"_s});
         m_fx->window.clicks.first()();
         QCOMPARE(m_fx->window.log.last(), u"front"_s);
-        QCOMPARE(m_state->tab(), u"chats"_s);
-        QTRY_COMPARE(m_state->selectedId(), std::optional<int>(convId));
+        QCOMPARE(m_state->navigation()->tab(), Navigation::Tab::Chats);
+        QTRY_COMPARE(m_state->navigation()->selectedId(), std::optional<int>(convId));
 
         // Now open in the focused window: no notification, but still a reload.
         m_fx->forget();

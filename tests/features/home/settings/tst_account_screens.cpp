@@ -341,10 +341,10 @@ private slots:
         QVERIFY(!text(h, u"starred.row.1.sender"_s).isEmpty());
         QVERIFY(h.screenshot(u"settings.starred"_s));
         QVERIFY(h.click(u"starred.row.1"_s));
-        QTRY_COMPARE(h.state()->selectedIdOrZero(), convId);
+        QTRY_COMPARE(h.state()->navigation()->selectedIdOrZero(), convId);
         QTRY_COMPARE(h.find(u"home.pages"_s)->property("depth").toInt(), 1);
         QTRY_VERIFY(!h.find(u"starred"_s, true));
-        QCOMPARE(h.state()->tab(), u"chats"_s);
+        QCOMPARE(h.state()->navigation()->tab(), Navigation::Tab::Chats);
     }
 
     // Unblock is offered once while its request runs; afterwards the person is gone from the list.

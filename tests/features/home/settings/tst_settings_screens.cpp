@@ -114,7 +114,7 @@ private slots:
     {
         QVERIFY(m_h.start({.user = u"alice"_s, .root = false}));
         QTRY_COMPARE(m_h.state()->stage(), AppState::AuthStage::LoggedIn);
-        m_h.state()->setPageHost(&m_pages);
+        m_h.state()->navigation()->setPageHost(&m_pages);
     }
 
     void panelRows()
@@ -214,7 +214,7 @@ private slots:
         // A state of its own without a stored user: the card still shows, and still opens the profile page.
         RecordingPageHost pages;
         AppState bare;
-        bare.setPageHost(&pages);
+        bare.navigation()->setPageHost(&pages);
         QVERIFY(m_h.showInline(panelQml, {{u"appState"_s, QVariant::fromValue(&bare)}}));
         QCOMPARE(text(u"settings.profile.name"_s), QString());
         QVERIFY(!shown(u"settings.profile.handle"_s));
