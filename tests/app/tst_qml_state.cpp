@@ -31,8 +31,8 @@ const QByteArray probeRoot = R"(
         function count(name) { return seen[name] || 0 }
         function reset() { for (var name in seen) delete seen[name] }
 
-        readonly property int stage: note("stage", appState.stage)
-        readonly property string me: note("me", appState.me.displayName || "")
+        readonly property int stage: note("stage", appState.sessionState.stage)
+        readonly property string me: note("me", appState.sessionState.displayName)
         readonly property int tab: note("tab", appState.navigation.tab)
         readonly property bool convLoading: note("lists", appState.convLoading)
         readonly property int selectedId: note("selection", appState.navigation.selectedId)

@@ -19,7 +19,7 @@ public:
         : changed(state, &AppState::changed)
     {
         watch(QString(), state);
-        for (const char *family : {"navigation", "statuses", "account"})
+        for (const char *family : {"sessionState", "navigation", "statuses", "account"})
             watch(QString::fromLatin1(family), state->property(family).value<QObject *>());
     }
 

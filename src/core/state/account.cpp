@@ -153,7 +153,7 @@ QCoro::Task<QList<Person>> Account::findPeople(QString query)
     const auto people = Person::listFromReply(result.rawBody(), "users"_L1);
     if (!people)
         co_return QList<Person>{};
-    const int myId = m_root.myId();
+    const int myId = m_root.sessionState()->myId();
     QList<Person> out;
     for (const Person &p : *people) {
         if (p.id > 0 && p.id != myId)
@@ -198,7 +198,7 @@ QCoro::Task<void> Account::loadContacts()
 QCoro::Task<void> Account::loadCalls()
 {
     return loadAccountList(&Account::setCallsLoading, u"calls.php?action=list"_s, [this](const ApiResult &result) {
-        const int myId = m_root.myId();
+        const int myId = m_root.sessionState()->myId();
         if (const auto calls = CallEntry::listFromReply(result.rawBody(), "calls"_L1, myId))
             setCallHistory(*calls);
     });
@@ -238,7 +238,7 @@ QCoro::Task<std::optional<QString>> Account::updateProfile(QString about, QStrin
     if (user.isObject()) {
         next = user.toObject();
     } else {
-        next = meObject(m_root.me());
+        next = meObject(m_root.sessionState()->me());
         next.insert(u"display_name"_s, displayName);
         next.insert(u"username"_s, username);
     }
@@ -280,7 +280,7 @@ QCoro::Task<std::optional<QString>> Account::uploadAvatar(QByteArray bytes, QStr
         photo = JsonRead::textOrNone(body.value("user"_L1).toObject().value("avatar"_L1));
     if (!m_root.isCurrent(session))
         co_return std::nullopt;
-    QJsonObject next = meObject(m_root.me());
+    QJsonObject next = meObject(m_root.sessionState()->me());
     if (photo)
         next.insert(u"avatar"_s, *photo);
     co_await m_root.saveMe(next);
@@ -300,7 +300,7 @@ QCoro::Task<std::optional<QString>> Account::removeLinkedDevice(QString deviceId
 QCoro::Task<std::optional<std::pair<QString, int>>> Account::generateLinkCode()
 {
     QPointer self(this);
-    const QJsonObject body{{u"device_name"_s, AppState::deviceName()},
+    const QJsonObject body{{u"device_name"_s, SessionState::deviceName()},
                            {u"platform"_s, u"desktop"_s},
                            {u"initiator_device_id"_s, initiatorDeviceId()}};
     const QString path = u"device_link_codes.php?action=generate"_s;
@@ -368,7 +368,7 @@ QCoro::Task<std::optional<QString>> Account::addContactByPhone(QString phone)
     const int id = JsonRead::intOr(user.toObject().value("id"_L1), 0);
     if (id < 1)
         co_return notOnService;
-    if (id == m_root.myId())
+    if (id == m_root.sessionState()->myId())
         co_return u"That's your own number"_s;
 
     const QString addedPath = u"users.php?action=add_contact"_s;

@@ -29,6 +29,7 @@
 #include "core/state/people_models.h"
 #include "core/state/account.h"
 #include "core/state/navigation.h"
+#include "core/state/session_state.h"
 #include "core/state/statuses.h"
 #include "core/storage/json_store.h"
 #include "core/storage/lan_chats.h"
@@ -118,6 +119,9 @@ struct AppStateTimings
 // service, the call controllers and the session generation, and it holds the state by family. A family that is
 // an object of its own is a CONSTANT property, with its own change signal per property:
 //
+//   sessionState  SessionState (session_state.h)  stage, me (displayName), authError, verifyUrl,
+//                                          loginSecondsLeft, the sign-in flows (sendOtp, verifyOtp, browser,
+//                                          QR and link-code sign-in)
 //   navigation  Navigation (navigation.h)  channel (isWa), tab, filter, infoOpen, selectedId, the page stack
 //                                          (openPage), opening chats from elsewhere (openDirect, openConversation,
 //                                          openAiBot), deep links and QR texts (handleUrl, openFromQr), Escape
@@ -127,8 +131,7 @@ struct AppStateTimings
 //                                          link codes, blocking
 //
 // The families still held by the root itself, each in its own file:
-//   sign-in and me       app_state.cpp, app_state_auth.cpp: stage, me, authError, verifyUrl, loginSecondsLeft,
-//                        the sign-in flows, lifecycle (init, logout, dispose)
+//   lifecycle            app_state.cpp: init, completeLogin, entering the app, saveMe, logout, dispose
 //   hooks                app_state_hooks.cpp: the Escape key and window hooks, the deep links the router hands
 //                        over, the call window's hooks, the WhatsApp caller lookup
 //   conversation store   app_state_store.cpp, app_state_models.cpp, app_state_realtime.cpp: both channels' lists,
@@ -146,11 +149,6 @@ struct AppStateTimings
 class AppState : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(AuthStage stage READ stage NOTIFY signInChanged)
-    Q_PROPERTY(QVariantMap me READ meMap NOTIFY meChanged)
-    Q_PROPERTY(QString authError READ authErrorText NOTIFY signInChanged)
-    Q_PROPERTY(QString verifyUrl READ verifyUrlText NOTIFY signInChanged)
-    Q_PROPERTY(int loginSecondsLeft READ loginSecondsLeft NOTIFY signInChanged)
     // What the screens read besides (app_state_publish.cpp)
     Q_PROPERTY(CallController *calls READ calls CONSTANT)
     Q_PROPERTY(WaCallController *waCalls READ waCalls CONSTANT)
@@ -167,20 +165,12 @@ class AppState : public QObject
     Q_PROPERTY(Statuses *statuses READ statuses CONSTANT)
     Q_PROPERTY(Account *account READ account CONSTANT)
     Q_PROPERTY(Navigation *navigation READ navigation CONSTANT)
+    Q_PROPERTY(SessionState *sessionState READ sessionState CONSTANT)
 
 public:
     using Timings = AppStateTimings;
+    using AuthStage = SessionState::AuthStage;
 
-    enum class AuthStage { Starting, LoggedOut, WaitingBrowser, LoggedIn };
-    Q_ENUM(AuthStage)
-
-    // A redeemed link code waiting for approval on the phone.
-    struct LinkCodeRequest
-    {
-        QString id; // request id
-        QString t;  // poll token
-        bool operator==(const LinkCodeRequest &) const = default;
-    };
 
     explicit AppState(QObject *parent = nullptr);
     explicit AppState(Timings timings, QObject *parent = nullptr);
@@ -194,24 +184,6 @@ public:
     // Stops every loop and timer; `changed` is not emitted afterwards.
     void dispose();
 
-    // ---- Sign-in (app_state_auth.cpp); a text result is none on success, else the text to show ----
-    QCoro::Task<std::optional<QString>> sendOtp(QString phone, QString method);
-    QCoro::Task<std::optional<QString>> verifyOtp(QString phone, QString code);
-    // The outcome is in stage, authError, verifyUrl and loginSecondsLeft.
-    QCoro::Task<void> startBrowserLogin();
-    // Opens verifyUrl in the browser, only when it is an http or https address.
-    QCoro::Task<void> openLoginLink();
-    QCoro::Task<void> cancelBrowserLogin();
-    QCoro::Task<std::optional<QJsonObject>> qrGenerate();
-    // "scanned", "pending" or "expired".
-    QCoro::Task<QString> qrPoll(QString token);
-    QCoro::Task<std::optional<QString>> codeRedeem(QString code);
-    // "approved", "used", "denied", "expired" or "pending".
-    QCoro::Task<QString> codePoll();
-    // Sends the cancel request without waiting for it.
-    void codeCancel();
-    // "Kestrivel Desktop (" + host name + ")", sent by the browser sign-in and link-code redemption.
-    static QString deviceName();
 
     // ---- Fields: owned objects ----
     ApiClient *api() const { return m_api; }
@@ -229,29 +201,19 @@ public:
     Statuses *statuses() const { return m_statuses; }
     Account *account() const { return m_account; }
     Navigation *navigation() const { return m_navigation; }
+    SessionState *sessionState() const { return m_sessionState; }
 
-    // ---- Fields: lifecycle and sign-in ----
-    AuthStage stage() const { return m_stage; }
-    const std::optional<Me> &me() const { return m_me; }
-    int myId() const { return m_me ? m_me->id : 0; }
+    // ---- Lifecycle ----
     // The signed-in user's record replaced and stored with the session.
     QCoro::Task<void> saveMe(QJsonObject map);
-    const std::optional<QString> &authError() const { return m_authError; }
-    const std::optional<QString> &verifyUrl() const { return m_verifyUrl; }
-    int loginSecondsLeft() const { return m_loginSecondsLeft; }
+    // Every successful sign-in ends here: stores the session, signs in and enters the app. `userJson` is the
+    // user object's text as received (encoded from `user` when empty).
+    QCoro::Task<void> completeLogin(QString token, QJsonObject user, QByteArray userJson);
+    // This run's id, part of the event stream's client name.
     QString instanceId() const { return m_instanceId; }
-    const std::optional<QString> &loginRequestId() const { return m_loginRequestId; }
-    const std::optional<QString> &loginPollToken() const { return m_loginPollToken; }
-    bool loginPolling() const;
-    const std::optional<LinkCodeRequest> &linkCodeRequest() const { return m_linkCodeRequest; }
     quint64 session() const { return m_session; }
     bool isCurrent(quint64 session) const { return !m_disposed && m_session == session; }
     bool disposed() const { return m_disposed; }
-
-    // QML forms of the fields above (an empty text or map stands for none).
-    QVariantMap meMap() const;
-    QString authErrorText() const { return m_authError.value_or(QString()); }
-    QString verifyUrlText() const { return m_verifyUrl.value_or(QString()); }
 
     // ---- Sending, message actions, statuses and AI (app_state_send.cpp, app_state_statuses.cpp) ----
     // Operations a screen awaits give none on success, else the text to show.
@@ -400,8 +362,6 @@ Q_SIGNALS:
     void changed();
     // One per family of properties, each only when a value QML reads really differs; also where a value changes
     // without `changed` (the pane clearing sendError, waServiceError).
-    void signInChanged();
-    void meChanged();
     void selectionChanged();
     void listsChanged();
     void sendErrorChanged();
@@ -419,16 +379,8 @@ private:
     std::unique_ptr<Shown> m_shown;
 
     // ---- Lifecycle ----
-    // Every successful sign-in ends here: stores the session, signs in and enters the app. `userJson` is the
-    // user object's text as received (encoded from `user` when empty).
-    QCoro::Task<void> completeLogin(QString token, QJsonObject user, QByteArray userJson);
     // Entering the app after a restored or new sign-in, for sign-in generation `session`; never awaited.
     QCoro::Task<void> enterApp(quint64 session);
-
-    // ---- Sign-in ----
-    QCoro::Task<void> pollLogin();
-    void failLogin(const QString &text);
-    bool isCurrentBrowserLogin(quint64 session, quint64 attempt) const;
 
     // ---- Owned objects ----
     Timings m_timings;
@@ -440,25 +392,14 @@ private:
     Statuses *m_statuses = new Statuses(*this);
     Account *m_account = new Account(*this);
     Navigation *m_navigation = new Navigation(*this);
+    SessionState *m_sessionState = new SessionState(*this);
     // ---- Calls (app_state_calls.cpp) ----
     void initCalls();
     void enterCalls(const Me &me);
 
-    // ---- Lifecycle and sign-in ----
-    AuthStage m_stage = AuthStage::Starting;
-    std::optional<Me> m_me;
-    std::optional<QString> m_authError;
-    std::optional<QString> m_verifyUrl;
-    int m_loginSecondsLeft = 0;
+    // ---- Lifecycle ----
     QString m_instanceId;
-    std::optional<QString> m_loginRequestId;
-    std::optional<QString> m_loginPollToken;
-    QTimer *m_loginPollTimer = nullptr;
-    std::optional<LinkCodeRequest> m_linkCodeRequest;
-    // An approved link code is being signed in: polls that overlap it are still waiting, not expired.
-    bool m_linkSigningIn = false;
-    quint64 m_session = 0;      // sign-in generation
-    quint64 m_browserLogin = 0; // raised by each browser sign-in start, failure, cancel and approval
+    quint64 m_session = 0; // sign-in generation
     bool m_lanListened = false;
     bool m_disposed = false;
 

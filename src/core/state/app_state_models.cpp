@@ -63,7 +63,7 @@ void AppState::refreshModels()
 
     ConversationInputs inputs;
     inputs.whatsApp = m_navigation->isWa();
-    inputs.myUserId = m_me ? m_me->id : 0;
+    inputs.myUserId = m_sessionState->myId();
     for (const LanPeer &peer : m_lan->peers())
         inputs.peers.append({peer.uid, peer.name});
     inputs.lan = m_lanChats;
@@ -107,7 +107,7 @@ void AppState::refreshModels()
         shown.server = m_messages.value(open->id);
         shown.thread = open->otherUserId ? m_lanChats.threads.value(*open->otherUserId) : QList<Msg>{};
         shown.whatsApp = m_navigation->isWa();
-        shown.myUserId = m_me ? m_me->id : 0;
+        shown.myUserId = m_sessionState->myId();
         shown.waSentIds = m_waSentIds;
     }
     if (!m_shownMessages || !m_shownMessages->sameAs(shown)) {

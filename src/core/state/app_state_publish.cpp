@@ -17,11 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 AppState::Shown AppState::shownNow() const
 {
     Shown now;
-    now.stage = m_stage;
-    now.authError = m_authError;
-    now.verifyUrl = m_verifyUrl;
-    now.loginSecondsLeft = m_loginSecondsLeft;
-    now.me = m_me;
     if (const std::optional<int> selectedId = m_navigation->selectedId()) {
         const QList<Conv> &rows = m_conversationModel->rows();
         const auto it = std::find_if(rows.cbegin(), rows.cend(), [&](const Conv &c) { return c.id == *selectedId; });
@@ -53,11 +48,6 @@ void AppState::publish()
     std::swap(is, *m_shown);
     const Shown &was = is;
     const Shown &now = *m_shown;
-    if (now.stage != was.stage || now.authError != was.authError || now.verifyUrl != was.verifyUrl
-        || now.loginSecondsLeft != was.loginSecondsLeft)
-        Q_EMIT signInChanged();
-    if (now.me != was.me)
-        Q_EMIT meChanged();
     if (now.selected != was.selected || now.selectedLoading != was.selectedLoading
         || now.selectedOnLan != was.selectedOnLan || now.replyTarget != was.replyTarget)
         Q_EMIT selectionChanged();

@@ -6,11 +6,6 @@
 // What the family signals were last emitted with.
 struct AppState::Shown
 {
-    AuthStage stage = AuthStage::Starting;
-    std::optional<QString> authError;
-    std::optional<QString> verifyUrl;
-    int loginSecondsLeft = 0;
-    std::optional<Me> me;
     std::optional<Conv> selected;
     bool selectedLoading = false;
     bool selectedOnLan = false;

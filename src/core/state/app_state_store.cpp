@@ -99,7 +99,7 @@ std::optional<Conv> AppState::conversation(int id) const
 
 QList<Msg> AppState::messagesFor(const Conv &conv) const
 {
-    const ChannelContext context{.whatsApp = m_navigation->isWa(), .myUserId = m_me ? m_me->id : 0, .waSentIds = &m_waSentIds};
+    const ChannelContext context{.whatsApp = m_navigation->isWa(), .myUserId = m_sessionState->myId(), .waSentIds = &m_waSentIds};
     return messagesForView(conv, m_messages, m_lanChats, context);
 }
 
@@ -253,7 +253,7 @@ void AppState::writeConvCache(const ApiResult &result, QByteArrayView listText)
         const QJsonValue value = result.value().value("conversations"_L1);
         list = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact) : "[]"_ba;
     }
-    if (!m_chatListStore.write(m_me ? m_me->id : 0, list))
+    if (!m_chatListStore.write(m_sessionState->myId(), list))
         qDebug().noquote() << "[STORE] chat_list not written";
 }
 
@@ -458,18 +458,18 @@ void AppState::onLanMessage(const LanMessage &m)
 
 void AppState::loadLan()
 {
-    if (!m_me)
+    if (!m_sessionState->me())
         return;
-    const auto bytes = m_lanStore.read(m_me->id);
+    const auto bytes = m_lanStore.read(m_sessionState->me()->id);
     if (bytes)
         LanChatsStore::decode(*bytes, m_lanChats, QDateTime::currentDateTime());
 }
 
 void AppState::loadConvCache()
 {
-    if (!m_chats.isEmpty() || !m_me)
+    if (!m_chats.isEmpty() || !m_sessionState->me())
         return;
-    const auto bytes = m_chatListStore.read(m_me->id);
+    const auto bytes = m_chatListStore.read(m_sessionState->me()->id);
     if (!bytes)
         return;
     const auto list = Conv::listFromJson(*bytes);
@@ -482,9 +482,9 @@ void AppState::loadConvCache()
 void AppState::saveLan()
 {
     // Written for the user it was scheduled for, whoever is signed in when it is written.
-    if (!m_me)
+    if (!m_sessionState->me())
         return;
-    m_lanSaveUser = m_me->id;
+    m_lanSaveUser = m_sessionState->me()->id;
     m_lanSaveTimer->start();
 }
 

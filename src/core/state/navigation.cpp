@@ -300,7 +300,7 @@ QCoro::Task<void> Navigation::handleUrl(QString link)
                 id = p.id;
         }
     }
-    const int myId = m_root.myId();
+    const int myId = m_root.sessionState()->myId();
     if (id > 0 && id == myId) {
         const auto own = std::find_if(m_root.chats().cbegin(), m_root.chats().cend(),
                                       [myId](const Conv &c) { return !c.isGroup() && c.otherUserId == myId; });
@@ -362,7 +362,7 @@ QCoro::Task<std::optional<QString>> Navigation::openFromQr(QString text)
 
 bool Navigation::handleEscape()
 {
-    if (m_root.disposed() || m_root.stage() != AppState::AuthStage::LoggedIn)
+    if (m_root.disposed() || m_root.sessionState()->stage() != AppState::AuthStage::LoggedIn)
         return false;
     if (m_root.window()->inCallMode() || UiFlags::instance()->imageViewerOpen())
         return false;

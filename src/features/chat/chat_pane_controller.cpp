@@ -40,7 +40,7 @@ void ChatPaneController::setState(AppState *state)
                       << connect(state, &AppState::selectionChanged, this, refresh)
                       << connect(state->navigation(), &Navigation::channelChanged, this, refresh)
                       << connect(state, &AppState::lanChanged, this, refresh)
-                      << connect(state, &AppState::meChanged, this, refresh)
+                      << connect(state->sessionState(), &SessionState::meChanged, this, refresh)
                       << connect(state, &AppState::sendErrorChanged, this, &ChatPaneController::takeSendError,
                                  Qt::QueuedConnection);
         // An error stored before the pane was made is this pane's to show, once the pane is up.
@@ -79,7 +79,7 @@ std::optional<Conv> ChatPaneController::conversation() const
 
 int ChatPaneController::myId() const
 {
-    return m_state && m_state->me() ? m_state->me()->id : 0;
+    return m_state && m_state->sessionState()->myId();
 }
 
 QString ChatPaneController::title() const

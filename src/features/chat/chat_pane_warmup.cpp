@@ -94,7 +94,7 @@ void ChatPaneWarmup::setState(AppState *state)
         m_connections << connect(state, &AppState::changed, this, check)
                       << connect(state, &AppState::selectionChanged, this, check)
                       << connect(state->navigation(), &Navigation::selectedIdChanged, this, check)
-                      << connect(state, &AppState::signInChanged, this, check);
+                      << connect(state->sessionState(), &SessionState::stageChanged, this, check);
     }
     Q_EMIT stateChanged();
     arm();
@@ -137,7 +137,7 @@ bool ChatPaneWarmup::live() const
 {
     if (!m_state || m_state->navigation()->selectedIdOrZero() != 0)
         return false;
-    const AppState::AuthStage stage = m_state->stage();
+    const AppState::AuthStage stage = m_state->sessionState()->stage();
     return stage != AppState::AuthStage::LoggedOut && stage != AppState::AuthStage::WaitingBrowser;
 }
 
@@ -173,7 +173,7 @@ void ChatPaneWarmup::begin()
     if (!engine->incubationController())
         engine->setIncubationController(m_window->incubationController());
 
-    const int myId = m_state->me() ? m_state->me()->id : 0;
+    const int myId = m_state->sessionState()->myId();
     m_messages = std::make_unique<MessageListModel>();
     m_messages->show(sampleMessages(myId, QDateTime::currentDateTime()));
 

@@ -12,7 +12,7 @@ Item {
 
     required property AppState appState
 
-    readonly property string displayName: appState.me ? (appState.me.displayName || "") : ""
+    readonly property string displayName: appState.sessionState.displayName
 
     objectName: "home.rail"
     width: 82
@@ -54,7 +54,7 @@ Item {
                 anchors.fill: parent
                 size: 38
                 name: rail.displayName || "Me"
-                photoUrl: rail.appState.me ? (rail.appState.me.avatar || "") : ""
+                photoUrl: rail.appState.sessionState.me.avatar || ""
             }
             MouseArea {
                 id: avatarArea

@@ -15,7 +15,7 @@ Item {
 
     readonly property bool wa: appState.navigation.isWa
     readonly property color accent: UiFlags.whatsAppAccent ? "#1DA851" : "#E81235"
-    readonly property string displayName: appState.me ? (appState.me.displayName || "") : ""
+    readonly property string displayName: appState.sessionState.displayName
     readonly property string listState: HomeRules.listState(
         (wa ? appState.waError : appState.convError).length > 0,
         wa ? appState.waLoading : appState.convLoading,

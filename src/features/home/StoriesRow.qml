@@ -11,7 +11,7 @@ Item {
 
     required property AppState appState
 
-    readonly property string displayName: appState.me ? (appState.me.displayName || "") : ""
+    readonly property string displayName: appState.sessionState.displayName
 
     objectName: "sidebar.stories"
     Accessible.name: "Stories"
@@ -52,7 +52,7 @@ Item {
                         anchors.centerIn: parent
                         size: 50
                         name: row.displayName || "Me"
-                        photoUrl: row.appState.me ? (row.appState.me.avatar || "") : ""
+                        photoUrl: row.appState.sessionState.me.avatar || ""
                     }
                     Rectangle {
                         objectName: "sidebar.stories.you.add"

@@ -33,7 +33,7 @@ void InfoPanelController::setState(AppState *state)
         m_connections << connect(state, &AppState::listsChanged, this, refresh)
                       << connect(state, &AppState::selectionChanged, this, refresh)
                       << connect(state->navigation(), &Navigation::channelChanged, this, refresh)
-                      << connect(state, &AppState::meChanged, this, refresh);
+                      << connect(state->sessionState(), &SessionState::meChanged, this, refresh);
     }
     Q_EMIT changed();
     Q_EMIT membersChanged();
@@ -49,7 +49,7 @@ std::optional<Conv> InfoPanelController::conversation() const
 
 int InfoPanelController::myId() const
 {
-    return m_state && m_state->me() ? m_state->me()->id : 0;
+    return m_state && m_state->sessionState()->myId();
 }
 
 QCoro::Task<void> InfoPanelController::loadDetails()

@@ -40,7 +40,7 @@ void StatusPanelController::setState(AppState *state)
         const Statuses *statuses = m_state->statuses();
         connect(statuses, &Statuses::statusGroupsChanged, this, &StatusPanelController::groupsChanged);
         connect(statuses, &Statuses::statusLoadingChanged, this, &StatusPanelController::groupsChanged);
-        connect(m_state, &AppState::meChanged, this, &StatusPanelController::groupsChanged);
+        connect(m_state->sessionState(), &SessionState::meChanged, this, &StatusPanelController::groupsChanged);
     }
     emit stateChanged();
     emit groupsChanged();
@@ -52,7 +52,7 @@ QVariantMap StatusPanelController::ownGroup() const
         return {};
     if (const auto own = firstOwn(m_state->statuses()->statusGroups()))
         return own->toVariantMap();
-    const std::optional<Me> &me = m_state->me();
+    const std::optional<Me> &me = m_state->sessionState()->me();
     const QVariant photo = me && me->avatar ? QVariant(*me->avatar) : QVariant();
     return {{u"user"_s, QVariantMap{{u"display_name"_s, u"Me"_s}, {u"avatar"_s, photo}}}, {u"is_me"_s, true}};
 }

@@ -63,7 +63,7 @@ class StateSignalsTest : public QObject
         m_server->enqueue(at("/api/conversations.php", chats));
         m_fx->storeSession(u"tok"_s, uR"({"id":7,"display_name":"Ann","username":"ann"})"_s);
         QCoro::waitFor(m_state->init());
-        QCOMPARE(m_state->stage(), AppState::AuthStage::LoggedIn);
+        QCOMPARE(m_state->sessionState()->stage(), AppState::AuthStage::LoggedIn);
         QTRY_VERIFY(!m_state->convLoading());
         QTRY_COMPARE(m_state->conversationModel()->rowCount(), 2);
         QTest::qWait(100);
@@ -94,7 +94,7 @@ private slots:
         QTest::addColumn<QStringList>("fired");
         QTest::addColumn<bool>("notifies");
 
-        QTest::newRow("the stored sign-in is read") << "" << "init" << QStringList{u"signIn"_s} << true;
+        QTest::newRow("the stored sign-in is read") << "" << "init" << QStringList{u"sessionState"_s} << true;
         QTest::newRow("another tab") << "" << "tab Calls" << QStringList{u"navigation"_s} << true;
         QTest::newRow("the same tab") << "" << "tab Chats" << QStringList{} << false;
         QTest::newRow("a filter") << "" << "filter Unread" << QStringList{u"navigation"_s} << true;
@@ -153,6 +153,7 @@ private slots:
             << "statuses" << QStringList{u"statuses.statusLoading"_s, u"statuses.hasUnseenStatuses"_s};
         QTest::newRow("the WhatsApp link") << "waOnline" << QStringList{u"account.waOnline"_s};
         QTest::newRow("another tab") << "tab" << QStringList{u"navigation.tab"_s};
+        QTest::newRow("the profile saved") << "saveMe" << QStringList{u"sessionState.me"_s};
         QTest::newRow("the information panel") << "info" << QStringList{u"navigation.infoOpen"_s};
     }
 
@@ -176,6 +177,9 @@ private slots:
             QCOMPARE(m_state->statuses()->recentStatusModel()->rowCount(), 1);
         } else if (operation == u"waOnline") {
             m_state->account()->setWaOnline(true);
+        } else if (operation == u"saveMe") {
+            QCoro::waitFor(m_state->saveMe(QJsonObject{{u"id"_s, 7}, {u"display_name"_s, u"Ann B"_s}}));
+            QCOMPARE(m_state->sessionState()->property("displayName").toString(), u"Ann B"_s);
         } else if (operation == u"info") {
             m_state->navigation()->toggleInfo();
         } else {

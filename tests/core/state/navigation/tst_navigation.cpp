@@ -98,7 +98,7 @@ class NavigationTest : public QObject
     {
         m_fx->storeSession(u"tok-1"_s, u"{\"id\":7,\"display_name\":\"Ann\",\"username\":\"ann\"}"_s);
         QCoro::waitFor(m_state->init());
-        QCOMPARE(m_state->stage(), AppState::AuthStage::LoggedIn);
+        QCOMPARE(m_state->sessionState()->stage(), AppState::AuthStage::LoggedIn);
         QTRY_VERIFY(m_state->escHooked());
     }
 

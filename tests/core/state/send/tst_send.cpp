@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(b.content, std::optional<QString>(u"two"_s));
         for (const Msg &m : {a, b}) {
             QCOMPARE(m.status, u"sending"_s);
-            QCOMPARE(m.senderId, m_state->me()->id);
+            QCOMPARE(m.senderId, m_state->sessionState()->me()->id);
             QCOMPARE(m.type, u"text"_s);
             QVERIFY(m.id <= before && m.id > before - 10'000'000);
         }
@@ -598,7 +598,7 @@ private slots:
         AppState::Timings slow = sendTimings();
         slow.refreshInterval = std::chrono::minutes(10);
         std::unique_ptr<AppState> bob = m_fx->signInAnother(u"bob"_s, slow);
-        QCOMPARE(bob->me()->id, 2);
+        QCOMPARE(bob->sessionState()->myId(), 2);
         int atBob = 0;
         for (const Conv &c : bob->chats()) {
             if (c.title == u"Alice Archer")

@@ -137,13 +137,13 @@ private slots:
                                           {u"query"_s, QJsonObject{{u"channel"_s, u"whatsapp"_s}}},
                                           {u"status"_s, 401}}));
         QCoro::waitFor(m_state->loadWaConversations());
-        QCOMPARE(m_state->stage(), Stage::LoggedIn);
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
         QVERIFY(m_state->waError());
         QVERIFY(m_state->waChats().isEmpty());
 
         QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=list"_s}, {u"status"_s, 401}}));
         QCoro::waitFor(m_state->loadConversations(true));
-        QCOMPARE(m_state->stage(), Stage::LoggedOut);
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
         QVERIFY(m_state->chats().isEmpty());
         QVERIFY(!m_state->api()->token());
         QVERIFY(!m_state->sseRunning());
@@ -173,7 +173,7 @@ private slots:
         fault.insert(u"path"_s, u"conversations.php?action=list"_s);
         QVERIFY(m_fx->control(u"fail"_s, fault));
         QCoro::waitFor(m_state->loadConversations());
-        QCOMPARE(m_state->stage(), Stage::LoggedIn);
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
         QCOMPARE(m_state->convError(), std::optional<QString>(error));
         QVERIFY(!m_state->online());
         QVERIFY(!m_state->convLoading());
@@ -204,8 +204,8 @@ private slots:
         QVERIFY(m_fx->signIn(u"bob"_s));
         const QList<int> bobs = idsOf(m_state->chats());
         QCoro::waitFor(std::move(late));
-        QCOMPARE(m_state->stage(), Stage::LoggedIn);
-        QCOMPARE(m_state->me()->id, m_fx->myId());
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
+        QCOMPARE(m_state->sessionState()->me()->id, m_fx->myId());
         QCOMPARE(idsOf(m_state->chats()), bobs);
     }
 
