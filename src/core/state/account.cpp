@@ -178,6 +178,19 @@ QCoro::Task<void> Account::loadAccountList(void (Account::*setLoading)(bool), QS
     m_root.notify();
 }
 
+QCoro::Task<Account::SessionReply> Account::requestInSession(QString path, ApiRequestOptions options, quint64 session)
+{
+    QPointer self(this);
+    ApiResult result = co_await m_root.api()->request(path, options);
+    if (!self)
+        co_return SessionReply{};
+    if (!result.ok())
+        co_return SessionReply{.failure = result.messageOr(noConnectionCheck)};
+    if (!m_root.isCurrent(session))
+        co_return SessionReply{};
+    co_return SessionReply{.result = std::move(result)};
+}
+
 QCoro::Task<void> Account::loadContacts()
 {
     return loadAccountList(&Account::setContactsLoading, u"users.php?action=contacts"_s, [this](const ApiResult &result) {
@@ -221,19 +234,13 @@ QCoro::Task<std::optional<QJsonObject>> Account::loadMyProfile()
 
 QCoro::Task<std::optional<QString>> Account::updateProfile(QString about, QString displayName, QString username)
 {
-    QPointer self(this);
-    const quint64 session = m_root.session();
     const QJsonObject body{{u"display_name"_s, displayName}, {u"username"_s, username}, {u"status_message"_s, about}};
     const QString path = u"users.php?action=update_profile"_s;
     const ApiRequestOptions options = post(m_root.timings().accountRequestTimeout, body);
-    const ApiResult result = co_await m_root.api()->request(path, options);
-    if (!self)
-        co_return std::nullopt;
-    if (!result.ok())
-        co_return result.messageOr(noConnectionCheck);
-    if (!m_root.isCurrent(session))
-        co_return std::nullopt;
-    const QJsonValue user = result.value().value("user"_L1);
+    const SessionReply reply = co_await requestInSession(path, options, m_root.session());
+    if (!reply.result)
+        co_return reply.failure;
+    const QJsonValue user = reply.result->value().value("user"_L1);
     QJsonObject next;
     if (user.isObject()) {
         next = user.toObject();
@@ -353,18 +360,15 @@ QCoro::Task<std::optional<QString>> Account::toggleBlock(int userId)
 
 QCoro::Task<std::optional<QString>> Account::addContactByPhone(QString phone)
 {
-    QPointer self(this);
     const quint64 session = m_root.session();
     const QString foundPath = u"users.php?action=search_by_phone"_s;
     const ApiRequestOptions foundOptions = get(m_root.timings().accountRequestTimeout, {{u"phone"_s, phone}});
-    const ApiResult found = co_await m_root.api()->request(foundPath, foundOptions);
-    if (!self)
-        co_return std::nullopt;
-    if (!found.ok())
-        co_return found.messageOr(noConnectionCheck);
-    const QJsonValue user = found.value().value("user"_L1);
+    const SessionReply found = co_await requestInSession(foundPath, foundOptions, session);
+    if (!found.result)
+        co_return found.failure;
+    const QJsonValue user = found.result->value().value("user"_L1);
     if (!user.isObject())
-        co_return JsonRead::textOrNone(found.value().value("error"_L1)).value_or(notOnService);
+        co_return JsonRead::textOrNone(found.result->value().value("error"_L1)).value_or(notOnService);
     const int id = JsonRead::intOr(user.toObject().value("id"_L1), 0);
     if (id < 1)
         co_return notOnService;
@@ -373,13 +377,9 @@ QCoro::Task<std::optional<QString>> Account::addContactByPhone(QString phone)
 
     const QString addedPath = u"users.php?action=add_contact"_s;
     const ApiRequestOptions addedOptions = post(m_root.timings().accountRequestTimeout, {{u"contact_id"_s, id}});
-    const ApiResult added = co_await m_root.api()->request(addedPath, addedOptions);
-    if (!self)
-        co_return std::nullopt;
-    if (!added.ok())
-        co_return added.messageOr(noConnectionCheck);
-    if (!m_root.isCurrent(session))
-        co_return std::nullopt;
+    const SessionReply added = co_await requestInSession(addedPath, addedOptions, session);
+    if (!added.result)
+        co_return added.failure;
     loadContacts();
     const std::optional<QString> opened = co_await m_root.navigation()->openDirectInChats(id);
     co_return opened;
