@@ -6,6 +6,36 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// A tab's name (its panel's, picture's and tile's) and its welcome texts.
+struct TabWords
+{
+    QString name;
+    QString title;
+    QString text;
+};
+
+TabWords tabWords(Navigation::Tab tab)
+{
+    switch (tab) {
+    case Navigation::Tab::Status:
+        return {u"status"_s, u"Status"_s, u"See updates from your contacts, or share your own."_s};
+    case Navigation::Tab::Contacts:
+        return {u"contacts"_s, u"Contacts"_s, u"Pick a contact to open the chat."_s};
+    case Navigation::Tab::Calls:
+        return {u"calls"_s, u"Calls"_s, u"Your recent calls. Tap one to open the chat."_s};
+    case Navigation::Tab::Settings:
+        return {u"settings"_s, u"Settings"_s, u"Your account and network options."_s};
+    case Navigation::Tab::Chats:
+        break;
+    }
+    return {u"chats"_s, u"Welcome to Kestrivel"_s,
+            u"Select a conversation to start chatting, or tap + to find someone new."_s};
+}
+
+} // namespace
+
 bool HomeRules::isWide(qreal width)
 {
     return width >= wideFrom;
@@ -22,19 +52,7 @@ QString HomeRules::badgeText(int count, bool capped)
 
 QString HomeRules::panelFor(Navigation::Tab tab)
 {
-    switch (tab) {
-    case Navigation::Tab::Status:
-        return u"status"_s;
-    case Navigation::Tab::Contacts:
-        return u"contacts"_s;
-    case Navigation::Tab::Calls:
-        return u"calls"_s;
-    case Navigation::Tab::Settings:
-        return u"settings"_s;
-    case Navigation::Tab::Chats:
-        break;
-    }
-    return u"chats"_s;
+    return tabWords(tab).name;
 }
 
 QString HomeRules::paneContent(Navigation::Tab tab, bool hasSelected, bool wide)
@@ -51,36 +69,12 @@ bool HomeRules::infoShown(bool wide, bool infoOpen, bool hasSelected, Navigation
 
 QString HomeRules::welcomeTitle(Navigation::Tab tab)
 {
-    switch (tab) {
-    case Navigation::Tab::Status:
-        return u"Status"_s;
-    case Navigation::Tab::Contacts:
-        return u"Contacts"_s;
-    case Navigation::Tab::Calls:
-        return u"Calls"_s;
-    case Navigation::Tab::Settings:
-        return u"Settings"_s;
-    case Navigation::Tab::Chats:
-        break;
-    }
-    return u"Welcome to Kestrivel"_s;
+    return tabWords(tab).title;
 }
 
 QString HomeRules::welcomeText(Navigation::Tab tab)
 {
-    switch (tab) {
-    case Navigation::Tab::Status:
-        return u"See updates from your contacts, or share your own."_s;
-    case Navigation::Tab::Contacts:
-        return u"Pick a contact to open the chat."_s;
-    case Navigation::Tab::Calls:
-        return u"Your recent calls. Tap one to open the chat."_s;
-    case Navigation::Tab::Settings:
-        return u"Your account and network options."_s;
-    case Navigation::Tab::Chats:
-        break;
-    }
-    return u"Select a conversation to start chatting, or tap + to find someone new."_s;
+    return tabWords(tab).text;
 }
 
 QString HomeRules::illustrationFor(Navigation::Tab tab)
