@@ -125,7 +125,7 @@ int main(int argc, char **argv)
     context.myId = 1;
     state.conversationModel()->setContext(context);
     state.conversationModel()->sync(list);
-    state.visibleConversationModel()->follow(list, context, u"all"_s);
+    state.visibleConversationModel()->follow(list, context, Navigation::Filter::All);
 
     const QByteArray sidebarQml = "import Kestrivel.Home\nSidebar { }\n";
     // The same ListView with the same row pitch, each row one line of plain text.

@@ -15,8 +15,8 @@ Item {
 
     required property AppState appState
 
-    readonly property string screenKey: RootLayout.screenKey(appState.stage)
-    readonly property bool callLayerShown: RootLayout.overlaysShown(appState.stage, WindowService.inCallMode)
+    readonly property string screenKey: RootLayout.screenKey(appState.sessionState.stage)
+    readonly property bool callLayerShown: RootLayout.overlaysShown(appState.sessionState.stage, WindowService.inCallMode)
 
     objectName: "app"
     anchors.fill: parent

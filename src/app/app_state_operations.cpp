@@ -109,69 +109,69 @@ OperationResult AppStateOperations::sendOtp(const QString &phone, const QString 
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->sendOtp(phone, method)));
+    return OperationResult(this, text(m_state->sessionState()->sendOtp(phone, method)));
 }
 
 OperationResult AppStateOperations::verifyOtp(const QString &phone, const QString &code)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->verifyOtp(phone, code)));
+    return OperationResult(this, text(m_state->sessionState()->verifyOtp(phone, code)));
 }
 
 OperationResult AppStateOperations::startBrowserLogin()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, done(m_state->startBrowserLogin()));
+    return OperationResult(this, done(m_state->sessionState()->startBrowserLogin()));
 }
 
 OperationResult AppStateOperations::openLoginLink()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, done(m_state->openLoginLink()));
+    return OperationResult(this, done(m_state->sessionState()->openLoginLink()));
 }
 
 OperationResult AppStateOperations::cancelBrowserLogin()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, done(m_state->cancelBrowserLogin()));
+    return OperationResult(this, done(m_state->sessionState()->cancelBrowserLogin()));
 }
 
 OperationResult AppStateOperations::qrGenerate()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, object(m_state->qrGenerate()));
+    return OperationResult(this, object(m_state->sessionState()->qrGenerate()));
 }
 
 OperationResult AppStateOperations::qrPoll(const QString &token)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, plain(m_state->qrPoll(token)));
+    return OperationResult(this, plain(m_state->sessionState()->qrPoll(token)));
 }
 
 OperationResult AppStateOperations::codeRedeem(const QString &code)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->codeRedeem(code)));
+    return OperationResult(this, text(m_state->sessionState()->codeRedeem(code)));
 }
 
 OperationResult AppStateOperations::codePoll()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, plain(m_state->codePoll()));
+    return OperationResult(this, plain(m_state->sessionState()->codePoll()));
 }
 
 void AppStateOperations::codeCancel()
 {
     if (m_state)
-        m_state->codeCancel();
+        m_state->sessionState()->codeCancel();
 }
 
 // ---- Conversation store ----
@@ -352,8 +352,8 @@ OperationResult AppStateOperations::openPage(const QVariant &page, const QColor 
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const QColor background = bg.isValid() ? bg : QColor::fromRgba(AppState::defaultPageBackground);
-    return OperationResult(this, mapped(m_state->openPage(page, background),
+    const QColor background = bg.isValid() ? bg : QColor::fromRgba(Navigation::defaultPageBackground);
+    return OperationResult(this, mapped(m_state->navigation()->openPage(page, background),
                   [](const std::optional<QVariant> &value) { return value.value_or(QVariant()); }));
 }
 
@@ -361,35 +361,35 @@ OperationResult AppStateOperations::openDirect(int userId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->openDirect(userId)));
+    return OperationResult(this, text(m_state->navigation()->openDirect(userId)));
 }
 
 OperationResult AppStateOperations::openConversation(int convId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, done(m_state->openConversation(convId)));
+    return OperationResult(this, done(m_state->navigation()->openConversation(convId)));
 }
 
 OperationResult AppStateOperations::openAiBot()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->openAiBot()));
+    return OperationResult(this, text(m_state->navigation()->openAiBot()));
 }
 
 OperationResult AppStateOperations::openFromQr(const QString &message)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->openFromQr(message)));
+    return OperationResult(this, text(m_state->navigation()->openFromQr(message)));
 }
 
 OperationResult AppStateOperations::handleUrl(const QString &link)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, done(m_state->handleUrl(link)));
+    return OperationResult(this, done(m_state->navigation()->handleUrl(link)));
 }
 
 // ---- Account, people, devices and WhatsApp link ----

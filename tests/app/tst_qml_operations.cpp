@@ -120,7 +120,7 @@ private slots:
             const QString json = h.root()->property("json").toString();
             QVERIFY2(json.contains(contains), qPrintable(json));
         }
-        QTRY_COMPARE(h.state()->stage(), stageAfter);
+        QTRY_COMPARE(h.state()->sessionState()->stage(), stageAfter);
         if (operation == u"quit")
             QTRY_VERIFY(ScreenHarness::windowControl().log.contains(u"destroy"_s));
         if (stageAfter == Stage::WaitingBrowser)
@@ -137,7 +137,7 @@ private slots:
         QCoro::waitFor(h.state()->loadMessages(conv.id));
         QList<Msg> messages = h.state()->messagesFor(conv);
         const auto mine = std::find_if(messages.cbegin(), messages.cend(),
-                                       [&](const Msg &m) { return m.senderId == h.state()->me()->id && m.type == u"text"; });
+                                       [&](const Msg &m) { return m.senderId == h.state()->sessionState()->me()->id && m.type == u"text"; });
         QVERIFY(mine != messages.cend());
 
         QVERIFY(call(h, u"editMessage"_s, u"[%1, %2, \"edited from QML\"]"_s.arg(conv.id).arg(mine->id)));

@@ -31,11 +31,11 @@ const QByteArray probeRoot = R"(
         function count(name) { return seen[name] || 0 }
         function reset() { for (var name in seen) delete seen[name] }
 
-        readonly property int stage: note("stage", appState.stage)
-        readonly property string me: note("me", appState.me.displayName || "")
-        readonly property string tab: note("tab", appState.tab)
+        readonly property int stage: note("stage", appState.sessionState.stage)
+        readonly property string me: note("me", appState.sessionState.displayName)
+        readonly property int tab: note("tab", appState.navigation.tab)
         readonly property bool convLoading: note("lists", appState.convLoading)
-        readonly property int selectedId: note("selection", appState.selectedId)
+        readonly property int selectedId: note("selection", appState.navigation.selectedId)
         readonly property int phase: note("phase", calls.phase)
         readonly property string peer: note("peer", calls.peerName)
         readonly property int duration: note("duration", calls.duration)
@@ -58,7 +58,7 @@ const QByteArray probeRoot = R"(
         function result(name) { return results[name] }
         function resultJson(name) { return results[name + ".json"] }
 
-        function showCalls() { appState.setTab("calls") }
+        function showCalls() { appState.navigation.setTab(Navigation.Calls) }
         function call(userId) { callOps.start("", "Bob", userId, 0).then(keep("start")) }
         function hangUp() { callOps.hangup() }
         function operations() {
@@ -109,7 +109,7 @@ private slots:
         // Navigation re-evaluates what reads navigation only.
         QVERIFY(QMetaObject::invokeMethod(probe, "reset"));
         QVERIFY(QMetaObject::invokeMethod(probe, "showCalls"));
-        QCOMPARE(probe->property("tab").toString(), u"calls"_s);
+        QCOMPARE(probe->property("tab").toInt(), int(Navigation::Tab::Calls));
         QCOMPARE(count(probe, "tab"), 1);
         for (const char *other : {"stage", "me", "lists", "phase", "duration"})
             QVERIFY2(count(probe, other) == 0, other);

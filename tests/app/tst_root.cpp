@@ -43,14 +43,14 @@ private slots:
         QFETCH(QString, text);
         ScreenHarness h;
         QVERIFY(h.start({.width = width, .user = user, .service = &m_service}));
-        QCOMPARE(h.state()->stage(), stage);
+        QCOMPARE(h.state()->sessionState()->stage(), stage);
         QCOMPARE(h.root()->property("appState").value<AppState *>(), h.state());
         QTRY_VERIFY(h.find(screen, true));
         QQuickItem *label = h.find(screen, true);
         QTRY_VERIFY(!h.find(u"app.home"_s)->property("switching").toBool());
         QTRY_COMPARE(label->property("text").toString(), text);
         if (stage == Stage::LoggedIn)
-            QCOMPARE(h.state()->me()->displayName, u"Alice Archer"_s);
+            QCOMPARE(h.state()->sessionState()->me()->displayName, u"Alice Archer"_s);
 
         const QImage image = h.grab();
         QCOMPARE(image.size() / image.devicePixelRatio(), QSize(width, ScreenHarness::height));
@@ -72,17 +72,17 @@ private slots:
             Item {
                 required property AppState appState
                 property int stageAtCompletion: -1
-                property string tabAtCompletion
+                property int tabAtCompletion: -1
                 Component.onCompleted: {
-                    stageAtCompletion = appState.stage
-                    tabAtCompletion = appState.tab
+                    stageAtCompletion = appState.sessionState.stage
+                    tabAtCompletion = appState.navigation.tab
                 }
             }
         )");
         QVERIFY(h.start({.user = u"alice"_s, .service = &m_service, .source = source}));
         QCOMPARE(h.root()->property("stageAtCompletion").toInt(), int(Stage::Starting));
-        QCOMPARE(h.root()->property("tabAtCompletion").toString(), u"chats"_s);
-        QCOMPARE(h.state()->stage(), Stage::LoggedIn);
+        QCOMPARE(h.root()->property("tabAtCompletion").toInt(), int(Navigation::Tab::Chats));
+        QCOMPARE(h.state()->sessionState()->stage(), Stage::LoggedIn);
     }
 
     // A root that cannot be built reports why and leaves nothing behind.
@@ -123,21 +123,21 @@ private slots:
         QVERIFY(second.start({.service = &m_service}));
         QVERIFY(first->engine() != second.engine());
         QVERIFY(first->state() != second.state());
-        QCOMPARE(first->state()->stage(), Stage::LoggedIn);
-        QCOMPARE(second.state()->stage(), Stage::LoggedOut);
+        QCOMPARE(first->state()->sessionState()->stage(), Stage::LoggedIn);
+        QCOMPARE(second.state()->sessionState()->stage(), Stage::LoggedOut);
 
         // The second signs in as someone else through its own screen's call.
         const QString phone = u"+1 555 000 0002"_s;
-        QVERIFY(QCoro::waitFor(second.state()->sendOtp(phone, u"sms"_s)) == std::nullopt);
+        QVERIFY(QCoro::waitFor(second.state()->sessionState()->sendOtp(phone, u"sms"_s)) == std::nullopt);
         const QString code = m_service.control(u"otp"_s, {{u"phone"_s, phone}}).value(u"code"_s).toString();
         QVERIFY(!code.isEmpty());
-        QVERIFY(QCoro::waitFor(second.state()->verifyOtp(phone, code)) == std::nullopt);
+        QVERIFY(QCoro::waitFor(second.state()->sessionState()->verifyOtp(phone, code)) == std::nullopt);
         QTRY_VERIFY(second.find(u"home.rail"_s, true));
-        QVERIFY(second.state()->me()->id != first->state()->me()->id);
+        QVERIFY(second.state()->sessionState()->me()->id != first->state()->sessionState()->me()->id);
         QVERIFY(first->find(u"home.rail"_s, true));
 
         first.reset();
-        QCOMPARE(second.state()->stage(), Stage::LoggedIn);
+        QCOMPARE(second.state()->sessionState()->stage(), Stage::LoggedIn);
         QVERIFY(!second.state()->disposed());
         QVERIFY(QCoro::waitFor(second.state()->account()->loadMyProfile()).has_value());
     }
@@ -156,11 +156,11 @@ private slots:
                 objectName: "element.box"
                 width: 200; height: 60
                 color: "red"
-                Text { objectName: "element.label"; text: parent.label + " " + parent.appState.tab }
+                Text { objectName: "element.label"; text: parent.label + " " + parent.appState.navigation.tab }
             }
         )", {{u"appState"_s, QVariant::fromValue(h.state())}, {u"label"_s, u"Tab"_s}});
         QVERIFY(item);
-        QCOMPARE(h.find(u"element.label"_s)->property("text").toString(), u"Tab chats"_s);
+        QCOMPARE(h.find(u"element.label"_s)->property("text").toString(), u"Tab 0"_s);
         QCOMPARE(h.grab().pixelColor(100, 30), QColor(Qt::red));
     }
 

@@ -5,7 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString link = QString::fromUtf8(Fuzz::bytes(data, size));
-    const std::optional<QString> name = AppState::deepLinkName(link);
+    const std::optional<QString> name = Navigation::deepLinkName(link);
     if (!name)
         return 0;
     FUZZ_CHECK(*name == name->toLower());

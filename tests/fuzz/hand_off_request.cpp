@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (request.push) {
         const QRegularExpressionMatch m = chatLink.match(*request.push);
         FUZZ_CHECK(m.hasMatch());
-        FUZZ_CHECK(AppState::deepLinkName(*request.push) == m.captured(1).toLower());
+        FUZZ_CHECK(Navigation::deepLinkName(*request.push) == m.captured(1).toLower());
     }
     const QByteArray body = SingleInstance::handOffReplyBody();
     FUZZ_CHECK(request.reply.endsWith("\r\n\r\n" + body));

@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(Fuzz::bytes(data, size));
-    const AppState::QrRequest qr = AppState::readQrText(text);
+    const Navigation::QrRequest qr = Navigation::readQrText(text);
     FUZZ_CHECK(qr.deviceToken.isEmpty() || qr.userName.isEmpty());
     static const QRegularExpression token(QStringLiteral("\\A[A-Za-z0-9]+\\z"));
     static const QRegularExpression userName(QStringLiteral("\\A[A-Za-z0-9_.]{3,32}\\z"));
@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     FUZZ_CHECK(userName.match(qr.userName).hasMatch());
     // The chat link made of the name opens that very name.
-    FUZZ_CHECK(AppState::deepLinkName(QStringLiteral("kestrivel://chat/") + qr.userName) == qr.userName.toLower());
+    FUZZ_CHECK(Navigation::deepLinkName(QStringLiteral("kestrivel://chat/") + qr.userName) == qr.userName.toLower());
     return 0;
 }

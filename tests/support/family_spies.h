@@ -11,7 +11,7 @@
 #include <vector>
 
 // Spies on every change signal of one state that a screen binds to: the root's own property signals (named after
-// the signal, "navigation" for navigationChanged) and each family's property signals ("statuses.statusLoading").
+// the signal, "selection" for selectionChanged) and each family's property signals ("statuses.statusLoading").
 class FamilySpies
 {
 public:
@@ -19,7 +19,7 @@ public:
         : changed(state, &AppState::changed)
     {
         watch(QString(), state);
-        for (const char *family : {"statuses", "account"})
+        for (const char *family : {"sessionState", "navigation", "statuses", "account"})
             watch(QString::fromLatin1(family), state->property(family).value<QObject *>());
     }
 

@@ -253,8 +253,8 @@ bool ScreenHarness::start(const Options &options)
         m_state->init();
     }
     if (options.waitForStage) {
-        (void)QTest::qWaitFor([this] { return !m_state || m_state->stage() != AppState::AuthStage::Starting; }, 10000);
-        if (!m_state || m_state->stage() == AppState::AuthStage::Starting) {
+        (void)QTest::qWaitFor([this] { return !m_state || m_state->sessionState()->stage() != AppState::AuthStage::Starting; }, 10000);
+        if (!m_state || m_state->sessionState()->stage() == AppState::AuthStage::Starting) {
             qWarning() << "the state did not leave its starting stage";
             return false;
         }

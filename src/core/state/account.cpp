@@ -153,7 +153,7 @@ QCoro::Task<QList<Person>> Account::findPeople(QString query)
     const auto people = Person::listFromReply(result.rawBody(), "users"_L1);
     if (!people)
         co_return QList<Person>{};
-    const int myId = m_root.myId();
+    const int myId = m_root.sessionState()->myId();
     QList<Person> out;
     for (const Person &p : *people) {
         if (p.id > 0 && p.id != myId)
@@ -178,6 +178,19 @@ QCoro::Task<void> Account::loadAccountList(void (Account::*setLoading)(bool), QS
     m_root.notify();
 }
 
+QCoro::Task<Account::SessionReply> Account::requestInSession(QString path, ApiRequestOptions options, quint64 session)
+{
+    QPointer self(this);
+    ApiResult result = co_await m_root.api()->request(path, options);
+    if (!self)
+        co_return SessionReply{};
+    if (!result.ok())
+        co_return SessionReply{.failure = result.messageOr(noConnectionCheck)};
+    if (!m_root.isCurrent(session))
+        co_return SessionReply{};
+    co_return SessionReply{.result = std::move(result)};
+}
+
 QCoro::Task<void> Account::loadContacts()
 {
     return loadAccountList(&Account::setContactsLoading, u"users.php?action=contacts"_s, [this](const ApiResult &result) {
@@ -198,7 +211,7 @@ QCoro::Task<void> Account::loadContacts()
 QCoro::Task<void> Account::loadCalls()
 {
     return loadAccountList(&Account::setCallsLoading, u"calls.php?action=list"_s, [this](const ApiResult &result) {
-        const int myId = m_root.myId();
+        const int myId = m_root.sessionState()->myId();
         if (const auto calls = CallEntry::listFromReply(result.rawBody(), "calls"_L1, myId))
             setCallHistory(*calls);
     });
@@ -221,24 +234,18 @@ QCoro::Task<std::optional<QJsonObject>> Account::loadMyProfile()
 
 QCoro::Task<std::optional<QString>> Account::updateProfile(QString about, QString displayName, QString username)
 {
-    QPointer self(this);
-    const quint64 session = m_root.session();
     const QJsonObject body{{u"display_name"_s, displayName}, {u"username"_s, username}, {u"status_message"_s, about}};
     const QString path = u"users.php?action=update_profile"_s;
     const ApiRequestOptions options = post(m_root.timings().accountRequestTimeout, body);
-    const ApiResult result = co_await m_root.api()->request(path, options);
-    if (!self)
-        co_return std::nullopt;
-    if (!result.ok())
-        co_return result.messageOr(noConnectionCheck);
-    if (!m_root.isCurrent(session))
-        co_return std::nullopt;
-    const QJsonValue user = result.value().value("user"_L1);
+    const SessionReply reply = co_await requestInSession(path, options, m_root.session());
+    if (!reply.result)
+        co_return reply.failure;
+    const QJsonValue user = reply.result->value().value("user"_L1);
     QJsonObject next;
     if (user.isObject()) {
         next = user.toObject();
     } else {
-        next = meObject(m_root.me());
+        next = meObject(m_root.sessionState()->me());
         next.insert(u"display_name"_s, displayName);
         next.insert(u"username"_s, username);
     }
@@ -280,7 +287,7 @@ QCoro::Task<std::optional<QString>> Account::uploadAvatar(QByteArray bytes, QStr
         photo = JsonRead::textOrNone(body.value("user"_L1).toObject().value("avatar"_L1));
     if (!m_root.isCurrent(session))
         co_return std::nullopt;
-    QJsonObject next = meObject(m_root.me());
+    QJsonObject next = meObject(m_root.sessionState()->me());
     if (photo)
         next.insert(u"avatar"_s, *photo);
     co_await m_root.saveMe(next);
@@ -300,7 +307,7 @@ QCoro::Task<std::optional<QString>> Account::removeLinkedDevice(QString deviceId
 QCoro::Task<std::optional<std::pair<QString, int>>> Account::generateLinkCode()
 {
     QPointer self(this);
-    const QJsonObject body{{u"device_name"_s, AppState::deviceName()},
+    const QJsonObject body{{u"device_name"_s, SessionState::deviceName()},
                            {u"platform"_s, u"desktop"_s},
                            {u"initiator_device_id"_s, initiatorDeviceId()}};
     const QString path = u"device_link_codes.php?action=generate"_s;
@@ -353,35 +360,28 @@ QCoro::Task<std::optional<QString>> Account::toggleBlock(int userId)
 
 QCoro::Task<std::optional<QString>> Account::addContactByPhone(QString phone)
 {
-    QPointer self(this);
     const quint64 session = m_root.session();
     const QString foundPath = u"users.php?action=search_by_phone"_s;
     const ApiRequestOptions foundOptions = get(m_root.timings().accountRequestTimeout, {{u"phone"_s, phone}});
-    const ApiResult found = co_await m_root.api()->request(foundPath, foundOptions);
-    if (!self)
-        co_return std::nullopt;
-    if (!found.ok())
-        co_return found.messageOr(noConnectionCheck);
-    const QJsonValue user = found.value().value("user"_L1);
+    const SessionReply found = co_await requestInSession(foundPath, foundOptions, session);
+    if (!found.result)
+        co_return found.failure;
+    const QJsonValue user = found.result->value().value("user"_L1);
     if (!user.isObject())
-        co_return JsonRead::textOrNone(found.value().value("error"_L1)).value_or(notOnService);
+        co_return JsonRead::textOrNone(found.result->value().value("error"_L1)).value_or(notOnService);
     const int id = JsonRead::intOr(user.toObject().value("id"_L1), 0);
     if (id < 1)
         co_return notOnService;
-    if (id == m_root.myId())
+    if (id == m_root.sessionState()->myId())
         co_return u"That's your own number"_s;
 
     const QString addedPath = u"users.php?action=add_contact"_s;
     const ApiRequestOptions addedOptions = post(m_root.timings().accountRequestTimeout, {{u"contact_id"_s, id}});
-    const ApiResult added = co_await m_root.api()->request(addedPath, addedOptions);
-    if (!self)
-        co_return std::nullopt;
-    if (!added.ok())
-        co_return added.messageOr(noConnectionCheck);
-    if (!m_root.isCurrent(session))
-        co_return std::nullopt;
+    const SessionReply added = co_await requestInSession(addedPath, addedOptions, session);
+    if (!added.result)
+        co_return added.failure;
     loadContacts();
-    const std::optional<QString> opened = co_await m_root.openDirectInChats(id);
+    const std::optional<QString> opened = co_await m_root.navigation()->openDirectInChats(id);
     co_return opened;
 }
 

@@ -84,6 +84,15 @@ private:
     // reply of the session it was sent in.
     QCoro::Task<void> loadAccountList(void (Account::*setLoading)(bool), QString path,
                                       std::function<void(const ApiResult &)> fill);
+    // One request of an operation of sign-in generation `session`: the reply when it succeeded and the session
+    // still holds; else none, with the text to show in `failure` (the service's message), which stays empty
+    // when this object went or the session changed meanwhile.
+    struct SessionReply
+    {
+        std::optional<ApiResult> result;
+        std::optional<QString> failure;
+    };
+    QCoro::Task<SessionReply> requestInSession(QString path, ApiRequestOptions options, quint64 session);
     void setContacts(QList<Person> contacts);
     void setCallHistory(QList<CallEntry> calls);
     void setContactsLoading(bool loading);

@@ -20,12 +20,8 @@ AppState::AppState(Timings timings, QObject *parent)
     , m_api(new ApiClient(this))
     , m_lan(new LanService(this))
     , m_instanceId(QString::number(QDateTime::currentMSecsSinceEpoch(), 36))
-    , m_loginPollTimer(new QTimer(this))
 {
     PreviewService::setApi(m_api);
-    m_loginPollTimer->setInterval(m_timings.loginPollInterval);
-    // Ticks do not wait for the previous poll's answer; overlapping polls are sorted out by the generations.
-    connect(m_loginPollTimer, &QTimer::timeout, this, [this] { pollLogin(); });
     initStore();
     initModels();
     initRealtime();
@@ -44,18 +40,6 @@ void AppState::notify()
         return;
     Q_EMIT changed();
     publish();
-}
-
-QVariantMap AppState::meMap() const
-{
-    if (!m_me)
-        return {};
-    return {
-        {QStringLiteral("id"), m_me->id},
-        {QStringLiteral("displayName"), m_me->displayName},
-        {QStringLiteral("username"), m_me->username ? QVariant(*m_me->username) : QVariant()},
-        {QStringLiteral("avatar"), m_me->avatar ? QVariant(*m_me->avatar) : QVariant()},
-    };
 }
 
 QCoro::Task<void> AppState::init()
@@ -87,14 +71,14 @@ QCoro::Task<void> AppState::init()
         userObject = doc.object();
     }
     if (!restored) {
-        m_stage = AuthStage::LoggedOut;
+        m_sessionState->setStage(AuthStage::LoggedOut);
         notify();
         co_return;
     }
     const quint64 signedIn = ++m_session;
     m_api->setToken(*token.value);
-    m_me = Me::fromJson(userObject, RawJsonObject(userJson));
-    m_stage = AuthStage::LoggedIn;
+    m_sessionState->setMe(Me::fromJson(userObject, RawJsonObject(userJson)));
+    m_sessionState->setStage(AuthStage::LoggedIn);
     notify();
     enterApp(signedIn);
 }
@@ -104,8 +88,7 @@ QCoro::Task<void> AppState::completeLogin(QString token, QJsonObject user, QByte
     QPointer self(this);
     // Raised before the first wait: any other approval still on its way now belongs to an earlier generation.
     const quint64 session = ++m_session;
-    ++m_browserLogin;
-    m_loginPollTimer->stop();
+    m_sessionState->endBrowserLogin();
     if (userJson.isEmpty())
         userJson = QJsonDocument(user).toJson(QJsonDocument::Compact);
     const QString userText = QString::fromUtf8(userJson);
@@ -116,8 +99,8 @@ QCoro::Task<void> AppState::completeLogin(QString token, QJsonObject user, QByte
     if (saved)
         qDebug().noquote() << "[AUTH] sign-in not stored: " + *saved;
     m_api->setToken(token);
-    m_me = Me::fromJson(user, RawJsonObject(userJson));
-    m_stage = AuthStage::LoggedIn;
+    m_sessionState->setMe(Me::fromJson(user, RawJsonObject(userJson)));
+    m_sessionState->setStage(AuthStage::LoggedIn);
     notify();
     enterApp(session);
 }
@@ -125,7 +108,7 @@ QCoro::Task<void> AppState::completeLogin(QString token, QJsonObject user, QByte
 QCoro::Task<void> AppState::enterApp(quint64 session)
 {
     QPointer self(this);
-    const Me me = *m_me;
+    const Me me = *m_sessionState->me();
 
     // Deep links: the router's stream (subscribed once) and the link pending since start-up.
     subscribeDeepLinks();
@@ -166,7 +149,7 @@ QCoro::Task<void> AppState::saveMe(QJsonObject map)
     QPointer self(this);
     const quint64 session = m_session;
     const QByteArray json = QJsonDocument(map).toJson(QJsonDocument::Compact);
-    m_me = Me::fromJson(map, RawJsonObject(json));
+    m_sessionState->setMe(Me::fromJson(map, RawJsonObject(json)));
     if (const auto token = m_api->token()) {
         const QString tokenText = *token;
         const QString userText = QString::fromUtf8(json);
@@ -204,10 +187,10 @@ QCoro::Task<void> AppState::logout()
         qDebug().noquote() << "[AUTH] stored sign-in not cleared: " + *cleared;
 
     m_api->setToken(std::nullopt);
-    m_me.reset();
+    m_sessionState->setMe(std::nullopt);
     clearStore();
-    applyChannel(QStringLiteral("kestrivel"));
-    m_stage = AuthStage::LoggedOut;
+    m_navigation->showChannel(Navigation::Channel::Kestrivel);
+    m_sessionState->setStage(AuthStage::LoggedOut);
     notify();
 }
 
@@ -216,7 +199,7 @@ void AppState::dispose()
     if (m_disposed)
         return;
     ++m_session;
-    m_loginPollTimer->stop();
+    m_sessionState->stopLoginPoll();
     disposeRealtime();
     flushLanSave();
     disconnect(m_lanMessageSub);

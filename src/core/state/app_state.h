@@ -28,6 +28,8 @@
 #include "core/state/message_list_model.h"
 #include "core/state/people_models.h"
 #include "core/state/account.h"
+#include "core/state/navigation.h"
+#include "core/state/session_state.h"
 #include "core/state/statuses.h"
 #include "core/storage/json_store.h"
 #include "core/storage/lan_chats.h"
@@ -57,7 +59,6 @@ class SseStream;
 struct LanMessage;
 // navigation family
 class CallWindowHooks;
-class PageHost;
 
 // Every interval, limit and request time-out of AppState, by family; tests pass shorter values.
 struct AppStateTimings
@@ -118,16 +119,21 @@ struct AppStateTimings
 // service, the call controllers and the session generation, and it holds the state by family. A family that is
 // an object of its own is a CONSTANT property, with its own change signal per property:
 //
-//   statuses  Statuses (statuses.h)   the status groups and their section models, posts, views
-//   account   Account (account.h)     contacts, call history and their models, the WhatsApp link's state
-//                                     (waOnline, waServiceError), people search, profile, linked devices,
-//                                     link codes, blocking
+//   sessionState  SessionState (session_state.h)  stage, me (displayName), authError, verifyUrl,
+//                                          loginSecondsLeft, the sign-in flows (sendOtp, verifyOtp, browser,
+//                                          QR and link-code sign-in)
+//   navigation  Navigation (navigation.h)  channel (isWa), tab, filter, infoOpen, selectedId, the page stack
+//                                          (openPage), opening chats from elsewhere (openDirect, openConversation,
+//                                          openAiBot), deep links and QR texts (handleUrl, openFromQr), Escape
+//   statuses    Statuses (statuses.h)      the status groups and their section models, posts, views
+//   account     Account (account.h)        contacts, call history and their models, the WhatsApp link's state
+//                                          (waOnline, waServiceError), people search, profile, linked devices,
+//                                          link codes, blocking
 //
 // The families still held by the root itself, each in its own file:
-//   sign-in and me       app_state.cpp, app_state_auth.cpp: stage, me, authError, verifyUrl, loginSecondsLeft,
-//                        the sign-in flows, lifecycle (init, logout, dispose)
-//   navigation           app_state_navigation.cpp: channel, tab, filter, infoOpen, selectedId, the page stack,
-//                        deep links and QR texts, the Escape key, the call and window hooks
+//   lifecycle            app_state.cpp: init, completeLogin, entering the app, saveMe, logout, dispose
+//   hooks                app_state_hooks.cpp: the Escape key and window hooks, the deep links the router hands
+//                        over, the call window's hooks, the WhatsApp caller lookup
 //   conversation store   app_state_store.cpp, app_state_models.cpp, app_state_realtime.cpp: both channels' lists,
 //                        the messages, local-network threads, caches, loads and reloads, the list and message
 //                        models, the event stream and relay
@@ -143,16 +149,6 @@ struct AppStateTimings
 class AppState : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(AuthStage stage READ stage NOTIFY signInChanged)
-    Q_PROPERTY(QVariantMap me READ meMap NOTIFY meChanged)
-    Q_PROPERTY(QString authError READ authErrorText NOTIFY signInChanged)
-    Q_PROPERTY(QString verifyUrl READ verifyUrlText NOTIFY signInChanged)
-    Q_PROPERTY(int loginSecondsLeft READ loginSecondsLeft NOTIFY signInChanged)
-    // navigation family
-    Q_PROPERTY(QString channel READ channel NOTIFY navigationChanged)
-    Q_PROPERTY(QString tab READ tab NOTIFY navigationChanged)
-    Q_PROPERTY(QString filter READ filter NOTIFY navigationChanged)
-    Q_PROPERTY(bool infoOpen READ infoOpen NOTIFY navigationChanged)
     // What the screens read besides (app_state_publish.cpp)
     Q_PROPERTY(CallController *calls READ calls CONSTANT)
     Q_PROPERTY(WaCallController *waCalls READ waCalls CONSTANT)
@@ -168,20 +164,13 @@ class AppState : public QObject
     // families
     Q_PROPERTY(Statuses *statuses READ statuses CONSTANT)
     Q_PROPERTY(Account *account READ account CONSTANT)
+    Q_PROPERTY(Navigation *navigation READ navigation CONSTANT)
+    Q_PROPERTY(SessionState *sessionState READ sessionState CONSTANT)
 
 public:
     using Timings = AppStateTimings;
+    using AuthStage = SessionState::AuthStage;
 
-    enum class AuthStage { Starting, LoggedOut, WaitingBrowser, LoggedIn };
-    Q_ENUM(AuthStage)
-
-    // A redeemed link code waiting for approval on the phone.
-    struct LinkCodeRequest
-    {
-        QString id; // request id
-        QString t;  // poll token
-        bool operator==(const LinkCodeRequest &) const = default;
-    };
 
     explicit AppState(QObject *parent = nullptr);
     explicit AppState(Timings timings, QObject *parent = nullptr);
@@ -195,24 +184,6 @@ public:
     // Stops every loop and timer; `changed` is not emitted afterwards.
     void dispose();
 
-    // ---- Sign-in (app_state_auth.cpp); a text result is none on success, else the text to show ----
-    QCoro::Task<std::optional<QString>> sendOtp(QString phone, QString method);
-    QCoro::Task<std::optional<QString>> verifyOtp(QString phone, QString code);
-    // The outcome is in stage, authError, verifyUrl and loginSecondsLeft.
-    QCoro::Task<void> startBrowserLogin();
-    // Opens verifyUrl in the browser, only when it is an http or https address.
-    QCoro::Task<void> openLoginLink();
-    QCoro::Task<void> cancelBrowserLogin();
-    QCoro::Task<std::optional<QJsonObject>> qrGenerate();
-    // "scanned", "pending" or "expired".
-    QCoro::Task<QString> qrPoll(QString token);
-    QCoro::Task<std::optional<QString>> codeRedeem(QString code);
-    // "approved", "used", "denied", "expired" or "pending".
-    QCoro::Task<QString> codePoll();
-    // Sends the cancel request without waiting for it.
-    void codeCancel();
-    // "Kestrivel Desktop (" + host name + ")", sent by the browser sign-in and link-code redemption.
-    static QString deviceName();
 
     // ---- Fields: owned objects ----
     ApiClient *api() const { return m_api; }
@@ -229,29 +200,20 @@ public:
     // ---- Families ----
     Statuses *statuses() const { return m_statuses; }
     Account *account() const { return m_account; }
+    Navigation *navigation() const { return m_navigation; }
+    SessionState *sessionState() const { return m_sessionState; }
 
-    // ---- Fields: lifecycle and sign-in ----
-    AuthStage stage() const { return m_stage; }
-    const std::optional<Me> &me() const { return m_me; }
-    int myId() const { return m_me ? m_me->id : 0; }
+    // ---- Lifecycle ----
     // The signed-in user's record replaced and stored with the session.
     QCoro::Task<void> saveMe(QJsonObject map);
-    const std::optional<QString> &authError() const { return m_authError; }
-    const std::optional<QString> &verifyUrl() const { return m_verifyUrl; }
-    int loginSecondsLeft() const { return m_loginSecondsLeft; }
+    // Every successful sign-in ends here: stores the session, signs in and enters the app. `userJson` is the
+    // user object's text as received (encoded from `user` when empty).
+    QCoro::Task<void> completeLogin(QString token, QJsonObject user, QByteArray userJson);
+    // This run's id, part of the event stream's client name.
     QString instanceId() const { return m_instanceId; }
-    const std::optional<QString> &loginRequestId() const { return m_loginRequestId; }
-    const std::optional<QString> &loginPollToken() const { return m_loginPollToken; }
-    bool loginPolling() const;
-    const std::optional<LinkCodeRequest> &linkCodeRequest() const { return m_linkCodeRequest; }
     quint64 session() const { return m_session; }
     bool isCurrent(quint64 session) const { return !m_disposed && m_session == session; }
     bool disposed() const { return m_disposed; }
-
-    // QML forms of the fields above (an empty text or map stands for none).
-    QVariantMap meMap() const;
-    QString authErrorText() const { return m_authError.value_or(QString()); }
-    QString verifyUrlText() const { return m_verifyUrl.value_or(QString()); }
 
     // ---- Sending, message actions, statuses and AI (app_state_send.cpp, app_state_statuses.cpp) ----
     // Operations a screen awaits give none on success, else the text to show.
@@ -289,47 +251,11 @@ public:
     const TranscriptCache &transcripts() const { return m_transcripts; }
     QString sendErrorText() const { return m_sendError.value_or(QString()); }
 
-    // ---- Navigation, deep links, QR texts, call and window hooks (app_state_navigation.cpp) ----
-    static constexpr QRgb defaultPageBackground = 0xFFF2F3F7;
-    Q_INVOKABLE void setTab(const QString &tab);
-    Q_INVOKABLE void setChannel(const QString &channel);
-    Q_INVOKABLE void setFilter(const QString &filter);
-    Q_INVOKABLE void toggleInfo();
-    Q_INVOKABLE void closeInfo();
-    // Closes the top pushed page, else the information panel, else the selection.
-    Q_INVOKABLE void clearSelection();
-    // Pushes a page onto the pane's stack and gives the value it was closed with; none at once while the stack
-    // does not exist.
-    QCoro::Task<std::optional<QVariant>> openPage(QVariant page, QColor bg = QColor::fromRgba(defaultPageBackground));
-    template<typename T>
-    QCoro::Task<std::optional<T>> openPageAs(QVariant page, QColor bg = QColor::fromRgba(defaultPageBackground));
-    // Back to the stack's first page.
-    Q_INVOKABLE void closePages();
-    // The home screen's pane registers its page stack here while it exists (the navigator key).
-    void setPageHost(PageHost *host);
-    PageHost *pageHost() const;
-    QCoro::Task<std::optional<QString>> openDirect(int userId);
-    // The pages closed, the own channel's chats shown, then the direct chat with the user opened.
-    QCoro::Task<std::optional<QString>> openDirectInChats(int userId);
+    // ---- Call and window hooks, deep links handed over (app_state_hooks.cpp) ----
+    // The window the hooks and the navigation drive.
+    AppWindow *window() const { return m_window; }
     // The WhatsApp call bridge asked again while it is unavailable.
     void refreshWaCallsIfUnavailable();
-    QCoro::Task<void> openConversation(int id);
-    QCoro::Task<std::optional<QString>> openAiBot();
-    QCoro::Task<std::optional<QString>> openFromQr(QString text);
-    // Deep links kestrivel://chat/NAME, kestrivel://s/NAME, kestrivel:///chat/NAME.
-    QCoro::Task<void> handleUrl(QString link);
-    // The lower-cased user name a deep link asks for; none for links that are ignored.
-    static std::optional<QString> deepLinkName(const QString &link);
-    // What a scanned or pasted text asks for: a device link (its token) or the chat of a user name; both
-    // empty when the text is not one of ours.
-    struct QrRequest
-    {
-        QString deviceToken;
-        QString userName;
-    };
-    static QrRequest readQrText(const QString &text);
-    // The Escape key: true when handled.
-    bool handleEscape();
     // The call hooks, on every change of `calls` and `waCalls`.
     void onCallChanged();
     void onWaCallChanged();
@@ -346,10 +272,6 @@ public:
     // For tests: the window the hooks drive (none: the process-wide WindowService).
     void setWindow(AppWindow *window);
 
-    QString channel() const { return m_channel; }
-    QString tab() const { return m_tab; }
-    QString filter() const { return m_filter; }
-    bool infoOpen() const { return m_infoOpen; }
     bool escHooked() const { return m_escHooked; }
 
     // ---- Conversation store (app_state_store.cpp) ----
@@ -364,8 +286,6 @@ public:
     Q_PROPERTY(bool waLoading READ waLoading NOTIFY listsChanged)
     Q_PROPERTY(QString waError READ waErrorText NOTIFY listsChanged)
     Q_PROPERTY(bool online READ online NOTIFY listsChanged)
-    Q_PROPERTY(int selectedId READ selectedIdOrZero NOTIFY navigationChanged)
-    Q_PROPERTY(bool isWa READ isWa NOTIFY navigationChanged)
 
     // Views. `conversations` is built anew on each read; in the own channel it writes newer local-network
     // texts into the shared records of `chats`.
@@ -374,7 +294,6 @@ public:
     // The conversation with this id: the shown list's row first (it carries the local-network threads), then
     // the record in either channel's list; none for 0 or an id in neither. Both lookups build only that row.
     std::optional<Conv> conversation(int id) const;
-    bool isWa() const;
     QList<Msg> messagesFor(const Conv &conv) const;
     bool isLoadingMessages(const Conv &conv) const;
     bool isOnLan(const Conv &conv) const;
@@ -407,7 +326,6 @@ public:
     const std::optional<QDateTime> &waLoadedAt() const { return m_waLoadedAt; }
     const QSet<int> &loadingConvIds() const { return m_loadingConvIds; }
     bool prefetching() const { return m_prefetching; }
-    const std::optional<int> &selectedId() const { return m_selectedId; }
     bool online() const { return m_online; }
     QString convErrorText() const { return m_convError.value_or(QString()); }
 
@@ -428,7 +346,6 @@ public:
     // The time stamp of conversation rows, call-history rows and starred messages; "" for none.
     Q_INVOKABLE static QString chatWhen(const QVariant &time);
     QString waErrorText() const { return m_waError.value_or(QString()); }
-    int selectedIdOrZero() const { return m_selectedId.value_or(0); }
 
     // ---- Realtime (app_state_realtime.cpp) ----
     // Sends one call signal over the open relay socket; false without one. The peer-call controller's hook.
@@ -445,9 +362,6 @@ Q_SIGNALS:
     void changed();
     // One per family of properties, each only when a value QML reads really differs; also where a value changes
     // without `changed` (the pane clearing sendError, waServiceError).
-    void signInChanged();
-    void meChanged();
-    void navigationChanged();
     void selectionChanged();
     void listsChanged();
     void sendErrorChanged();
@@ -465,16 +379,8 @@ private:
     std::unique_ptr<Shown> m_shown;
 
     // ---- Lifecycle ----
-    // Every successful sign-in ends here: stores the session, signs in and enters the app. `userJson` is the
-    // user object's text as received (encoded from `user` when empty).
-    QCoro::Task<void> completeLogin(QString token, QJsonObject user, QByteArray userJson);
     // Entering the app after a restored or new sign-in, for sign-in generation `session`; never awaited.
     QCoro::Task<void> enterApp(quint64 session);
-
-    // ---- Sign-in ----
-    QCoro::Task<void> pollLogin();
-    void failLogin(const QString &text);
-    bool isCurrentBrowserLogin(quint64 session, quint64 attempt) const;
 
     // ---- Owned objects ----
     Timings m_timings;
@@ -485,25 +391,15 @@ private:
     WaCallController *m_waCalls = nullptr;
     Statuses *m_statuses = new Statuses(*this);
     Account *m_account = new Account(*this);
+    Navigation *m_navigation = new Navigation(*this);
+    SessionState *m_sessionState = new SessionState(*this);
     // ---- Calls (app_state_calls.cpp) ----
     void initCalls();
     void enterCalls(const Me &me);
 
-    // ---- Lifecycle and sign-in ----
-    AuthStage m_stage = AuthStage::Starting;
-    std::optional<Me> m_me;
-    std::optional<QString> m_authError;
-    std::optional<QString> m_verifyUrl;
-    int m_loginSecondsLeft = 0;
+    // ---- Lifecycle ----
     QString m_instanceId;
-    std::optional<QString> m_loginRequestId;
-    std::optional<QString> m_loginPollToken;
-    QTimer *m_loginPollTimer = nullptr;
-    std::optional<LinkCodeRequest> m_linkCodeRequest;
-    // An approved link code is being signed in: polls that overlap it are still waiting, not expired.
-    bool m_linkSigningIn = false;
-    quint64 m_session = 0;      // sign-in generation
-    quint64 m_browserLogin = 0; // raised by each browser sign-in start, failure, cancel and approval
+    quint64 m_session = 0; // sign-in generation
     bool m_lanListened = false;
     bool m_disposed = false;
 
@@ -536,23 +432,16 @@ private:
     std::optional<QString> m_sendError;
     TranscriptCache m_transcripts;
 
-    // ---- Navigation, deep links, QR texts, call and window hooks ----
-    // Sets the channel and the accent flag in the same step.
-    void applyChannel(const QString &channel);
+    // ---- Call and window hooks, deep links handed over ----
     // Steps of entering the app: the deep-link subscription (once) and the pending link; the call hooks
     // (listeners once) and the WhatsApp caller lookup; the Escape key and window hooks (once).
     void subscribeDeepLinks();
     void hookCalls(CallController *peer, WaCallController *wa);
     void hookEsc();
-    QPointer<PageHost> m_pageHost;
     CallWindowHooks *createCallHooks();
     AppWindow *m_window = AppWindow::service();
     // Made here, after the timings it reads, so that every constructor has them.
     CallWindowHooks *m_callHooks = createCallHooks();
-    QString m_channel = QStringLiteral("kestrivel");
-    QString m_tab = QStringLiteral("chats");
-    QString m_filter = QStringLiteral("all");
-    bool m_infoOpen = false;
     bool m_escHooked = false;
     QMetaObject::Connection m_deepLinkSub;
     bool m_callsHooked = false;
@@ -590,7 +479,7 @@ private:
     ConversationFilterModel *m_visibleModel = nullptr;
     QTimer *m_dayTimer = nullptr;
     std::unique_ptr<ConversationInputs> m_conversationInputs;
-    QString m_shownFilter;               // what the filter model was last given
+    Navigation::Filter m_shownFilter = Navigation::Filter::All; // what the filter model was last given
     std::unique_ptr<ShownMessages> m_shownMessages;
     int m_modelRefreshes = 0;
     JsonStore m_chatListStore{QStringLiteral("chat_list")};
@@ -612,7 +501,6 @@ private:
     bool m_prefetching = false;
     QTimer *m_lanSaveTimer = nullptr;
     std::optional<int> m_lanSaveUser; // whose "lan_chats" the pending write is
-    std::optional<int> m_selectedId;
     bool m_online = true;
     QMetaObject::Connection m_lanMessageSub; // local-network texts to onLanMessage, while signed in
 
@@ -636,12 +524,3 @@ private:
     QTimer *m_refreshTimer = nullptr;
     QTimer *m_refreshDebounce = nullptr;
 };
-
-template<typename T>
-QCoro::Task<std::optional<T>> AppState::openPageAs(QVariant page, QColor bg)
-{
-    const std::optional<QVariant> value = co_await openPage(page, bg);
-    if (!value || !value->canConvert<T>())
-        co_return std::nullopt;
-    co_return value->value<T>();
-}

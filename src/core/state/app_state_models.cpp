@@ -62,8 +62,8 @@ void AppState::refreshModels()
     m_modelRefresh->stop();
 
     ConversationInputs inputs;
-    inputs.whatsApp = isWa();
-    inputs.myUserId = m_me ? m_me->id : 0;
+    inputs.whatsApp = m_navigation->isWa();
+    inputs.myUserId = m_sessionState->myId();
     for (const LanPeer &peer : m_lan->peers())
         inputs.peers.append({peer.uid, peer.name});
     inputs.lan = m_lanChats;
@@ -82,21 +82,21 @@ void AppState::refreshModels()
             context.lanUsers.insert(uid);
         m_conversationModel->setContext(context);
         m_conversationModel->sync(conversations());
-        m_visibleModel->follow(m_conversationModel->rows(), context, m_filter);
-        m_shownFilter = m_filter;
+        m_visibleModel->follow(m_conversationModel->rows(), context, m_navigation->filter());
+        m_shownFilter = m_navigation->filter();
         // Taken after the view was built: building it may write local-network texts into `chats`.
         inputs.chats = m_chats;
         inputs.waChats = m_waChats;
         m_conversationInputs = std::make_unique<ConversationInputs>(std::move(inputs));
-    } else if (m_shownFilter != m_filter) {
-        m_visibleModel->follow(m_conversationModel->rows(), m_conversationModel->context(), m_filter);
-        m_shownFilter = m_filter;
+    } else if (m_shownFilter != m_navigation->filter()) {
+        m_visibleModel->follow(m_conversationModel->rows(), m_conversationModel->context(), m_navigation->filter());
+        m_shownFilter = m_navigation->filter();
     }
 
     std::optional<Conv> open;
-    if (m_selectedId) {
+    if (const std::optional<int> selectedId = m_navigation->selectedId()) {
         const QList<Conv> &rows = m_conversationModel->rows();
-        const auto it = std::find_if(rows.cbegin(), rows.cend(), [this](const Conv &c) { return c.id == *m_selectedId; });
+        const auto it = std::find_if(rows.cbegin(), rows.cend(), [&](const Conv &c) { return c.id == *selectedId; });
         if (it != rows.cend())
             open = *it;
     }
@@ -106,8 +106,8 @@ void AppState::refreshModels()
         shown.conv = *open;
         shown.server = m_messages.value(open->id);
         shown.thread = open->otherUserId ? m_lanChats.threads.value(*open->otherUserId) : QList<Msg>{};
-        shown.whatsApp = isWa();
-        shown.myUserId = m_me ? m_me->id : 0;
+        shown.whatsApp = m_navigation->isWa();
+        shown.myUserId = m_sessionState->myId();
         shown.waSentIds = m_waSentIds;
     }
     if (!m_shownMessages || !m_shownMessages->sameAs(shown)) {

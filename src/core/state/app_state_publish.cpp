@@ -17,25 +17,15 @@ using namespace Qt::Literals::StringLiterals;
 AppState::Shown AppState::shownNow() const
 {
     Shown now;
-    now.stage = m_stage;
-    now.authError = m_authError;
-    now.verifyUrl = m_verifyUrl;
-    now.loginSecondsLeft = m_loginSecondsLeft;
-    now.me = m_me;
-    now.channel = m_channel;
-    now.tab = m_tab;
-    now.filter = m_filter;
-    now.infoOpen = m_infoOpen;
-    now.selectedId = m_selectedId;
-    if (m_selectedId) {
+    if (const std::optional<int> selectedId = m_navigation->selectedId()) {
         const QList<Conv> &rows = m_conversationModel->rows();
-        const auto it = std::find_if(rows.cbegin(), rows.cend(), [this](const Conv &c) { return c.id == *m_selectedId; });
+        const auto it = std::find_if(rows.cbegin(), rows.cend(), [&](const Conv &c) { return c.id == *selectedId; });
         if (it != rows.cend()) {
             now.selected = *it;
             now.selectedLoading = m_loadingConvIds.contains(it->id);
             now.selectedOnLan = isOnLan(*it);
         }
-        now.replyTarget = replyTo(*m_selectedId);
+        now.replyTarget = replyTo(*selectedId);
     }
     now.convLoading = m_convLoading;
     now.convError = m_convError;
@@ -58,14 +48,6 @@ void AppState::publish()
     std::swap(is, *m_shown);
     const Shown &was = is;
     const Shown &now = *m_shown;
-    if (now.stage != was.stage || now.authError != was.authError || now.verifyUrl != was.verifyUrl
-        || now.loginSecondsLeft != was.loginSecondsLeft)
-        Q_EMIT signInChanged();
-    if (now.me != was.me)
-        Q_EMIT meChanged();
-    if (now.channel != was.channel || now.tab != was.tab || now.filter != was.filter || now.infoOpen != was.infoOpen
-        || now.selectedId != was.selectedId)
-        Q_EMIT navigationChanged();
     if (now.selected != was.selected || now.selectedLoading != was.selectedLoading
         || now.selectedOnLan != was.selectedOnLan || now.replyTarget != was.replyTarget)
         Q_EMIT selectionChanged();

@@ -15,7 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 void AppState::initRealtime()
 {
-    const auto signedIn = [this] { return m_stage == AuthStage::LoggedIn; };
+    const auto signedIn = [this] { return m_sessionState->stage() == AuthStage::LoggedIn; };
 
     m_sse = new SseStream(m_api, u"desktop_"_s + m_instanceId, m_timings.sse, this);
     m_sse->setGate(signedIn);
@@ -110,11 +110,11 @@ void AppState::onRealtimeEvent(RealtimeEventKind kind, const QJsonObject &event,
 void AppState::notifyMessage(const QJsonObject &event)
 {
     NoticeContext context;
-    context.myUserId = m_me ? m_me->id : 0;
+    context.myUserId = m_sessionState->myId();
     context.now = QDateTime::currentDateTime();
     context.windowFocused = m_window->focused();
-    context.chatsTab = m_tab == u"chats";
-    context.selectedId = m_selectedId;
+    context.chatsTab = m_navigation->tab() == Navigation::Tab::Chats;
+    context.selectedId = m_navigation->selectedId();
     context.maxAge = m_timings.noticeMaxAge;
     const std::optional<MessageNotice> notice = decideMessageNotice(event, context);
     if (!notice)
@@ -123,7 +123,7 @@ void AppState::notifyMessage(const QJsonObject &event)
     if (notice->messageId > 0) {
         if (!m_noticeLedger.claim(notice->messageId, context.now))
             return;
-        if (m_me && !m_noticeStore.write(m_me->id, m_noticeLedger.encode()))
+        if (m_sessionState->me() && !m_noticeStore.write(m_sessionState->me()->id, m_noticeLedger.encode()))
             qDebug().noquote() << "[STORE] notified not written";
     }
     QPointer self(this);
@@ -133,7 +133,7 @@ void AppState::notifyMessage(const QJsonObject &event)
             return;
         self->m_window->bringToFront(false);
         if (conversationId > 0) {
-            self->m_tab = u"chats"_s;
+            self->m_navigation->showTab(Navigation::Tab::Chats);
             self->select(conversationId);
         }
     });
@@ -142,9 +142,9 @@ void AppState::notifyMessage(const QJsonObject &event)
 void AppState::loadNoticeLedger()
 {
     m_noticeLedger.clear();
-    if (!m_me)
+    if (!m_sessionState->me())
         return;
-    if (const auto bytes = m_noticeStore.read(m_me->id))
+    if (const auto bytes = m_noticeStore.read(m_sessionState->me()->id))
         m_noticeLedger.decode(*bytes, QDateTime::currentDateTime());
 }
 
@@ -156,20 +156,20 @@ void AppState::scheduleRefresh()
 
 QCoro::Task<void> AppState::refresh()
 {
-    if (m_stage != AuthStage::LoggedIn)
+    if (m_sessionState->stage() != AuthStage::LoggedIn)
         co_return;
     QPointer self(this);
     const quint64 session = m_session;
     co_await loadConversations(true);
     if (!self || !isCurrent(session))
         co_return;
-    if (isWa()) {
+    if (m_navigation->isWa()) {
         co_await loadWaConversations(true);
         if (!self || !isCurrent(session))
             co_return;
     }
-    if (m_selectedId && *m_selectedId > 0) {
-        const int id = *m_selectedId;
+    if (m_navigation->selectedId() && *m_navigation->selectedId() > 0) {
+        const int id = *m_navigation->selectedId();
         co_await loadMessages(id, true);
     }
 }

@@ -59,7 +59,7 @@ Msg AppState::localMessage(const QString &type) const
 {
     Msg m;
     m.id = nextLocalMessageId();
-    m.senderId = m_me ? m_me->id : 0;
+    m.senderId = m_sessionState->myId();
     m.type = type;
     m.createdAt = QDateTime::currentDateTime();
     m.status = u"sending"_s;
@@ -123,7 +123,7 @@ QCoro::Task<void> AppState::sendText(Conv conv, QString text)
 {
     QPointer self(this);
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || !m_me)
+    if (trimmed.isEmpty() || !m_sessionState->me())
         co_return;
     const quint64 session = m_session;
     Msg local = localMessage(u"text"_s);
@@ -154,7 +154,7 @@ QCoro::Task<void> AppState::deliverText(Conv conv, Msg local, std::optional<qint
     QPointer self(this);
     const quint64 session = m_session;
     const QString trimmed = local.content.value_or(QString());
-    const bool whatsApp = isWa();
+    const bool whatsApp = m_navigation->isWa();
     QJsonObject body{{u"conversation_id"_s, conv.id}, {u"content"_s, trimmed}};
     if (!whatsApp) {
         body.insert(u"type"_s, u"text"_s);
@@ -247,7 +247,7 @@ QCoro::Task<std::optional<QString>> AppState::sendUpload(Conv conv, MultipartUpl
 {
     if (conv.lanOnly)
         co_return lanTextOnly;
-    if (!m_me)
+    if (!m_sessionState->me())
         co_return std::nullopt;
     Msg local = localMessage(type);
     local.content = QString();
@@ -264,7 +264,7 @@ QCoro::Task<std::optional<QString>> AppState::deliverUpload(Conv conv, Msg local
 {
     QPointer self(this);
     const quint64 session = m_session;
-    const bool whatsApp = isWa();
+    const bool whatsApp = m_navigation->isWa();
     MultipartUpload::Request request;
     request.url = QUrl(m_api->apiBase() + u'/' + (whatsApp ? relaySendMedia : sendScript));
     request.token = m_api->token();
@@ -311,14 +311,14 @@ QCoro::Task<std::optional<QString>> AppState::deliverUpload(Conv conv, Msg local
 
 void AppState::keepUnsent(int convId, qint64 id, const MultipartUpload::File &file, qint64 replyTo)
 {
-    if (!m_me)
+    if (!m_sessionState->me())
         return;
     UnsentMessage &kept = m_unsent[id];
     kept.convId = convId;
     kept.replyTo = replyTo;
     // A file stays to be sent again: the copy is made once, beside the stores, whatever became of the original.
     if (kept.file.isEmpty() && (!file.path.isEmpty() || !file.bytes.isEmpty())) {
-        const QString folder = applicationSupportDirectory() + u"/unsent_%1"_s.arg(m_me->id);
+        const QString folder = applicationSupportDirectory() + u"/unsent_%1"_s.arg(m_sessionState->me()->id);
         const QString copy = folder + u'/' + QString::number(-id);
         QDir().mkpath(folder);
         QFile::remove(copy);
@@ -350,7 +350,7 @@ void AppState::forgetUnsent(qint64 id)
 
 void AppState::saveUnsent()
 {
-    if (!m_me)
+    if (!m_sessionState->me())
         return;
     QList<UnsentMessage> list;
     for (auto it = m_unsent.cbegin(); it != m_unsent.cend(); ++it) {
@@ -369,16 +369,16 @@ void AppState::saveUnsent()
     std::stable_sort(list.begin(), list.end(), [](const UnsentMessage &a, const UnsentMessage &b) {
         return a.msg.createdAt != b.msg.createdAt ? a.msg.createdAt < b.msg.createdAt : a.msg.id > b.msg.id;
     });
-    if (!m_unsentStore.write(m_me->id, UnsentStore::encode(list)))
+    if (!m_unsentStore.write(m_sessionState->me()->id, UnsentStore::encode(list)))
         qDebug().noquote() << "[STORE] unsent not written";
 }
 
 void AppState::loadUnsent()
 {
     m_unsent.clear();
-    if (!m_me)
+    if (!m_sessionState->me())
         return;
-    const auto bytes = m_unsentStore.read(m_me->id);
+    const auto bytes = m_unsentStore.read(m_sessionState->me()->id);
     if (!bytes)
         return;
     for (UnsentMessage &u : UnsentStore::decode(*bytes, QDateTime::currentDateTime())) {
@@ -398,7 +398,7 @@ QCoro::Task<std::optional<QString>> AppState::retryMessage(int convId, qint64 id
 {
     Msg *failed = findMessage(convId, id);
     // Only a failed message is sent again: a second tap while it is on its way sends nothing.
-    if (!failed || failed->id >= 0 || failed->status != u"failed" || !m_me)
+    if (!failed || failed->id >= 0 || failed->status != u"failed" || !m_sessionState->me())
         co_return std::nullopt;
     const std::optional<Conv> conv = conversation(convId);
     if (!conv)
@@ -491,7 +491,7 @@ QCoro::Task<void> AppState::react(Conv conv, Msg msg, QString emoji)
 {
     QPointer self(this);
     const quint64 session = m_session;
-    const int myId = m_me ? m_me->id : 0;
+    const int myId = m_sessionState->myId();
     Msg *target = findMessage(conv.id, msg.id);
     if (!target)
         target = findMessageAnywhere(msg.id);
@@ -505,7 +505,7 @@ QCoro::Task<void> AppState::react(Conv conv, Msg msg, QString emoji)
     const ApiResult result = co_await m_api->request(path, options);
     if (!self || !isCurrent(session))
         co_return;
-    if (result.ok() && isWa())
+    if (result.ok() && m_navigation->isWa())
         fireAndForget(u"whatsapp-relay.php?action=wa_react"_s, body);
     loadMessages(conv.id, true);
 }

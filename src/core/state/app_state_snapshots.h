@@ -6,16 +6,6 @@
 // What the family signals were last emitted with.
 struct AppState::Shown
 {
-    AuthStage stage = AuthStage::Starting;
-    std::optional<QString> authError;
-    std::optional<QString> verifyUrl;
-    int loginSecondsLeft = 0;
-    std::optional<Me> me;
-    QString channel;
-    QString tab;
-    QString filter;
-    bool infoOpen = false;
-    std::optional<int> selectedId;
     std::optional<Conv> selected;
     bool selectedLoading = false;
     bool selectedOnLan = false;

@@ -73,21 +73,21 @@ void AppState::initStore()
 
 QList<Conv> AppState::conversations()
 {
-    return conversationsView(isWa(), m_chats, m_waChats, m_lan->peers(), m_lanChats);
+    return conversationsView(m_navigation->isWa(), m_chats, m_waChats, m_lan->peers(), m_lanChats);
 }
 
 std::optional<Conv> AppState::selected() const
 {
-    if (!m_selectedId)
+    if (!m_navigation->selectedId())
         return std::nullopt;
-    return conversationInView(isWa(), m_chats, m_waChats, m_lan->peers(), m_lanChats, *m_selectedId);
+    return conversationInView(m_navigation->isWa(), m_chats, m_waChats, m_lan->peers(), m_lanChats, *m_navigation->selectedId());
 }
 
 std::optional<Conv> AppState::conversation(int id) const
 {
     if (id == 0)
         return std::nullopt;
-    if (auto shown = conversationInView(isWa(), m_chats, m_waChats, m_lan->peers(), m_lanChats, id))
+    if (auto shown = conversationInView(m_navigation->isWa(), m_chats, m_waChats, m_lan->peers(), m_lanChats, id))
         return shown;
     for (const QList<Conv> *list : {&m_chats, &m_waChats}) {
         const auto it = std::find_if(list->cbegin(), list->cend(), [id](const Conv &c) { return c.id == id; });
@@ -97,14 +97,9 @@ std::optional<Conv> AppState::conversation(int id) const
     return std::nullopt;
 }
 
-bool AppState::isWa() const
-{
-    return m_channel == u"whatsapp";
-}
-
 QList<Msg> AppState::messagesFor(const Conv &conv) const
 {
-    const ChannelContext context{.whatsApp = isWa(), .myUserId = m_me ? m_me->id : 0, .waSentIds = &m_waSentIds};
+    const ChannelContext context{.whatsApp = m_navigation->isWa(), .myUserId = m_sessionState->myId(), .waSentIds = &m_waSentIds};
     return messagesForView(conv, m_messages, m_lanChats, context);
 }
 
@@ -115,7 +110,7 @@ bool AppState::isLoadingMessages(const Conv &conv) const
 
 bool AppState::isOnLan(const Conv &conv) const
 {
-    return !isWa() && conv.otherUserId && m_lan->isReachable(*conv.otherUserId);
+    return !m_navigation->isWa() && conv.otherUserId && m_lan->isReachable(*conv.otherUserId);
 }
 
 Conv *AppState::findChat(int id)
@@ -134,10 +129,7 @@ QCoro::Task<void> AppState::select(int id)
 {
     QPointer self(this);
     const quint64 session = m_session;
-    if (m_selectedId != id)
-        m_infoOpen = false;
-    closePages();
-    m_selectedId = id;
+    m_navigation->showSelection(id);
     notify();
 
     const std::optional<Conv> conv = selected();
@@ -160,7 +152,7 @@ QCoro::Task<void> AppState::select(int id)
 
 QCoro::Task<void> AppState::markRead(int convId)
 {
-    QList<Conv> &list = isWa() ? m_waChats : m_chats;
+    QList<Conv> &list = m_navigation->isWa() ? m_waChats : m_chats;
     const auto record = std::find_if(list.begin(), list.end(), [convId](const Conv &c) { return c.id == convId; });
     if (record == list.end() || record->unreadCount <= 0)
         co_return;
@@ -176,9 +168,9 @@ QCoro::Task<void> AppState::markRead(int convId)
 void AppState::markOpenConversationRead()
 {
     // What arrives in the conversation open on the chats tab of a focused window is read as it arrives.
-    if (!m_selectedId || *m_selectedId <= 0 || m_tab != u"chats" || !m_window->focused())
+    if (!m_navigation->selectedId() || *m_navigation->selectedId() <= 0 || m_navigation->tab() != Navigation::Tab::Chats || !m_window->focused())
         return;
-    markRead(*m_selectedId);
+    markRead(*m_navigation->selectedId());
 }
 
 // ---- Loads ----
@@ -244,7 +236,7 @@ QCoro::Task<void> AppState::loadConversations(bool silent)
     m_convLoading = false;
     if (changed || m_online != wasOnline || m_convError != oldError)
         notify();
-    if (!isWa())
+    if (!m_navigation->isWa())
         markOpenConversationRead();
     prefetchTop();
 }
@@ -261,7 +253,7 @@ void AppState::writeConvCache(const ApiResult &result, QByteArrayView listText)
         const QJsonValue value = result.value().value("conversations"_L1);
         list = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact) : "[]"_ba;
     }
-    if (!m_chatListStore.write(m_me ? m_me->id : 0, list))
+    if (!m_chatListStore.write(m_sessionState->myId(), list))
         qDebug().noquote() << "[STORE] chat_list not written";
 }
 
@@ -301,7 +293,7 @@ QCoro::Task<void> AppState::loadWaConversations(bool silent)
     // The rows and the end of loading are shown together: a frame between them would show the empty text.
     refreshModels();
     notify();
-    if (isWa())
+    if (m_navigation->isWa())
         markOpenConversationRead();
 }
 
@@ -383,8 +375,8 @@ QCoro::Task<std::optional<QString>> AppState::deleteChat(Conv conv)
         co_return std::nullopt;
     if (!result.ok())
         co_return result.messageOr(noConnection);
-    if (m_selectedId == conv.id)
-        m_selectedId.reset();
+    if (m_navigation->selectedId() == conv.id)
+        m_navigation->setSelection(std::nullopt);
     co_await loadConversations(true);
     co_return std::nullopt;
 }
@@ -441,7 +433,7 @@ void AppState::onLanMessage(const LanMessage &m)
     });
     const int chatId = direct != m_chats.end() ? direct->id : -m.uid;
 
-    if (m_window->focused() && m_tab == u"chats" && m_selectedId == chatId && !isWa()) {
+    if (m_window->focused() && m_navigation->tab() == Navigation::Tab::Chats && m_navigation->selectedId() == chatId && !m_navigation->isWa()) {
         saveLan();
         notify();
         return;
@@ -456,7 +448,7 @@ void AppState::onLanMessage(const LanMessage &m)
             if (!self)
                 return;
             self->m_window->bringToFront(false);
-            self->m_tab = u"chats"_s;
+            self->m_navigation->showTab(Navigation::Tab::Chats);
             self->select(chatId);
         });
     }
@@ -466,18 +458,18 @@ void AppState::onLanMessage(const LanMessage &m)
 
 void AppState::loadLan()
 {
-    if (!m_me)
+    if (!m_sessionState->me())
         return;
-    const auto bytes = m_lanStore.read(m_me->id);
+    const auto bytes = m_lanStore.read(m_sessionState->me()->id);
     if (bytes)
         LanChatsStore::decode(*bytes, m_lanChats, QDateTime::currentDateTime());
 }
 
 void AppState::loadConvCache()
 {
-    if (!m_chats.isEmpty() || !m_me)
+    if (!m_chats.isEmpty() || !m_sessionState->me())
         return;
-    const auto bytes = m_chatListStore.read(m_me->id);
+    const auto bytes = m_chatListStore.read(m_sessionState->me()->id);
     if (!bytes)
         return;
     const auto list = Conv::listFromJson(*bytes);
@@ -490,9 +482,9 @@ void AppState::loadConvCache()
 void AppState::saveLan()
 {
     // Written for the user it was scheduled for, whoever is signed in when it is written.
-    if (!m_me)
+    if (!m_sessionState->me())
         return;
-    m_lanSaveUser = m_me->id;
+    m_lanSaveUser = m_sessionState->me()->id;
     m_lanSaveTimer->start();
 }
 
@@ -524,5 +516,5 @@ void AppState::clearStore()
     m_messages.clear();
     m_unsent.clear(); // in its store for the next sign-in
     m_lanChats.clearThreads();
-    m_selectedId.reset();
+    m_navigation->setSelection(std::nullopt);
 }

@@ -10,7 +10,7 @@ void ConversationFilterModel::setQuery(const QString &query)
     Q_EMIT queryChanged();
 }
 
-void ConversationFilterModel::follow(const QList<Conv> &all, const Context &context, const QString &filter)
+void ConversationFilterModel::follow(const QList<Conv> &all, const Context &context, Navigation::Filter filter)
 {
     m_all = all;
     setContext(context);
@@ -25,14 +25,18 @@ bool ConversationFilterModel::passes(const Conv &c) const
 {
     if (!m_query.isEmpty() && !c.title.toLower().contains(m_query.toLower()))
         return false;
-    if (m_filter == u"unread")
+    switch (m_filter) {
+    case Navigation::Filter::Unread:
         return c.unreadCount > 0;
-    if (m_filter == u"fav")
+    case Navigation::Filter::Fav:
         return c.pinned;
-    if (m_filter == u"groups")
+    case Navigation::Filter::Groups:
         return c.type == u"group";
-    if (m_filter == u"lan")
+    case Navigation::Filter::Lan:
         return isOnLan(c);
+    case Navigation::Filter::All:
+        break;
+    }
     return true;
 }
 

@@ -27,6 +27,18 @@ bool unseenIn(const QList<QJsonObject> &groups)
     });
 }
 
+// The text of a failed status post (`prefix` before the transfer's detail); none when it was posted.
+std::optional<QString> failedPostText(const ApiResult &result, const QString &timedOut, const QString &prefix)
+{
+    if (result.isApiError())
+        return result.exception().message;
+    if (result.isTimeout())
+        return timedOut;
+    if (!result.ok())
+        return prefix + result.detail();
+    return std::nullopt;
+}
+
 } // namespace
 
 Statuses::Statuses(AppState &root)
@@ -55,7 +67,7 @@ void Statuses::setStatusGroups(QList<QJsonObject> groups)
 
 QString Statuses::statusPostPath() const
 {
-    return m_root.isWa() ? u"whatsapp-relay.php?action=wa_post_status"_s : u"statuses.php?action=post"_s;
+    return m_root.navigation()->isWa() ? u"whatsapp-relay.php?action=wa_post_status"_s : u"statuses.php?action=post"_s;
 }
 
 QCoro::Task<void> Statuses::loadStatuses()
@@ -99,12 +111,8 @@ QCoro::Task<std::optional<QString>> Statuses::postTextStatus(QString text, QStri
     const ApiResult result = ApiResult::confirmed(co_await m_root.api()->request(path, options));
     if (!self)
         co_return std::nullopt;
-    if (result.isApiError())
-        co_return result.exception().message;
-    if (result.isTimeout())
-        co_return u"The server took too long. Try again."_s;
-    if (!result.ok())
-        co_return u"Could not post: "_s + result.detail();
+    if (auto failed = failedPostText(result, u"The server took too long. Try again."_s, u"Could not post: "_s))
+        co_return failed;
     if (!m_root.isCurrent(session))
         co_return std::nullopt;
     co_await loadStatuses();
@@ -177,12 +185,8 @@ QCoro::Task<std::optional<QString>> Statuses::postStatusUpload(MultipartUpload::
     const ApiResult posted = ApiResult::confirmed(co_await api->request(path, options));
     if (!self)
         co_return std::nullopt;
-    if (posted.isApiError())
-        co_return posted.exception().message;
-    if (posted.isTimeout())
-        co_return tooLong;
-    if (!posted.ok())
-        co_return u"Upload failed: "_s + posted.detail();
+    if (auto failed = failedPostText(posted, tooLong, u"Upload failed: "_s))
+        co_return failed;
     if (!m_root.isCurrent(session))
         co_return std::nullopt;
     co_await loadStatuses();

@@ -13,7 +13,7 @@ Item {
     required property LoginFormController form
     required property AppStateOperations ops
 
-    readonly property bool waitingBrowser: appState.stage === AppState.WaitingBrowser
+    readonly property bool waitingBrowser: appState.sessionState.stage === SessionState.WaitingBrowser
     readonly property real padding: 32
 
     signal linkPageWanted(bool code)

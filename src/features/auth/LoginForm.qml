@@ -308,9 +308,9 @@ Column {
 
     ErrorBox {
         objectName: "login.authError"
-        visible: content.appState.authError.length > 0
+        visible: content.appState.sessionState.authError.length > 0
         width: parent.width
-        text: content.appState.authError
+        text: content.appState.sessionState.authError
     }
 
     Text {

@@ -19,7 +19,7 @@ LinkLoginController::LinkLoginController(QObject *parent)
 LinkLoginController::~LinkLoginController()
 {
     if (m_awaiting && m_state)
-        m_state->codeCancel();
+        m_state->sessionState()->codeCancel();
 }
 
 void LinkLoginController::setTimings(const Timings &timings)
@@ -79,7 +79,7 @@ void LinkLoginController::showTab(bool code)
         return;
     stopApproval();
     if (m_awaiting && m_state)
-        m_state->codeCancel();
+        m_state->sessionState()->codeCancel();
     m_codeTab = code;
     m_awaiting = false;
     m_error.clear();
@@ -100,7 +100,7 @@ void LinkLoginController::newQr()
     emit qrChanged();
     const quint64 request = ++m_qrRequest;
     [](QPointer<LinkLoginController> self, QPointer<AppState> state, quint64 request) -> QCoro::Task<void> {
-        const std::optional<QJsonObject> reply = co_await state->qrGenerate();
+        const std::optional<QJsonObject> reply = co_await state->sessionState()->qrGenerate();
         if (!self || self->m_qrRequest != request)
             co_return;
         self->m_qrLoading = false;
@@ -122,7 +122,7 @@ QCoro::Task<void> LinkLoginController::pollQr(QString token)
 {
     QPointer self(this);
     while (self && m_state && !m_codeTab && m_qrToken == token && m_qrSeconds > 0) {
-        const QString status = co_await m_state->qrPoll(token);
+        const QString status = co_await m_state->sessionState()->qrPoll(token);
         if (!self)
             co_return;
         if (status == u"scanned") {
@@ -157,7 +157,7 @@ void LinkLoginController::redeem()
     m_error.clear();
     emit codeStateChanged();
     [](QPointer<LinkLoginController> self, QPointer<AppState> state, QString code) -> QCoro::Task<void> {
-        const std::optional<QString> failure = co_await state->codeRedeem(code);
+        const std::optional<QString> failure = co_await state->sessionState()->codeRedeem(code);
         if (!self)
             co_return;
         self->m_busy = false;
@@ -178,7 +178,7 @@ void LinkLoginController::approvalTick()
         return;
     // Each tick asks on its own; answers may overlap and the first final one ends the wait.
     [](QPointer<LinkLoginController> self, QPointer<AppState> state, quint64 approval) -> QCoro::Task<void> {
-        const QString status = co_await state->codePoll();
+        const QString status = co_await state->sessionState()->codePoll();
         if (!self || self->m_approval != approval || !self->m_approvalTimer.isActive())
             co_return;
         QString error;

@@ -47,10 +47,13 @@ void LoginFormController::setState(AppState *state)
     if (state == m_state)
         return;
     if (m_state)
-        disconnect(m_state, nullptr, this, nullptr);
+        disconnect(m_state->sessionState(), nullptr, this, nullptr);
     m_state = state;
-    if (m_state)
-        connect(m_state, &AppState::signInChanged, this, &LoginFormController::waitChanged);
+    if (m_state) {
+        connect(m_state->sessionState(), &SessionState::stageChanged, this, &LoginFormController::waitChanged);
+        connect(m_state->sessionState(), &SessionState::loginSecondsLeftChanged, this,
+                &LoginFormController::waitChanged);
+    }
     emit stateChanged();
     emit waitChanged();
 }
@@ -107,12 +110,12 @@ QString LoginFormController::resendText() const
 
 QString LoginFormController::waitText() const
 {
-    return SignInRules::minutesSeconds(m_state ? m_state->loginSecondsLeft() : 0);
+    return SignInRules::minutesSeconds(m_state ? m_state->sessionState()->loginSecondsLeft() : 0);
 }
 
 qreal LoginFormController::waitProgress() const
 {
-    const int left = m_state ? m_state->loginSecondsLeft() : 0;
+    const int left = m_state ? m_state->sessionState()->loginSecondsLeft() : 0;
     return std::clamp(qreal(left) / waitFullSeconds, 0.0, 1.0);
 }
 
@@ -143,7 +146,7 @@ void LoginFormController::send()
     setBusy(true, u"Sending code\u2026"_s);
     setError({});
     [](QPointer<LoginFormController> self, QPointer<AppState> state, QString phone, QString method) -> QCoro::Task<void> {
-        const std::optional<QString> failure = co_await state->sendOtp(phone, method);
+        const std::optional<QString> failure = co_await state->sessionState()->sendOtp(phone, method);
         if (!self)
             co_return;
         self->setBusy(false);
@@ -171,7 +174,7 @@ void LoginFormController::verify()
     setBusy(true, u"Checking code\u2026"_s);
     setError({});
     [](QPointer<LoginFormController> self, QPointer<AppState> state, QString phone, QString code) -> QCoro::Task<void> {
-        const std::optional<QString> failure = co_await state->verifyOtp(phone, code);
+        const std::optional<QString> failure = co_await state->sessionState()->verifyOtp(phone, code);
         // Signed in: the form stays busy until the screen goes.
         if (!self || !failure)
             co_return;

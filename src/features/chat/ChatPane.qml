@@ -288,7 +288,7 @@ Item {
                 width: 32
                 height: parent.height
                 ChatGlyph { anchors.centerIn: parent; name: "back"; size: 24; stroke: 2.2; color: pane.accent }
-                TapHandler { onTapped: pane.appState.clearSelection() }
+                TapHandler { onTapped: pane.appState.navigation.clearSelection() }
             }
         }
 
@@ -357,7 +357,7 @@ Item {
                     Behavior on color { ColorAnimation { duration: 220 } }
                 }
             }
-            TapHandler { onTapped: pane.appState.toggleInfo() }
+            TapHandler { onTapped: pane.appState.navigation.toggleInfo() }
         }
 
         Row {
@@ -409,10 +409,10 @@ Item {
                 objectName: "chat.about"
                 glyph: "info"
                 tip: "About"
-                filled: pane.appState.infoOpen
-                tint: pane.appState.infoOpen ? Qt.rgba(pane.accent.r, pane.accent.g, pane.accent.b, 0.10) : "#F2F3F6"
-                glyphColor: pane.appState.infoOpen ? pane.accent : Brand.sub
-                onClicked: pane.appState.toggleInfo()
+                filled: pane.appState.navigation.infoOpen
+                tint: pane.appState.navigation.infoOpen ? Qt.rgba(pane.accent.r, pane.accent.g, pane.accent.b, 0.10) : "#F2F3F6"
+                glyphColor: pane.appState.navigation.infoOpen ? pane.accent : Brand.sub
+                onClicked: pane.appState.navigation.toggleInfo()
             }
         }
     }

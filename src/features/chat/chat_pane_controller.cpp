@@ -31,16 +31,16 @@ void ChatPaneController::setState(AppState *state)
         disconnect(c);
     m_connections.clear();
     m_state = state;
-    m_convId = state ? state->selectedIdOrZero() : 0;
+    m_convId = state ? state->navigation()->selectedIdOrZero() : 0;
     if (state) {
         if (!m_messages)
             m_messages = state->messageModel();
         const auto refresh = [this] { Q_EMIT headerChanged(); Q_EMIT barChanged(); };
         m_connections << connect(state, &AppState::listsChanged, this, refresh)
                       << connect(state, &AppState::selectionChanged, this, refresh)
-                      << connect(state, &AppState::navigationChanged, this, refresh)
+                      << connect(state->navigation(), &Navigation::channelChanged, this, refresh)
                       << connect(state, &AppState::lanChanged, this, refresh)
-                      << connect(state, &AppState::meChanged, this, refresh)
+                      << connect(state->sessionState(), &SessionState::meChanged, this, refresh)
                       << connect(state, &AppState::sendErrorChanged, this, &ChatPaneController::takeSendError,
                                  Qt::QueuedConnection);
         // An error stored before the pane was made is this pane's to show, once the pane is up.
@@ -79,7 +79,7 @@ std::optional<Conv> ChatPaneController::conversation() const
 
 int ChatPaneController::myId() const
 {
-    return m_state && m_state->me() ? m_state->me()->id : 0;
+    return m_state && m_state->sessionState()->myId();
 }
 
 QString ChatPaneController::title() const
@@ -141,13 +141,13 @@ QString ChatPaneController::waPhone() const
 bool ChatPaneController::showWaCall() const
 {
     const auto c = conversation();
-    return c && m_state->channel() == u"whatsapp" && !c->isGroup() && !AppState::waPhoneOf(*c).isEmpty();
+    return c && m_state->navigation()->isWa() && !c->isGroup() && !AppState::waPhoneOf(*c).isEmpty();
 }
 
 bool ChatPaneController::showVoiceCall() const
 {
     const auto c = conversation();
-    return c && !c->isGroup() && m_state->channel() != u"whatsapp" && c->otherUserId.has_value();
+    return c && !c->isGroup() && !m_state->navigation()->isWa() && c->otherUserId.has_value();
 }
 
 int ChatPaneController::otherUserId() const

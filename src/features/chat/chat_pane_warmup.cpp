@@ -86,15 +86,15 @@ void ChatPaneWarmup::setState(AppState *state)
     m_connections.clear();
     m_state = state;
     if (state) {
-        // `changed` comes before every family signal: the sample pane is gone before anything in it could
-        // react to a sign-out.
+        // The selection's own signal as well as `changed`: a chat being opened ends the sample at once.
         const auto check = [this] {
             if (!live())
                 finish(Phase::Stopped);
         };
         m_connections << connect(state, &AppState::changed, this, check)
                       << connect(state, &AppState::selectionChanged, this, check)
-                      << connect(state, &AppState::signInChanged, this, check);
+                      << connect(state->navigation(), &Navigation::selectedIdChanged, this, check)
+                      << connect(state->sessionState(), &SessionState::stageChanged, this, check);
     }
     Q_EMIT stateChanged();
     arm();
@@ -135,9 +135,9 @@ void ChatPaneWarmup::setTimings(const Timings &timings)
 
 bool ChatPaneWarmup::live() const
 {
-    if (!m_state || m_state->selectedIdOrZero() != 0)
+    if (!m_state || m_state->navigation()->selectedIdOrZero() != 0)
         return false;
-    const AppState::AuthStage stage = m_state->stage();
+    const AppState::AuthStage stage = m_state->sessionState()->stage();
     return stage != AppState::AuthStage::LoggedOut && stage != AppState::AuthStage::WaitingBrowser;
 }
 
@@ -173,7 +173,7 @@ void ChatPaneWarmup::begin()
     if (!engine->incubationController())
         engine->setIncubationController(m_window->incubationController());
 
-    const int myId = m_state->me() ? m_state->me()->id : 0;
+    const int myId = m_state->sessionState()->myId();
     m_messages = std::make_unique<MessageListModel>();
     m_messages->show(sampleMessages(myId, QDateTime::currentDateTime()));
 

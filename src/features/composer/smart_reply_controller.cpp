@@ -89,7 +89,7 @@ void SmartReplyController::setState(AppState *state)
             schedule();
         };
         connect(state, &AppState::listsChanged, this, changed);
-        connect(state, &AppState::meChanged, this, changed);
+        connect(state->sessionState(), &SessionState::meChanged, this, changed);
         if (!m_messages)
             setMessages(state->messageModel());
     }
@@ -180,7 +180,7 @@ void SmartReplyController::schedule()
 
 void SmartReplyController::evaluate()
 {
-    const int myId = m_state && m_state->me() ? m_state->me()->id : 0;
+    const int myId = m_state && m_state->sessionState()->myId();
     const std::optional<Msg> last = newest();
     const std::optional<qint64> id = candidate(assistant(), last, m_editing, m_recording, myId, m_dismissed);
     if (!id || *id == m_suggestFor)

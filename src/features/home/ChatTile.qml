@@ -31,7 +31,7 @@ Item {
 
     signal menuRequested(int convId, bool pinned, bool muted, point scenePoint)
 
-    readonly property bool selected: appState.selectedId === convId
+    readonly property bool selected: appState.navigation.selectedId === convId
     readonly property bool hovered: HoveredRow.convId === convId
     readonly property color callColor: callTone === "missed" ? "#EF4444" : callTone === "answered" ? "#22C55E" : Brand.sub
 

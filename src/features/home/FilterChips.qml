@@ -10,7 +10,7 @@ Item {
 
     required property AppState appState
 
-    readonly property bool wa: appState.channel === "whatsapp"
+    readonly property bool wa: appState.navigation.isWa
     readonly property color accent: UiFlags.whatsAppAccent ? "#1DA851" : "#E81235"
 
     objectName: "sidebar.filters"
@@ -60,19 +60,19 @@ Item {
             spacing: 8
             Repeater {
                 model: [
-                    { value: "all", label: "All" },
-                    { value: "unread", label: "Unread" },
-                    { value: "fav", label: "Favourites" },
-                    { value: "groups", label: "Groups" },
-                    { value: "lan", label: "LAN" }
+                    { value: "all", filter: Navigation.All, label: "All" },
+                    { value: "unread", filter: Navigation.Unread, label: "Unread" },
+                    { value: "fav", filter: Navigation.Fav, label: "Favourites" },
+                    { value: "groups", filter: Navigation.Groups, label: "Groups" },
+                    { value: "lan", filter: Navigation.Lan, label: "LAN" }
                 ]
                 delegate: Item {
                     id: chip
                     required property var modelData
-                    readonly property bool isLan: modelData.value === "lan"
-                    readonly property bool selected: chips.appState.filter === modelData.value
+                    readonly property bool isLan: modelData.filter === Navigation.Lan
+                    readonly property bool selected: chips.appState.navigation.filter === modelData.filter
                     readonly property color tone: isLan ? "#22C55E" : chips.accent
-                    readonly property string badge: modelData.value === "all" ? HomeRules.badgeText(chips.appState.unreadTotal)
+                    readonly property string badge: modelData.filter === Navigation.All ? HomeRules.badgeText(chips.appState.unreadTotal)
                                                   : isLan ? HomeRules.badgeText(chips.appState.lanPeerCount, false) : ""
                     objectName: "sidebar.filter." + modelData.value
                     Accessible.name: modelData.label
@@ -122,7 +122,7 @@ Item {
                             id: chipArea
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: chips.appState.setFilter(chip.modelData.value)
+                            onClicked: chips.appState.navigation.setFilter(chip.modelData.filter)
                         }
                     }
                     Badge {

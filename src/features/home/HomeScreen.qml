@@ -17,8 +17,8 @@ Item {
 
     readonly property bool wide: HomeRules.isWide(width)
     readonly property bool hasSelected: appState.selected !== null && appState.selected !== undefined
-    readonly property string paneContent: HomeRules.paneContent(appState.tab, hasSelected, wide)
-    readonly property bool infoShown: HomeRules.infoShown(wide, appState.infoOpen, hasSelected, appState.tab)
+    readonly property string paneContent: HomeRules.paneContent(appState.navigation.tab, hasSelected, wide)
+    readonly property bool infoShown: HomeRules.infoShown(wide, appState.navigation.infoOpen, hasSelected, appState.navigation.tab)
     readonly property bool callMode: WindowService.inCallMode
 
     objectName: "home"
@@ -175,7 +175,7 @@ Item {
             sourceComponent: Item {
                 objectName: "home.infoPanel"
                 Repeater {
-                    model: [home.appState.selectedId]
+                    model: [home.appState.navigation.selectedId]
                     InfoPanel {
                         width: parent.width
                         height: parent.height
@@ -203,7 +203,7 @@ Item {
         Item {
             objectName: "home.chatPane"
             Repeater {
-                model: [home.appState.selectedId]
+                model: [home.appState.navigation.selectedId]
                 ChatPane {
                     width: parent.width
                     height: parent.height
@@ -215,7 +215,7 @@ Item {
     }
     Component {
         id: welcomeView
-        Welcome { tab: home.appState.tab }
+        Welcome { tab: home.appState.navigation.tab }
     }
     Component {
         id: narrowPanel

@@ -13,7 +13,7 @@ Item {
 
     required property AppState appState
 
-    readonly property string displayName: appState.me ? (appState.me.displayName || "") : ""
+    readonly property string displayName: appState.sessionState.displayName
 
     objectName: "home.rail"
     width: 82
@@ -32,10 +32,10 @@ Item {
         anchors.topMargin: 22
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 6
-        RailItem { appState: rail.appState; tab: "chats"; label: "Chats"; glyph: "chats"; badge: rail.appState.unreadTotal }
-        RailItem { appState: rail.appState; tab: "status"; label: "Updates"; updates: true }
-        RailItem { appState: rail.appState; tab: "contacts"; label: "Contacts"; glyph: "contacts" }
-        RailItem { appState: rail.appState; tab: "calls"; label: "Calls"; glyph: "calls" }
+        RailItem { appState: rail.appState; tab: Navigation.Chats; label: "Chats"; glyph: "chats"; badge: rail.appState.unreadTotal }
+        RailItem { appState: rail.appState; tab: Navigation.Status; label: "Updates"; updates: true }
+        RailItem { appState: rail.appState; tab: Navigation.Contacts; label: "Contacts"; glyph: "contacts" }
+        RailItem { appState: rail.appState; tab: Navigation.Calls; label: "Calls"; glyph: "calls" }
     }
 
     Column {
@@ -43,7 +43,7 @@ Item {
         anchors.bottomMargin: 22
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 8
-        RailItem { appState: rail.appState; tab: "settings"; label: "Settings"; glyph: "settings" }
+        RailItem { appState: rail.appState; tab: Navigation.Settings; label: "Settings"; glyph: "settings" }
         Item {
             objectName: "home.rail.avatar"
             Accessible.name: rail.displayName || "Account"
@@ -55,14 +55,14 @@ Item {
                 anchors.fill: parent
                 size: 38
                 name: rail.displayName || "Me"
-                photoUrl: rail.appState.me ? (rail.appState.me.avatar || "") : ""
+                photoUrl: rail.appState.sessionState.me.avatar || ""
             }
             MouseArea {
                 id: avatarArea
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: rail.appState.setTab("settings")
+                onClicked: rail.appState.navigation.setTab(Navigation.Settings)
             }
             HoverTip { text: rail.displayName || "Account"; delay: 600 }
         }

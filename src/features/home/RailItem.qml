@@ -12,18 +12,19 @@ Item {
     id: item
 
     required property AppState appState
-    required property string tab
+    required property int tab
     required property string label
     property string glyph
     property int badge: 0
     property bool updates: false
 
-    readonly property bool selected: appState.tab === tab
+    readonly property bool selected: appState.navigation.tab === tab
+    readonly property string name: HomeRules.panelFor(tab)
     readonly property bool wa: UiFlags.whatsAppAccent
     readonly property color accent: wa ? "#1DA851" : "#E81235"
     readonly property color tone: selected ? "white" : "#6E6E73"
 
-    objectName: "home.rail." + tab
+    objectName: "home.rail." + name
     Accessible.name: label
     Accessible.role: Accessible.Button
     // 3 narrower than the rail's card on each side, so that the glow around the tile stays on the card.
@@ -32,7 +33,7 @@ Item {
 
     Item {
         id: tile
-        objectName: "home.rail." + item.tab + ".tile"
+        objectName: "home.rail." + item.name + ".tile"
         anchors.fill: parent
         opacity: item.selected ? 1 : 0
         scale: press.pressed ? 0.94 : 1
@@ -57,7 +58,7 @@ Item {
     }
     // The accent glow around the selected tile.
     Rectangle {
-        objectName: "home.rail." + item.tab + ".glow"
+        objectName: "home.rail." + item.name + ".glow"
         anchors.fill: tile
         anchors.margins: -3
         z: -1
@@ -105,7 +106,7 @@ Item {
     }
 
     Badge {
-        objectName: "home.rail." + item.tab + ".badge"
+        objectName: "home.rail." + item.name + ".badge"
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.rightMargin: 2
@@ -120,7 +121,7 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: item.appState.setTab(item.tab)
+        onClicked: item.appState.navigation.setTab(item.tab)
     }
 
     // The rail's entries wait longer than other tips.

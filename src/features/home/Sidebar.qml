@@ -13,9 +13,9 @@ Item {
 
     required property AppState appState
 
-    readonly property bool wa: appState.channel === "whatsapp"
+    readonly property bool wa: appState.navigation.isWa
     readonly property color accent: UiFlags.whatsAppAccent ? "#1DA851" : "#E81235"
-    readonly property string displayName: appState.me ? (appState.me.displayName || "") : ""
+    readonly property string displayName: appState.sessionState.displayName
     readonly property string listState: HomeRules.listState(
         (wa ? appState.waError : appState.convError).length > 0,
         wa ? appState.waLoading : appState.convLoading,
@@ -51,14 +51,14 @@ Item {
                 tooltip: "Switch"
                 entries: [
                     GlassMenuEntry {
-                        value: "kestrivel"
+                        value: Navigation.Kestrivel
                         label: "Kestrivel"
                         subtitle: sidebar.displayName
                         leading: "qrc:/qt/qml/Kestrivel/Home/images/logo_round.png"
                         selected: !sidebar.wa
                     },
                     GlassMenuEntry {
-                        value: "whatsapp"
+                        value: Navigation.WhatsApp
                         label: "WhatsApp"
                         subtitle: "WhatsApp chats"
                         leading: "qrc:/qt/qml/Kestrivel/Widgets/images/whatsapp_logo.png"
@@ -173,7 +173,7 @@ Item {
                             else
                                 ops.loadConversations(false);
                         } else if (value === "settings")
-                            sidebar.appState.setTab("settings");
+                            sidebar.appState.navigation.setTab(Navigation.Settings);
                     }
 
                     Glyph { anchors.centerIn: parent; name: "more"; size: 18; color: Brand.fg; filled: true }
@@ -372,7 +372,7 @@ Item {
             width: parent.width - 48
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            text: HomeRules.emptyText(sidebar.appState.visibleConversations.query, sidebar.appState.filter, sidebar.wa)
+            text: HomeRules.emptyText(sidebar.appState.visibleConversations.query, sidebar.appState.navigation.filter, sidebar.wa)
             textFormat: Text.PlainText
             color: Brand.sub
             font.family: Brand.fontFamily

@@ -11,11 +11,11 @@ Item {
 
     required property AppState appState
 
-    readonly property string displayName: appState.me ? (appState.me.displayName || "") : ""
+    readonly property string displayName: appState.sessionState.displayName
 
     objectName: "sidebar.stories"
     Accessible.name: "Stories"
-    visible: appState.statuses.storyGroups.count > 0 || appState.tab === "chats"
+    visible: appState.statuses.storyGroups.count > 0 || appState.navigation.tab === Navigation.Chats
     height: visible ? 88 : 0
 
     ListView {
@@ -52,7 +52,7 @@ Item {
                         anchors.centerIn: parent
                         size: 50
                         name: row.displayName || "Me"
-                        photoUrl: row.appState.me ? (row.appState.me.avatar || "") : ""
+                        photoUrl: row.appState.sessionState.me.avatar || ""
                     }
                     Rectangle {
                         objectName: "sidebar.stories.you.add"
@@ -82,7 +82,7 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: row.appState.setTab("status")
+                    onClicked: row.appState.navigation.setTab(Navigation.Status)
                 }
             }
         }

@@ -11,7 +11,7 @@ Item {
 
     required property AppState appState
 
-    readonly property string key: HomeRules.panelFor(appState.tab)
+    readonly property string key: HomeRules.panelFor(appState.navigation.tab)
 
     clip: true
 

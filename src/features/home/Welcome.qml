@@ -7,7 +7,7 @@ import Kestrivel.Widgets
 Rectangle {
     id: welcome
 
-    required property string tab
+    required property int tab
 
     objectName: "home.welcome"
     color: "#F8F9FB"

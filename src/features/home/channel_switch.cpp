@@ -30,14 +30,14 @@ void ChannelSwitch::setSwitching(bool switching)
     emit switchingChanged();
 }
 
-void ChannelSwitch::choose(const QString &channel)
+void ChannelSwitch::choose(Navigation::Channel channel)
 {
     run(channel);
 }
 
-QCoro::Task<bool> ChannelSwitch::run(QString channel)
+QCoro::Task<bool> ChannelSwitch::run(Navigation::Channel channel)
 {
-    if (!m_state || m_switching || channel == m_state->channel())
+    if (!m_state || m_switching || channel == m_state->navigation()->channel())
         co_return false;
     QPointer self(this);
     setSwitching(true);
@@ -50,7 +50,7 @@ QCoro::Task<bool> ChannelSwitch::run(QString channel)
     setSwitching(false);
     if (!m_state)
         co_return false;
-    m_state->setChannel(channel);
+    m_state->navigation()->setChannel(channel);
     bool played = false;
     // The list may have gone while the picture was taken: then there is nothing to play it over.
     if (picture && m_context && m_context->window())

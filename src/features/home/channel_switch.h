@@ -28,8 +28,8 @@ public:
     bool switching() const { return m_switching; }
 
     // Nothing when `channel` is the one shown, or while a switch is under way.
-    Q_INVOKABLE void choose(const QString &channel);
-    QCoro::Task<bool> run(QString channel);
+    Q_INVOKABLE void choose(Navigation::Channel channel);
+    QCoro::Task<bool> run(Navigation::Channel channel);
 
 Q_SIGNALS:
     void stateChanged();

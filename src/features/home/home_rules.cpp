@@ -6,6 +6,36 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// A tab's name (its panel's, picture's and tile's) and its welcome texts.
+struct TabWords
+{
+    QString name;
+    QString title;
+    QString text;
+};
+
+TabWords tabWords(Navigation::Tab tab)
+{
+    switch (tab) {
+    case Navigation::Tab::Status:
+        return {u"status"_s, u"Status"_s, u"See updates from your contacts, or share your own."_s};
+    case Navigation::Tab::Contacts:
+        return {u"contacts"_s, u"Contacts"_s, u"Pick a contact to open the chat."_s};
+    case Navigation::Tab::Calls:
+        return {u"calls"_s, u"Calls"_s, u"Your recent calls. Tap one to open the chat."_s};
+    case Navigation::Tab::Settings:
+        return {u"settings"_s, u"Settings"_s, u"Your account and network options."_s};
+    case Navigation::Tab::Chats:
+        break;
+    }
+    return {u"chats"_s, u"Welcome to Kestrivel"_s,
+            u"Select a conversation to start chatting, or tap + to find someone new."_s};
+}
+
+} // namespace
+
 bool HomeRules::isWide(qreal width)
 {
     return width >= wideFrom;
@@ -20,54 +50,36 @@ QString HomeRules::badgeText(int count, bool capped)
     return QString::number(count);
 }
 
-QString HomeRules::panelFor(const QString &tab)
+QString HomeRules::panelFor(Navigation::Tab tab)
 {
-    if (tab == u"status" || tab == u"contacts" || tab == u"calls" || tab == u"settings")
-        return tab;
-    return u"chats"_s;
+    return tabWords(tab).name;
 }
 
-QString HomeRules::paneContent(const QString &tab, bool hasSelected, bool wide)
+QString HomeRules::paneContent(Navigation::Tab tab, bool hasSelected, bool wide)
 {
-    if (hasSelected && tab == u"chats")
+    if (hasSelected && tab == Navigation::Tab::Chats)
         return u"chat"_s;
     return wide ? u"welcome"_s : u"panel"_s;
 }
 
-bool HomeRules::infoShown(bool wide, bool infoOpen, bool hasSelected, const QString &tab)
+bool HomeRules::infoShown(bool wide, bool infoOpen, bool hasSelected, Navigation::Tab tab)
 {
-    return wide && infoOpen && hasSelected && tab == u"chats";
+    return wide && infoOpen && hasSelected && tab == Navigation::Tab::Chats;
 }
 
-QString HomeRules::welcomeTitle(const QString &tab)
+QString HomeRules::welcomeTitle(Navigation::Tab tab)
 {
-    if (tab == u"status")
-        return u"Status"_s;
-    if (tab == u"contacts")
-        return u"Contacts"_s;
-    if (tab == u"calls")
-        return u"Calls"_s;
-    if (tab == u"settings")
-        return u"Settings"_s;
-    return u"Welcome to Kestrivel"_s;
+    return tabWords(tab).title;
 }
 
-QString HomeRules::welcomeText(const QString &tab)
+QString HomeRules::welcomeText(Navigation::Tab tab)
 {
-    if (tab == u"status")
-        return u"See updates from your contacts, or share your own."_s;
-    if (tab == u"contacts")
-        return u"Pick a contact to open the chat."_s;
-    if (tab == u"calls")
-        return u"Your recent calls. Tap one to open the chat."_s;
-    if (tab == u"settings")
-        return u"Your account and network options."_s;
-    return u"Select a conversation to start chatting, or tap + to find someone new."_s;
+    return tabWords(tab).text;
 }
 
-QString HomeRules::illustrationFor(const QString &tab)
+QString HomeRules::illustrationFor(Navigation::Tab tab)
 {
-    return tab == u"chats" ? u"chat"_s : tab;
+    return tab == Navigation::Tab::Chats ? u"chat"_s : panelFor(tab);
 }
 
 qreal HomeRules::stripScroll(qreal contentX, qreal delta, qreal contentWidth, qreal width)
@@ -84,11 +96,11 @@ QString HomeRules::listState(bool hasError, bool loading, int allCount, int visi
     return visibleCount > 0 ? u"rows"_s : u"empty"_s;
 }
 
-QString HomeRules::emptyText(const QString &query, const QString &filter, bool whatsApp)
+QString HomeRules::emptyText(const QString &query, Navigation::Filter filter, bool whatsApp)
 {
     if (!query.trimmed().isEmpty())
         return u"No results"_s;
-    if (filter == u"lan")
+    if (filter == Navigation::Filter::Lan)
         return u"No devices on your network right now.\nOpen Kestrivel on a phone on the same Wi-Fi."_s;
     if (whatsApp)
         return u"No WhatsApp chats yet. Link WhatsApp from the phone app and they show up here."_s;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/navigation.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -21,17 +23,18 @@ public:
     Q_INVOKABLE static bool isWide(qreal width);
     // A count as a badge shows it: "" for none, "99+" from 100 when capped.
     Q_INVOKABLE static QString badgeText(int count, bool capped = true);
-    // The left panel a tab shows: "status", "contacts", "calls", "settings", or "chats" for any other value.
-    Q_INVOKABLE static QString panelFor(const QString &tab);
+    // The tab's name, which is also the name of its left panel, picture and rail tile: "chats", "status",
+    // "contacts", "calls" or "settings".
+    Q_INVOKABLE static QString panelFor(Navigation::Tab tab);
     // What the pane shows: "chat" (a selected conversation on the chats tab), else "welcome" when wide, else
     // "panel" (the pane serves as the list).
-    Q_INVOKABLE static QString paneContent(const QString &tab, bool hasSelected, bool wide);
+    Q_INVOKABLE static QString paneContent(Navigation::Tab tab, bool hasSelected, bool wide);
     // The information panel: only wide, on the chats tab, with a selected conversation and the panel open.
-    Q_INVOKABLE static bool infoShown(bool wide, bool infoOpen, bool hasSelected, const QString &tab);
+    Q_INVOKABLE static bool infoShown(bool wide, bool infoOpen, bool hasSelected, Navigation::Tab tab);
 
-    Q_INVOKABLE static QString welcomeTitle(const QString &tab);
-    Q_INVOKABLE static QString welcomeText(const QString &tab);
-    Q_INVOKABLE static QString illustrationFor(const QString &tab);
+    Q_INVOKABLE static QString welcomeTitle(Navigation::Tab tab);
+    Q_INVOKABLE static QString welcomeText(Navigation::Tab tab);
+    Q_INVOKABLE static QString illustrationFor(Navigation::Tab tab);
 
     // The list area: "error" or "loading" only while the channel's whole list is empty, else "rows" when the
     // visible list has rows, else "empty".
@@ -39,7 +42,7 @@ public:
     // the strip.
     Q_INVOKABLE static qreal stripScroll(qreal contentX, qreal delta, qreal contentWidth, qreal width);
     Q_INVOKABLE static QString listState(bool hasError, bool loading, int allCount, int visibleCount);
-    Q_INVOKABLE static QString emptyText(const QString &query, const QString &filter, bool whatsApp);
+    Q_INVOKABLE static QString emptyText(const QString &query, Navigation::Filter filter, bool whatsApp);
 
     // The second line of a row: the call summary as it is, or the preview with "You: " when the message is the
     // user's own.

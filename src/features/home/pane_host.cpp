@@ -4,8 +4,8 @@
 
 PaneHost::~PaneHost()
 {
-    if (m_state && m_state->pageHost() == this)
-        m_state->setPageHost(nullptr);
+    if (m_state && m_state->navigation()->pageHost() == this)
+        m_state->navigation()->setPageHost(nullptr);
     const QList<PageRoute> routes = std::exchange(m_routes, {});
     for (const PageRoute &route : routes) {
         if (route.result)
@@ -17,11 +17,11 @@ void PaneHost::setState(AppState *state)
 {
     if (m_state == state)
         return;
-    if (m_state && m_state->pageHost() == this)
-        m_state->setPageHost(nullptr);
+    if (m_state && m_state->navigation()->pageHost() == this)
+        m_state->navigation()->setPageHost(nullptr);
     m_state = state;
     if (m_state)
-        m_state->setPageHost(this);
+        m_state->navigation()->setPageHost(this);
     emit stateChanged();
 }
 

@@ -38,7 +38,7 @@ Rectangle {
             width: 40
             height: parent.height
             InfoGlyph { anchors.centerIn: parent; name: "close"; size: 22; color: Brand.fg }
-            TapHandler { onTapped: panel.appState.closeInfo() }
+            TapHandler { onTapped: panel.appState.navigation.closeInfo() }
         }
         Text {
             objectName: "info.heading"

@@ -23,7 +23,7 @@ void InfoPanelController::setState(AppState *state)
         disconnect(c);
     m_connections.clear();
     m_state = state;
-    m_convId = state ? state->selectedIdOrZero() : 0;
+    m_convId = state ? state->navigation()->selectedIdOrZero() : 0;
     m_members.clear();
     m_description.clear();
     m_query.clear();
@@ -32,8 +32,8 @@ void InfoPanelController::setState(AppState *state)
         const auto refresh = [this] { Q_EMIT changed(); };
         m_connections << connect(state, &AppState::listsChanged, this, refresh)
                       << connect(state, &AppState::selectionChanged, this, refresh)
-                      << connect(state, &AppState::navigationChanged, this, refresh)
-                      << connect(state, &AppState::meChanged, this, refresh);
+                      << connect(state->navigation(), &Navigation::channelChanged, this, refresh)
+                      << connect(state->sessionState(), &SessionState::meChanged, this, refresh);
     }
     Q_EMIT changed();
     Q_EMIT membersChanged();
@@ -49,7 +49,7 @@ std::optional<Conv> InfoPanelController::conversation() const
 
 int InfoPanelController::myId() const
 {
-    return m_state && m_state->me() ? m_state->me()->id : 0;
+    return m_state && m_state->sessionState()->myId();
 }
 
 QCoro::Task<void> InfoPanelController::loadDetails()
@@ -114,7 +114,7 @@ QString InfoPanelController::subtitle() const
 bool InfoPanelController::voiceEnabled() const
 {
     const auto c = conversation();
-    return c && !c->isGroup() && !c->lanOnly && m_state->channel() != u"whatsapp" && c->otherUserId.has_value();
+    return c && !c->isGroup() && !c->lanOnly && !m_state->navigation()->isWa() && c->otherUserId.has_value();
 }
 
 bool InfoPanelController::shareShown() const

@@ -22,7 +22,7 @@ Item {
     objectName: "myQr"
     Accessible.name: "Share my QR"
 
-    Component.onCompleted: me = appState.me || {}
+    Component.onCompleted: me = appState.sessionState.me
 
     NewChatTools { id: tools }
 

@@ -93,7 +93,7 @@ Rectangle {
                 own: true
                 title: "My status"
                 subtitle: ctl.ownSubtitle
-                avatarName: panel.appState.me ? (panel.appState.me.displayName || "Me") : "Me"
+                avatarName: panel.appState.sessionState.displayName || "Me"
                 photo: ctl.ownAvatar
                 lit: ctl.ownUnseen
                 onOpened: ctl.open(ctl.ownGroup)

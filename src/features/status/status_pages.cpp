@@ -13,11 +13,11 @@ void StatusPages::openStatusGroup(AppState *state, const QVariant &group)
         return;
     const QVariantList statuses = StatusRules::statusesOf(group);
     if (statuses.isEmpty()) {
-        state->setTab(u"status"_s);
+        state->navigation()->setTab(Navigation::Tab::Status);
         return;
     }
     // The viewer closes itself; nobody waits for it.
-    state->openPage(viewerPage(state, group, statuses), Qt::black);
+    state->navigation()->openPage(viewerPage(state, group, statuses), Qt::black);
 }
 
 QVariant StatusPages::viewerPage(AppState *state, const QVariant &group, const QVariantList &statuses)

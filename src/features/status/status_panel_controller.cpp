@@ -40,7 +40,7 @@ void StatusPanelController::setState(AppState *state)
         const Statuses *statuses = m_state->statuses();
         connect(statuses, &Statuses::statusGroupsChanged, this, &StatusPanelController::groupsChanged);
         connect(statuses, &Statuses::statusLoadingChanged, this, &StatusPanelController::groupsChanged);
-        connect(m_state, &AppState::meChanged, this, &StatusPanelController::groupsChanged);
+        connect(m_state->sessionState(), &SessionState::meChanged, this, &StatusPanelController::groupsChanged);
     }
     emit stateChanged();
     emit groupsChanged();
@@ -52,7 +52,7 @@ QVariantMap StatusPanelController::ownGroup() const
         return {};
     if (const auto own = firstOwn(m_state->statuses()->statusGroups()))
         return own->toVariantMap();
-    const std::optional<Me> &me = m_state->me();
+    const std::optional<Me> &me = m_state->sessionState()->me();
     const QVariant photo = me && me->avatar ? QVariant(*me->avatar) : QVariant();
     return {{u"user"_s, QVariantMap{{u"display_name"_s, u"Me"_s}, {u"avatar"_s, photo}}}, {u"is_me"_s, true}};
 }
@@ -101,7 +101,7 @@ void StatusPanelController::open(const QVariant &group)
         return;
     const QVariantList statuses = StatusRules::statusesOf(group);
     if (!statuses.isEmpty()) {
-        m_state->openPage(StatusPages::viewerPage(m_state, group, statuses), Qt::black);
+        m_state->navigation()->openPage(StatusPages::viewerPage(m_state, group, statuses), Qt::black);
         return;
     }
     if (StatusRules::isMine(group))
@@ -120,7 +120,7 @@ QCoro::Task<void> StatusPanelController::posting()
     if (!state)
         co_return;
     const std::optional<QVariant> closed =
-        co_await state->openPage(StatusPages::composerPage(), QColor::fromRgba(StatusPages::composerBackground));
+        co_await state->navigation()->openPage(StatusPages::composerPage(), QColor::fromRgba(StatusPages::composerBackground));
     // A panel that went meanwhile (the window crossed the wide layout's width) takes only its message with
     // it: what the user wrote is still posted.
     if (!state || !closed || !closed->isValid() || closed->isNull())

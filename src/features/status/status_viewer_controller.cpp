@@ -65,15 +65,15 @@ QString StatusViewerController::avatar() const
 {
     const QVariantMap user = m_group.value(u"user"_s).toMap();
     const std::optional<QString> photo = absUrl(QJsonValue::fromVariant(user.value(u"avatar"_s)));
-    if (!photo && StatusRules::isMine(m_group) && m_state && m_state->me())
-        return m_state->me()->avatar.value_or(QString());
+    if (!photo && StatusRules::isMine(m_group) && m_state && m_state->sessionState()->me())
+        return m_state->sessionState()->me()->avatar.value_or(QString());
     return photo.value_or(QString());
 }
 
 QString StatusViewerController::avatarName() const
 {
-    if (StatusRules::isMine(m_group) && m_state && m_state->me())
-        return m_state->me()->displayName;
+    if (StatusRules::isMine(m_group) && m_state && m_state->sessionState()->me())
+        return m_state->sessionState()->me()->displayName;
     return StatusRules::posterName(m_group, QString());
 }
 

@@ -221,6 +221,6 @@ void WaConnectController::closePage() const
 {
     if (!m_state)
         return;
-    if (PageHost *host = m_state->pageHost(); host && host->canPop())
+    if (PageHost *host = m_state->navigation()->pageHost(); host && host->canPop())
         host->pop();
 }

@@ -119,14 +119,14 @@ private slots:
         QQuickItem *waiting = h.find(u"login.waiting"_s);
         QVERIFY(waiting && !waiting->isVisible());
 
-        auto started = h.state()->startBrowserLogin();
-        QTRY_COMPARE(h.state()->stage(), Stage::WaitingBrowser);
+        auto started = h.state()->sessionState()->startBrowserLogin();
+        QTRY_COMPARE(h.state()->sessionState()->stage(), Stage::WaitingBrowser);
         QVERIFY(!switcher(h)->property("switching").toBool());
         QCOMPARE(h.find(u"login"_s), login.data());
         QTRY_VERIFY(waiting->isVisible());
 
-        QCoro::waitFor(h.state()->cancelBrowserLogin());
-        QTRY_COMPARE(h.state()->stage(), Stage::LoggedOut);
+        QCoro::waitFor(h.state()->sessionState()->cancelBrowserLogin());
+        QTRY_COMPARE(h.state()->sessionState()->stage(), Stage::LoggedOut);
         QVERIFY(!switcher(h)->property("switching").toBool());
         QCOMPARE(h.find(u"login"_s), login.data());
         QTRY_VERIFY(!waiting->isVisible());
@@ -148,7 +148,7 @@ private slots:
         QTRY_VERIFY(callLayer->isVisible());
 
         QCoro::waitFor(h.state()->logout());
-        QCOMPARE(h.state()->stage(), Stage::LoggedOut);
+        QCOMPARE(h.state()->sessionState()->stage(), Stage::LoggedOut);
         QVERIFY(!callLayer->isVisible());
         QTRY_VERIFY(switcher(h)->property("switching").toBool() || h.find(u"login"_s, true));
         QTRY_VERIFY(h.find(u"login"_s, true));

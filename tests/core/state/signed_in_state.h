@@ -27,7 +27,7 @@ public:
         m_fx->storeSession(token, QString::fromUtf8(QJsonDocument(me).toJson(QJsonDocument::Compact)));
         state = m_fx->create(timings);
         QCoro::waitFor(state->init());
-        return state->stage() == AppState::AuthStage::LoggedIn && !token.isEmpty();
+        return state->sessionState()->stage() == AppState::AuthStage::LoggedIn && !token.isEmpty();
     }
 
     void reset() { m_fx.reset(); state = nullptr; }

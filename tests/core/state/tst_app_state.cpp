@@ -87,22 +87,22 @@ class AppStateTest : public QObject
     bool startBrowser(const QByteArray &start = startOk)
     {
         m_server->enqueue(json(200, start));
-        m_state->startBrowserLogin();
-        return QTest::qWaitFor([&] { return m_state->stage() == Stage::WaitingBrowser; });
+        m_state->sessionState()->startBrowserLogin();
+        return QTest::qWaitFor([&] { return m_state->sessionState()->stage() == Stage::WaitingBrowser; });
     }
 
     // Redeems a link code so that codePoll has a request to poll.
     bool redeem()
     {
         m_server->enqueue(json(200, j("{'request_id':'L1','poll_token':'LP1'}")));
-        return !QCoro::waitFor(m_state->codeRedeem(u"ABCD-EFGH"_s)) && m_state->linkCodeRequest();
+        return !QCoro::waitFor(m_state->sessionState()->codeRedeem(u"ABCD-EFGH"_s)) && m_state->sessionState()->linkCodeRequest();
     }
 
     void verifySignedInAs(int id)
     {
-        QCOMPARE(m_state->stage(), Stage::LoggedIn);
-        QVERIFY(m_state->me());
-        QCOMPARE(m_state->me()->id, id);
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
+        QVERIFY(m_state->sessionState()->me());
+        QCOMPARE(m_state->sessionState()->me()->id, id);
         QCOMPARE(m_state->api()->token(), std::optional<QString>(u"tok-1"_s));
         QCOMPARE(m_fx->store.entries.value(QString(SessionStore::tokenKey)), u"tok-1"_s);
         QTRY_VERIFY(m_state->lan()->running()); // the app was entered
@@ -163,18 +163,18 @@ private slots:
             m_fx->store.failOn(u"read"_s, failingKey, u"keyring locked"_s);
             QTest::ignoreMessage(QtDebugMsg, "[AUTH] stored sign-in unreadable: keyring locked");
         }
-        QCOMPARE(m_state->stage(), Stage::Starting);
+        QCOMPARE(m_state->sessionState()->stage(), Stage::Starting);
         QSignalSpy changed(m_state, &AppState::changed);
         QCoro::waitFor(m_state->init());
-        QCOMPARE(m_state->stage(), stage);
+        QCOMPARE(m_state->sessionState()->stage(), stage);
         QVERIFY(changed.size() >= 1);
         if (stage == Stage::LoggedIn) {
-            QCOMPARE(m_state->me()->id, meId);
+            QCOMPARE(m_state->sessionState()->me()->id, meId);
             QCOMPARE(m_state->api()->token(), std::optional<QString>(token.toString()));
             QTRY_VERIFY(m_state->lan()->running());
             QCOMPARE(m_state->lan()->myUid(), meId);
         } else {
-            QVERIFY(!m_state->me());
+            QVERIFY(!m_state->sessionState()->me());
             QCOMPARE(m_state->api()->token(), std::nullopt);
         }
         QVERIFY(requestsTo("auth.php").isEmpty()); // the stored token is taken as it is
@@ -203,13 +203,13 @@ private slots:
     {
         QFETCH(Reply, reply);
         m_server->enqueue(reply);
-        QTEST(QCoro::waitFor(m_state->sendOtp(u"+4915100000"_s, u"sms"_s)), "result");
+        QTEST(QCoro::waitFor(m_state->sessionState()->sendOtp(u"+4915100000"_s, u"sms"_s)), "result");
         const Request request = m_server->requests().value(0);
         QCOMPARE(request.method, "POST");
         QCOMPARE(request.target, "/api/auth.php?action=send_otp");
         QCOMPARE(bodyOf(request), (QJsonObject{{u"phone"_s, u"+4915100000"_s}, {u"method"_s, u"sms"_s}}));
         QVERIFY(!request.hasHeader("Authorization"));
-        QCOMPARE(m_state->stage(), Stage::Starting);
+        QCOMPARE(m_state->sessionState()->stage(), Stage::Starting);
     }
 
     void verifyOtp_data()
@@ -240,11 +240,11 @@ private slots:
         QFETCH(Reply, reply);
         QFETCH(std::optional<QString>, result);
         m_server->enqueue(reply);
-        QCOMPARE(QCoro::waitFor(m_state->verifyOtp(u"+4915100000"_s, u"123456"_s)), result);
+        QCOMPARE(QCoro::waitFor(m_state->sessionState()->verifyOtp(u"+4915100000"_s, u"123456"_s)), result);
         QCOMPARE(bodyOf(m_server->requests().value(0)),
                  (QJsonObject{{u"phone"_s, u"+4915100000"_s}, {u"otp"_s, u"123456"_s}}));
         if (result) {
-            QCOMPARE(m_state->stage(), Stage::Starting);
+            QCOMPARE(m_state->sessionState()->stage(), Stage::Starting);
             QVERIFY(m_fx->store.log.isEmpty());
             return;
         }
@@ -252,7 +252,7 @@ private slots:
         // The user is stored exactly as the service sent it (key order and the real number kept).
         const QString asSent = js("{'username':'ann','id':7,'score':1.0}");
         QCOMPARE(m_fx->store.entries.value(QString(SessionStore::userKey)), asSent);
-        QCOMPARE(m_state->me()->displayName, u"ann"_s);
+        QCOMPARE(m_state->sessionState()->me()->displayName, u"ann"_s);
     }
 
     // Two answers to overlapping sign-ins (a double click): only the first to land signs in.
@@ -260,14 +260,14 @@ private slots:
     {
         m_server->enqueue(json(200, j("{'token':'tok-1','user':{'id':7}}"), std::chrono::milliseconds(50)));
         m_server->enqueue(json(200, j("{'token':'tok-1','user':{'id':8}}"), std::chrono::milliseconds(80)));
-        auto first = m_state->verifyOtp(u"+49151"_s, u"1"_s);
-        auto second = m_state->verifyOtp(u"+49151"_s, u"1"_s);
+        auto first = m_state->sessionState()->verifyOtp(u"+49151"_s, u"1"_s);
+        auto second = m_state->sessionState()->verifyOtp(u"+49151"_s, u"1"_s);
         QCOMPARE(QCoro::waitFor(std::move(first)), std::nullopt);
         QCOMPARE(QCoro::waitFor(std::move(second)), std::nullopt);
         QTest::qWait(50);
         QCOMPARE(m_fx->tokenWrites(), 1);
-        QVERIFY(m_state->me());
-        const int id = m_state->me()->id;
+        QVERIFY(m_state->sessionState()->me());
+        const int id = m_state->sessionState()->me()->id;
         QVERIFY(id == 7 || id == 8);
         QCOMPARE(m_fx->store.entries.value(QString(SessionStore::userKey)), js("{'id':%1}").arg(id));
         verifySignedInAs(id);
@@ -294,17 +294,17 @@ private slots:
         // The countdown as the wait view sees it: the first value, then one per tick that polls.
         QList<int> shown;
         connect(m_state, &AppState::changed, this, [&] {
-            if (m_state->stage() == Stage::WaitingBrowser)
-                shown.append(m_state->loginSecondsLeft());
+            if (m_state->sessionState()->stage() == Stage::WaitingBrowser)
+                shown.append(m_state->sessionState()->loginSecondsLeft());
         });
         const QByteArray start = j("{'request_id':'r1','poll_token':'p1','verify_url':'http://127.0.0.1:9/a'") + expiresIn + "}";
         QVERIFY(startBrowser(start));
         QTEST(shown.value(0, -1), "initial");
         if (expires) {
-            QTRY_COMPARE(m_state->stage(), Stage::LoggedOut);
-            QCOMPARE(m_state->authError(), std::optional<QString>(expiredLink));
-            QCOMPARE(m_state->loginSecondsLeft(), 0);
-            QVERIFY(!m_state->loginPolling());
+            QTRY_COMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
+            QCOMPARE(m_state->sessionState()->authError(), std::optional<QString>(expiredLink));
+            QCOMPARE(m_state->sessionState()->loginSecondsLeft(), 0);
+            QVERIFY(!m_state->sessionState()->loginPolling());
             QTest::qWait(100);
             QCOMPARE(shown.mid(1), secondsAtPolls);
             // One poll per tick that counted down, none on the expiring tick nor after it.
@@ -313,7 +313,7 @@ private slots:
             QTRY_VERIFY(shown.size() > secondsAtPolls.size());
             QCOMPARE(shown.mid(1, secondsAtPolls.size()), secondsAtPolls);
             QTRY_VERIFY(pollCount() >= secondsAtPolls.size());
-            QCOMPARE(m_state->stage(), Stage::WaitingBrowser);
+            QCOMPARE(m_state->sessionState()->stage(), Stage::WaitingBrowser);
         }
         const Request poll = requestsTo("desktop-login.php?action=poll").value(0);
         QCOMPARE(queryValue(poll, u"r"_s), u"r1"_s);
@@ -352,15 +352,15 @@ private slots:
         poll.path = "/api/desktop-login.php";
         m_server->enqueue(poll);
         m_server->setFallback(json(200, j("{'status':'pending'}")));
-        m_state->startBrowserLogin();
+        m_state->sessionState()->startBrowserLogin();
         if (stage == Stage::WaitingBrowser) {
             QTRY_VERIFY(pollCount() >= 3); // still polling after that answer
-            QCOMPARE(m_state->stage(), Stage::WaitingBrowser);
-            QVERIFY(m_state->loginPolling());
+            QCOMPARE(m_state->sessionState()->stage(), Stage::WaitingBrowser);
+            QVERIFY(m_state->sessionState()->loginPolling());
         } else {
-            QTRY_COMPARE(m_state->stage(), stage);
+            QTRY_COMPARE(m_state->sessionState()->stage(), stage);
         }
-        QCOMPARE(m_state->authError(), authError);
+        QCOMPARE(m_state->sessionState()->authError(), authError);
         if (stage == Stage::LoggedIn) {
             verifySignedInAs(7);
             const QString asSent = js("{'id':7,'display_name':'Ann','username':'ann'}");
@@ -368,7 +368,7 @@ private slots:
         }
         if (stage != Stage::WaitingBrowser) {
             // Polls sent before the answer may still land; none is sent after it.
-            QVERIFY(!m_state->loginPolling());
+            QVERIFY(!m_state->sessionState()->loginPolling());
             QTest::qWait(60);
             const qsizetype polls = pollCount();
             QTest::qWait(150);
@@ -392,14 +392,14 @@ private slots:
         QFETCH(Reply, start);
         QFETCH(QString, authError);
         m_server->enqueue(start);
-        QCoro::waitFor(m_state->startBrowserLogin());
-        QCOMPARE(m_state->stage(), Stage::LoggedOut);
-        QCOMPARE(m_state->authError(), std::optional<QString>(authError));
+        QCoro::waitFor(m_state->sessionState()->startBrowserLogin());
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
+        QCOMPARE(m_state->sessionState()->authError(), std::optional<QString>(authError));
         const Request request = m_server->requests().value(0);
         QCOMPARE(request.target, "/api/desktop-login.php?action=start");
-        QCOMPARE(bodyOf(request), (QJsonObject{{u"device_name"_s, AppState::deviceName()}}));
-        QVERIFY(AppState::deviceName().startsWith(u"Kestrivel Desktop ("_s));
-        QVERIFY(!m_state->loginPolling());
+        QCOMPARE(bodyOf(request), (QJsonObject{{u"device_name"_s, SessionState::deviceName()}}));
+        QVERIFY(SessionState::deviceName().startsWith(u"Kestrivel Desktop ("_s));
+        QVERIFY(!m_state->sessionState()->loginPolling());
         QVERIFY(m_fx->browser.opened.isEmpty());
     }
 
@@ -431,9 +431,9 @@ private slots:
         if (opened)
             QCOMPARE(m_fx->browser.opened.first(), QUrl(address));
         // Reopening from the wait view follows the same rule.
-        QCoro::waitFor(m_state->openLoginLink());
+        QCoro::waitFor(m_state->sessionState()->openLoginLink());
         QCOMPARE(m_fx->browser.opened.size(), opened ? 2 : 0);
-        QCOMPARE(m_state->verifyUrl(), std::optional<QString>(address));
+        QCOMPARE(m_state->sessionState()->verifyUrl(), std::optional<QString>(address));
     }
 
     // Polls overlap when the service is slow; every one of them answers approved.
@@ -441,12 +441,12 @@ private slots:
     {
         QVERIFY(startBrowser());
         m_server->setFallback(json(200, signedIn, std::chrono::milliseconds(150)));
-        QTRY_COMPARE(m_state->stage(), Stage::LoggedIn);
+        QTRY_COMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
         QVERIFY(pollCount() >= 2);
         QTest::qWait(300); // the later approvals arrive
         verifySignedInAs(7);
         QCOMPARE(m_fx->tokenWrites(), 1);
-        QVERIFY(!m_state->loginPolling());
+        QVERIFY(!m_state->sessionState()->loginPolling());
     }
 
     void approvalAfterCancelChangesNothing()
@@ -455,23 +455,23 @@ private slots:
         m_server->setFallback(json(200, signedIn, std::chrono::milliseconds(150)));
         QTRY_VERIFY(pollCount() >= 1);
         QSignalSpy changed(m_state, &AppState::changed);
-        QCoro::waitFor(m_state->cancelBrowserLogin());
-        QCOMPARE(m_state->stage(), Stage::LoggedOut);
-        QCOMPARE(m_state->authError(), std::nullopt);
+        QCoro::waitFor(m_state->sessionState()->cancelBrowserLogin());
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
+        QCOMPARE(m_state->sessionState()->authError(), std::nullopt);
         const Request cancel = requestsTo("desktop-login.php?action=cancel").value(0);
         QCOMPARE(bodyOf(cancel), (QJsonObject{{u"request_id"_s, u"r1"_s}, {u"poll_token"_s, u"p1"_s}}));
         QTest::qWait(300);
-        QCOMPARE(m_state->stage(), Stage::LoggedOut);
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
         QCOMPARE(m_fx->tokenWrites(), 0);
         QCOMPARE(changed.size(), 1);
         // The values stay for a later look; only the wait ended.
-        QCOMPARE(m_state->loginRequestId(), std::optional<QString>(u"r1"_s));
+        QCOMPARE(m_state->sessionState()->loginRequestId(), std::optional<QString>(u"r1"_s));
     }
 
     void cancelBeforeAnyStartSendsNothing()
     {
-        QCoro::waitFor(m_state->cancelBrowserLogin());
-        QCOMPARE(m_state->stage(), Stage::LoggedOut);
+        QCoro::waitFor(m_state->sessionState()->cancelBrowserLogin());
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
         QTest::qWait(50);
         QCOMPARE(m_server->requests().size(), 0);
     }
@@ -479,22 +479,22 @@ private slots:
     void cancelWhileTheStartIsUnderwayWins()
     {
         m_server->enqueue(json(200, startOk, std::chrono::milliseconds(100)));
-        auto start = m_state->startBrowserLogin();
-        QCoro::waitFor(m_state->cancelBrowserLogin());
+        auto start = m_state->sessionState()->startBrowserLogin();
+        QCoro::waitFor(m_state->sessionState()->cancelBrowserLogin());
         QCoro::waitFor(std::move(start));
-        QCOMPARE(m_state->stage(), Stage::LoggedOut);
-        QVERIFY(!m_state->loginPolling());
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
+        QVERIFY(!m_state->sessionState()->loginPolling());
         QVERIFY(m_fx->browser.opened.isEmpty());
     }
 
     void qrGenerateReturnsTheReply()
     {
         m_server->enqueue(json(200, j("{'token':'q1','qr_value':'kestrivel-link:q1','expires_in':60}")));
-        const auto reply = QCoro::waitFor(m_state->qrGenerate());
+        const auto reply = QCoro::waitFor(m_state->sessionState()->qrGenerate());
         QVERIFY(reply);
         QCOMPARE(reply->value(u"qr_value"_s).toString(), u"kestrivel-link:q1"_s);
         m_server->enqueue(json(500, "{}"));
-        QCOMPARE(QCoro::waitFor(m_state->qrGenerate()), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_state->sessionState()->qrGenerate()), std::nullopt);
     }
 
     void qrPoll_data()
@@ -523,9 +523,9 @@ private slots:
         timings.qrPollTimeout = std::chrono::milliseconds(300);
         m_state = m_fx->create(timings);
         m_server->enqueue(reply);
-        QCOMPARE(QCoro::waitFor(m_state->qrPoll(u"q 1&x"_s)), result);
+        QCOMPARE(QCoro::waitFor(m_state->sessionState()->qrPoll(u"q 1&x"_s)), result);
         QCOMPARE(queryValue(m_server->requests().value(0), u"token"_s), u"q 1&x"_s);
-        QCOMPARE(m_state->stage(), result == u"scanned" ? Stage::LoggedIn : Stage::Starting);
+        QCOMPARE(m_state->sessionState()->stage(), result == u"scanned" ? Stage::LoggedIn : Stage::Starting);
         QTest::qWait(50);
         QCOMPARE(m_fx->tokenWrites(), result == u"scanned" ? 1 : 0);
     }
@@ -554,20 +554,20 @@ private slots:
         QFETCH(Reply, reply);
         QFETCH(std::optional<QString>, result);
         m_server->enqueue(reply);
-        QCOMPARE(QCoro::waitFor(m_state->codeRedeem(u"ABCD-EFGH"_s)), result);
+        QCOMPARE(QCoro::waitFor(m_state->sessionState()->codeRedeem(u"ABCD-EFGH"_s)), result);
         QCOMPARE(bodyOf(m_server->requests().value(0)),
                  (QJsonObject{{u"code"_s, u"ABCD-EFGH"_s},
-                              {u"device_name"_s, AppState::deviceName()},
+                              {u"device_name"_s, SessionState::deviceName()},
                               {u"platform"_s, u"desktop"_s}}));
         if (result)
-            QCOMPARE(m_state->linkCodeRequest(), std::nullopt);
+            QCOMPARE(m_state->sessionState()->linkCodeRequest(), std::nullopt);
         else
-            QCOMPARE(m_state->linkCodeRequest(), std::optional(AppState::LinkCodeRequest{u"L1"_s, u"LP1"_s}));
+            QCOMPARE(m_state->sessionState()->linkCodeRequest(), std::optional(SessionState::LinkCodeRequest{u"L1"_s, u"LP1"_s}));
     }
 
     void codePollWithoutACodeIsExpired()
     {
-        QCOMPARE(QCoro::waitFor(m_state->codePoll()), u"expired"_s);
+        QCOMPARE(QCoro::waitFor(m_state->sessionState()->codePoll()), u"expired"_s);
         QCOMPARE(m_server->requests().size(), 0);
     }
 
@@ -595,21 +595,21 @@ private slots:
         QFETCH(bool, requestKept);
         QVERIFY(redeem());
         m_server->enqueue(reply);
-        QCOMPARE(QCoro::waitFor(m_state->codePoll()), result);
+        QCOMPARE(QCoro::waitFor(m_state->sessionState()->codePoll()), result);
         const Request poll = requestsTo("device_link_codes.php?action=poll").value(0);
         QCOMPARE(queryValue(poll, u"request_id"_s), u"L1"_s);
         QCOMPARE(queryValue(poll, u"poll_token"_s), u"LP1"_s);
-        QCOMPARE(m_state->linkCodeRequest().has_value(), requestKept);
+        QCOMPARE(m_state->sessionState()->linkCodeRequest().has_value(), requestKept);
         if (result == u"approved")
             verifySignedInAs(7);
         else
-            QCOMPARE(m_state->stage(), Stage::Starting);
+            QCOMPARE(m_state->sessionState()->stage(), Stage::Starting);
         if (requestKept) {
             m_server->enqueue(json(200, j("{'status':'pending'}")));
-            QCOMPARE(QCoro::waitFor(m_state->codePoll()), u"pending"_s);
+            QCOMPARE(QCoro::waitFor(m_state->sessionState()->codePoll()), u"pending"_s);
             QCOMPARE(queryValue(requestsTo("device_link_codes.php?action=poll").value(1), u"request_id"_s), u"L1"_s);
         } else {
-            QCOMPARE(QCoro::waitFor(m_state->codePoll()), u"expired"_s);
+            QCOMPARE(QCoro::waitFor(m_state->sessionState()->codePoll()), u"expired"_s);
         }
     }
 
@@ -617,9 +617,9 @@ private slots:
     {
         QVERIFY(redeem());
         m_server->setFallback(json(200, j("{'status':'cancelled'}")));
-        m_state->codeCancel();
-        m_state->codeCancel();
-        QCOMPARE(m_state->linkCodeRequest(), std::nullopt);
+        m_state->sessionState()->codeCancel();
+        m_state->sessionState()->codeCancel();
+        QCOMPARE(m_state->sessionState()->linkCodeRequest(), std::nullopt);
         QTRY_COMPARE(requestsTo("device_link_codes.php?action=cancel").size(), 1);
         QTest::qWait(100);
         const auto cancels = requestsTo("device_link_codes.php?action=cancel");
@@ -632,10 +632,10 @@ private slots:
     {
         QVERIFY(redeem());
         m_server->enqueue(json(200, j("{'status':'approved','token':'tok-1','user':{'id':7}}"), std::chrono::milliseconds(100)));
-        auto poll = m_state->codePoll();
-        m_state->codeCancel();
+        auto poll = m_state->sessionState()->codePoll();
+        m_state->sessionState()->codeCancel();
         QCOMPARE(QCoro::waitFor(std::move(poll)), u"pending"_s);
-        QCOMPARE(m_state->stage(), Stage::Starting);
+        QCOMPARE(m_state->sessionState()->stage(), Stage::Starting);
         QCOMPARE(m_fx->tokenWrites(), 0);
     }
 
@@ -660,8 +660,8 @@ private slots:
             QTest::ignoreMessage(QtDebugMsg, "[AUTH] stored sign-in not cleared: keyring locked");
         }
         QCoro::waitFor(m_state->logout());
-        QCOMPARE(m_state->stage(), Stage::LoggedOut);
-        QCOMPARE(m_state->me(), std::nullopt);
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
+        QCOMPARE(m_state->sessionState()->me(), std::nullopt);
         QCOMPARE(m_state->api()->token(), std::nullopt);
         QVERIFY(!m_state->lan()->running());
         // Every key is attempted, even after one failed.
@@ -676,14 +676,14 @@ private slots:
     void disposeEndsNotification()
     {
         m_server->enqueue(json(200, j("{'token':'tok-1','user':{'id':7}}"), std::chrono::milliseconds(100)));
-        auto verify = m_state->verifyOtp(u"+49151"_s, u"1"_s);
+        auto verify = m_state->sessionState()->verifyOtp(u"+49151"_s, u"1"_s);
         QSignalSpy changed(m_state, &AppState::changed);
         m_state->dispose();
         QCoro::waitFor(std::move(verify));
-        QCoro::waitFor(m_state->cancelBrowserLogin()); // a screen going away with the view
+        QCoro::waitFor(m_state->sessionState()->cancelBrowserLogin()); // a screen going away with the view
         QTest::qWait(50);
         QCOMPARE(changed.size(), 0);
-        QVERIFY(m_state->stage() != Stage::LoggedIn);
+        QVERIFY(m_state->sessionState()->stage() != Stage::LoggedIn);
         QCOMPARE(m_fx->tokenWrites(), 0);
     }
 };

@@ -9,6 +9,7 @@
 #include "support/scripted_http_server.h"
 
 #include <QAbstractItemModelTester>
+#include <QMetaEnum>
 #include <QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +30,12 @@ Reply at(const QByteArray &path, const QByteArray &json, int status = 200)
 const QByteArray twoChats = R"({"conversations":[
     {"id":5,"type":"direct","name":"Ann","unread_count":2,"last_message_at":"2024-05-02 10:00:00","other_user":{"id":50,"username":"ann"}},
     {"id":6,"type":"group","name":"Team","unread_count":3,"last_message_at":"2024-05-01 10:00:00"}]})";
+
+template<typename E>
+E named(const QString &key)
+{
+    return E(QMetaEnum::fromType<E>().keyToValue(key.toLatin1().constData()));
+}
 
 Msg message(qint64 id)
 {
@@ -56,7 +63,7 @@ class StateSignalsTest : public QObject
         m_server->enqueue(at("/api/conversations.php", chats));
         m_fx->storeSession(u"tok"_s, uR"({"id":7,"display_name":"Ann","username":"ann"})"_s);
         QCoro::waitFor(m_state->init());
-        QCOMPARE(m_state->stage(), AppState::AuthStage::LoggedIn);
+        QCOMPARE(m_state->sessionState()->stage(), AppState::AuthStage::LoggedIn);
         QTRY_VERIFY(!m_state->convLoading());
         QTRY_COMPARE(m_state->conversationModel()->rowCount(), 2);
         QTest::qWait(100);
@@ -87,15 +94,15 @@ private slots:
         QTest::addColumn<QStringList>("fired");
         QTest::addColumn<bool>("notifies");
 
-        QTest::newRow("the stored sign-in is read") << "" << "init" << QStringList{u"signIn"_s} << true;
-        QTest::newRow("another tab") << "" << "tab calls" << QStringList{u"navigation"_s} << true;
-        QTest::newRow("the same tab") << "" << "tab chats" << QStringList{} << false;
-        QTest::newRow("a filter") << "" << "filter unread" << QStringList{u"navigation"_s} << true;
+        QTest::newRow("the stored sign-in is read") << "" << "init" << QStringList{u"sessionState"_s} << true;
+        QTest::newRow("another tab") << "" << "tab Calls" << QStringList{u"navigation"_s} << true;
+        QTest::newRow("the same tab") << "" << "tab Chats" << QStringList{} << false;
+        QTest::newRow("a filter") << "" << "filter Unread" << QStringList{u"navigation"_s} << true;
         QTest::newRow("the information panel") << "" << "info" << QStringList{u"navigation"_s} << true;
         QTest::newRow("a selection") << "" << "select 3" << QStringList{u"navigation"_s} << true;
         QTest::newRow("a reply in the selected chat") << "select 3" << "reply 3" << QStringList{u"selection"_s} << true;
         QTest::newRow("a reply in another chat") << "select 3" << "reply 4" << QStringList{} << true;
-        QTest::newRow("a deep link that opens nothing") << "tab calls" << "link kestrivel://chat/nobody"
+        QTest::newRow("a deep link that opens nothing") << "tab Calls" << "link kestrivel://chat/nobody"
                                                         << QStringList{u"navigation"_s} << false;
         QTest::newRow("the WhatsApp link") << "" << "waOnline" << QStringList{u"account"_s} << true;
         QTest::newRow("the WhatsApp link again") << "waOnline" << "waOnline" << QStringList{} << false;
@@ -112,17 +119,17 @@ private slots:
             if (words[0] == u"init")
                 QCoro::waitFor(m_state->init());
             else if (words[0] == u"tab")
-                m_state->setTab(words[1]);
+                m_state->navigation()->setTab(named<Navigation::Tab>(words[1]));
             else if (words[0] == u"filter")
-                m_state->setFilter(words[1]);
+                m_state->navigation()->setFilter(named<Navigation::Filter>(words[1]));
             else if (words[0] == u"info")
-                m_state->toggleInfo();
+                m_state->navigation()->toggleInfo();
             else if (words[0] == u"select")
                 QCoro::waitFor(m_state->select(words[1].toInt()));
             else if (words[0] == u"reply")
                 m_state->setReply(words[1].toInt(), message(9));
             else if (words[0] == u"link")
-                QCoro::waitFor(m_state->handleUrl(words[1]));
+                QCoro::waitFor(m_state->navigation()->handleUrl(words[1]));
             else if (words[0] == u"waOnline")
                 m_state->account()->setWaOnline(true);
         };
@@ -145,7 +152,9 @@ private slots:
         QTest::newRow("a status load")
             << "statuses" << QStringList{u"statuses.statusLoading"_s, u"statuses.hasUnseenStatuses"_s};
         QTest::newRow("the WhatsApp link") << "waOnline" << QStringList{u"account.waOnline"_s};
-        QTest::newRow("another tab") << "tab" << QStringList{u"navigation"_s};
+        QTest::newRow("another tab") << "tab" << QStringList{u"navigation.tab"_s};
+        QTest::newRow("the profile saved") << "saveMe" << QStringList{u"sessionState.me"_s};
+        QTest::newRow("the information panel") << "info" << QStringList{u"navigation.infoOpen"_s};
     }
 
     void oneFamilyLeavesTheOthersSilent()
@@ -168,8 +177,13 @@ private slots:
             QCOMPARE(m_state->statuses()->recentStatusModel()->rowCount(), 1);
         } else if (operation == u"waOnline") {
             m_state->account()->setWaOnline(true);
+        } else if (operation == u"saveMe") {
+            QCoro::waitFor(m_state->saveMe(QJsonObject{{u"id"_s, 7}, {u"display_name"_s, u"Ann B"_s}}));
+            QCOMPARE(m_state->sessionState()->property("displayName").toString(), u"Ann B"_s);
+        } else if (operation == u"info") {
+            m_state->navigation()->toggleInfo();
         } else {
-            m_state->setTab(u"calls"_s);
+            m_state->navigation()->setTab(Navigation::Tab::Calls);
         }
         QTest::qWait(50); // the models' refresh, a turn of the event loop later, notifies nothing either
         QCOMPARE(spies.properties(), fired);
@@ -237,9 +251,9 @@ private slots:
         const int refreshes = m_state->modelRefreshes();
 
         // Navigation and flags notify, but the lists stay as they were.
-        m_state->setTab(u"calls"_s);
-        m_state->toggleInfo();
-        m_state->setFilter(u"unread"_s);
+        m_state->navigation()->setTab(Navigation::Tab::Calls);
+        m_state->navigation()->toggleInfo();
+        m_state->navigation()->setFilter(Navigation::Filter::Unread);
         m_state->account()->setWaOnline(true);
         QTest::qWait(30);
         QCOMPARE(m_state->modelRefreshes(), refreshes);
@@ -328,11 +342,11 @@ private slots:
         QVERIFY(!m_state->property("selectedOnLan").toBool());
         m_state->setReply(6, message(9));
         QCOMPARE(m_state->property("replyTarget").toMap().value(u"msgId"_s).toLongLong(), 9);
-        m_state->setChannel(u"whatsapp"_s);
+        m_state->navigation()->setChannel(Navigation::Channel::WhatsApp);
         QTRY_VERIFY(m_state->property("selected").isNull());
         QVERIFY(m_state->property("replyTarget").isNull());
         QTRY_COMPARE(m_state->property("unreadTotal").toInt(), 0);
-        m_state->setChannel(u"kestrivel"_s);
+        m_state->navigation()->setChannel(Navigation::Channel::Kestrivel);
         QTRY_COMPARE(m_state->property("unreadTotal").toInt(), 2); // the group was read when it was opened
         QCoro::waitFor(m_state->select(99));
         QTest::qWait(20);
@@ -345,7 +359,7 @@ private slots:
         ConversationFilterModel *visible = m_state->visibleConversationModel();
         QAbstractItemModelTester tester(visible, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(visible->property("count").toInt(), 2);
-        m_state->setFilter(u"groups"_s);
+        m_state->navigation()->setFilter(Navigation::Filter::Groups);
         QTRY_COMPARE(visible->property("count").toInt(), 1);
         QCOMPARE(visible->data(visible->index(0), ConversationListModel::ConvIdRole).toInt(), 6);
         visible->setQuery(u"nobody"_s);

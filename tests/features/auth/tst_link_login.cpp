@@ -82,7 +82,7 @@ private slots:
         m_fx = std::make_unique<AppStateFixture>(url);
         m_state = m_fx->create();
         m_state->init();
-        QTRY_COMPARE(m_state->stage(), Stage::LoggedOut);
+        QTRY_COMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
     }
 
     void cleanup()
@@ -200,7 +200,7 @@ private slots:
         if (end == u"scanned") {
             m_service.control(u"qr/scan"_s, {{u"user"_s, u"carol"_s}, {u"token"_s, link->qrToken()}});
             QTRY_COMPARE(done.size(), 1);
-            QCOMPARE(m_state->stage(), Stage::LoggedIn);
+            QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
         } else if (end == u"expired") {
             m_service.control(u"qr/expire"_s, {{u"token"_s, link->qrToken()}});
         } else if (end == u"tab") {
@@ -284,7 +284,7 @@ private slots:
         QTRY_VERIFY(!link->awaiting());
         QCOMPARE(link->error(), error);
         QCOMPARE(done.size(), answer == u"approved" ? 1 : 0);
-        QCOMPARE(m_state->stage(), answer == u"approved" ? Stage::LoggedIn : Stage::LoggedOut);
+        QCOMPARE(m_state->sessionState()->stage(), answer == u"approved" ? Stage::LoggedIn : Stage::LoggedOut);
         QTest::qWait(150);
         const qsizetype polls = codePolls();
         QTest::qWait(200);

@@ -71,7 +71,7 @@ private slots:
         m_fx = std::make_unique<AppStateFixture>(url);
         m_state = m_fx->create();
         m_state->init();
-        QTRY_COMPARE(m_state->stage(), Stage::LoggedOut);
+        QTRY_COMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
         m_form = std::make_unique<LoginFormController>();
         m_form->setTimings(fast());
         m_form->setState(m_state);
@@ -167,7 +167,7 @@ private slots:
         m_form->setCode(code);
         m_form->verify();
         if (signedIn) {
-            QTRY_COMPARE(m_state->stage(), Stage::LoggedIn);
+            QTRY_COMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
             QVERIFY(m_form->busy());
             QCOMPARE(m_form->busyLabel(), u"Checking code\u2026"_s);
             QCOMPARE(m_form->error(), QString());
@@ -175,7 +175,7 @@ private slots:
         }
         QTRY_COMPARE(m_form->error(), error);
         QVERIFY(!m_form->busy());
-        QCOMPARE(m_state->stage(), Stage::LoggedOut);
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
         const bool asked = typed == u"wrong";
         QCOMPARE(requests(u"verify_otp"_s), asked ? 1 : 0);
         // Only a refused code is emptied and refocused; a short one stays for correcting.
@@ -185,7 +185,7 @@ private slots:
         m_form->setCode(otp);
         m_form->verify();
         QCOMPARE(m_form->error(), QString());
-        QTRY_COMPARE(m_state->stage(), Stage::LoggedIn);
+        QTRY_COMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
     }
 
     // The sixth typed digit verifies by itself; fewer do not.
@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(m_form->error(), QString());
         m_form->typeCode(otp);
         QVERIFY(m_form->busy());
-        QTRY_COMPARE(m_state->stage(), Stage::LoggedIn);
+        QTRY_COMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
         QCOMPARE(m_service.received(u"verify_otp"_s).first()[u"body"_s][u"otp"_s].toString(), otp);
     }
 
@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(requests(u"verify_otp"_s), 1);
 
         clipboard->setText(otp);
-        QTRY_COMPARE(m_state->stage(), Stage::LoggedIn);
+        QTRY_COMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
         QCOMPARE(requests(u"verify_otp"_s), 2);
         QCOMPARE(m_form->code(), otp);
     }
@@ -278,7 +278,7 @@ private slots:
         QVERIFY(m_form->busy()); // still waiting for the delayed answer
         QCOMPARE(requests(u"verify_otp"_s), 1);
         // Idle again after the refusal: the clipboard's code is now taken.
-        QTRY_COMPARE(m_state->stage(), Stage::LoggedIn);
+        QTRY_COMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
         const QJsonArray verifies = m_service.received(u"auth.php?action=verify_otp"_s);
         QCOMPARE(verifies.size(), 2);
         QCOMPARE(verifies.at(0)[u"status"_s].toInt(), 400);
@@ -299,10 +299,10 @@ private slots:
     void browserWaitCountdown()
     {
         QSignalSpy wait(m_form.get(), &LoginFormController::waitChanged);
-        m_state->startBrowserLogin();
-        QTRY_COMPARE(m_state->stage(), Stage::WaitingBrowser);
+        m_state->sessionState()->startBrowserLogin();
+        QTRY_COMPARE(m_state->sessionState()->stage(), Stage::WaitingBrowser);
         QVERIFY(!wait.isEmpty());
-        const int left = m_state->loginSecondsLeft();
+        const int left = m_state->sessionState()->loginSecondsLeft();
         QVERIFY(left > 0);
         QCOMPARE(m_form->waitText(), QString::number(left / 60) + u':' + QString::number(left % 60).rightJustified(2, u'0'));
         QCOMPARE(m_form->waitProgress(), std::clamp(left / 300.0, 0.0, 1.0));

@@ -56,7 +56,7 @@ class SignInScreensTest : public ScreenTest
     {
         return QTest::qWaitFor([&] {
             QQuickItem *pages = h.find(u"app.pages"_s);
-            return h.state()->stage() == Stage::LoggedIn && shown(h, u"home"_s) && !h.find(u"login"_s)
+            return h.state()->sessionState()->stage() == Stage::LoggedIn && shown(h, u"home"_s) && !h.find(u"login"_s)
                 && pages && pages->property("depth").toInt() == 1 && !h.find(u"link"_s);
         }, 8000);
     }
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(h.screenshot(u"login-code"_s));
 
         h.typeText(otp.left(5));
-        QCOMPARE(h.state()->stage(), Stage::LoggedOut);
+        QCOMPARE(h.state()->sessionState()->stage(), Stage::LoggedOut);
         // Boxes holding a digit take the accent tint, the empty one keeps the field colour.
         QTRY_VERIFY(h.find(u"login.codeBox.4"_s)->property("color").value<QColor>().alpha() < 255);
         QCOMPARE(h.find(u"login.codeBox.5"_s)->property("color").value<QColor>(), QColor(0xF0, 0xF2, 0xF5));
@@ -142,7 +142,7 @@ private slots:
         QTest::qWait(300);
         QVERIFY(h.screenshot(u"login-checking"_s));
         QVERIFY(onHome(h));
-        QCOMPARE(h.state()->me()->displayName, u"+923001234567"_s);
+        QCOMPARE(h.state()->sessionState()->me()->displayName, u"+923001234567"_s);
     }
 
     // A wrong code shows the service's message, empties the boxes and keeps the focus in them; "Change number"
@@ -207,15 +207,15 @@ private slots:
         QTRY_COMPARE(ScreenHarness::browser().opened.size(), opened + 2);
 
         QVERIFY(h.click(u"login.cancelBrowser"_s));
-        QTRY_COMPARE(h.state()->stage(), Stage::LoggedOut);
+        QTRY_COMPARE(h.state()->sessionState()->stage(), Stage::LoggedOut);
         QTRY_VERIFY(!shown(h, u"login.waiting"_s));
         QCOMPARE(textOf(h, u"login.phone"_s), u"3001234567"_s);
 
         QVERIFY(h.click(u"login.browser"_s));
-        QTRY_COMPARE(h.state()->stage(), Stage::WaitingBrowser);
+        QTRY_COMPARE(h.state()->sessionState()->stage(), Stage::WaitingBrowser);
         QVERIFY(m_service.control(u"desktop-login/approve"_s, {{u"user"_s, u"dave"_s}}).value(u"success"_s).toBool());
         QVERIFY(onHome(h));
-        QCOMPARE(h.state()->me()->displayName, u"Dave Diaz"_s);
+        QCOMPARE(h.state()->sessionState()->me()->displayName, u"Dave Diaz"_s);
     }
 
     // A browser sign-in that the service ends shows the state's message in the card's second error box.
@@ -224,9 +224,9 @@ private slots:
         ScreenHarness h;
         QVERIFY(startSignedOut(h, ScreenHarness::narrowWidth));
         QVERIFY(h.click(u"login.browser"_s));
-        QTRY_COMPARE(h.state()->stage(), Stage::WaitingBrowser);
+        QTRY_COMPARE(h.state()->sessionState()->stage(), Stage::WaitingBrowser);
         m_service.control(u"desktop-login/cancel"_s);
-        QTRY_COMPARE(h.state()->stage(), Stage::LoggedOut);
+        QTRY_COMPARE(h.state()->sessionState()->stage(), Stage::LoggedOut);
         QTRY_VERIFY(shown(h, u"login.authError"_s));
         QCOMPARE(textOf(h, u"login.authError.text"_s), u"Login was cancelled."_s);
         QTRY_VERIFY(shown(h, u"login.primary"_s));
@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(unbalanced(h, u"link.qrHint"_s), QString());
         QVERIFY(m_service.control(u"qr/scan"_s, {{u"user"_s, u"carol"_s}}).value(u"success"_s).toBool());
         QVERIFY(onHome(h));
-        QCOMPARE(h.state()->me()->displayName, u"Carol Chen"_s);
+        QCOMPARE(h.state()->sessionState()->me()->displayName, u"Carol Chen"_s);
     }
 
     // The back button returns to the form; an expired QR dims and offers "New QR".
@@ -313,7 +313,7 @@ private slots:
         QTRY_VERIFY(shown(h, u"link.awaiting"_s));
         QVERIFY(m_service.control(u"link/respond"_s, {{u"approve"_s, true}}).value(u"success"_s).toBool());
         QVERIFY(onHome(h));
-        QCOMPARE(h.state()->me()->displayName, u"Bob Brown"_s);
+        QCOMPARE(h.state()->sessionState()->me()->displayName, u"Bob Brown"_s);
     }
 
     // A short code is refused on the page; switching to the QR tab while approval is awaited withdraws the

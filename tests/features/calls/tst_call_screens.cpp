@@ -102,7 +102,7 @@ private slots:
         // The layer takes the pointer: the rail beneath does not change the tab.
         QVERIFY(bob.click(u"home.rail.settings"_s));
         QTest::qWait(100);
-        QCOMPARE(bob.state()->tab(), u"chats"_s);
+        QCOMPARE(bob.state()->navigation()->tab(), Navigation::Tab::Chats);
         QTest::qWait(450); // the layer's entry
         QVERIFY(bob.screenshot(u"callOverlay.incoming"_s));
         QVERIFY(alice.screenshot(u"callOverlay.ringing"_s));
@@ -148,7 +148,7 @@ private slots:
         QVERIFY(alice.screenshot(u"callOverlay.note"_s));
         // The note blocks nothing and leaves with the controller's notice.
         QVERIFY(alice.click(u"home.rail.settings"_s));
-        QTRY_COMPARE(alice.state()->tab(), u"settings"_s);
+        QTRY_COMPARE(alice.state()->navigation()->tab(), Navigation::Tab::Settings);
         QTRY_VERIFY_WITH_TIMEOUT(!alice.find(u"callOverlay.note"_s, true), 6000);
     }
 

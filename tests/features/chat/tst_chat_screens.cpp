@@ -288,14 +288,14 @@ private slots:
     {
         ScreenHarness h;
         QVERIFY(openChat(h, u"Bob Brown"_s, ScreenHarness::narrowWidth));
-        h.state()->toggleInfo();
-        QTRY_VERIFY(h.state()->infoOpen());
+        h.state()->navigation()->toggleInfo();
+        QTRY_VERIFY(h.state()->navigation()->infoOpen());
         QVERIFY(h.click(u"chat.back"_s));
-        QTRY_VERIFY(!h.state()->infoOpen());
-        QCOMPARE(h.state()->selectedIdOrZero(), convId(h, u"Bob Brown"_s));
+        QTRY_VERIFY(!h.state()->navigation()->infoOpen());
+        QCOMPARE(h.state()->navigation()->selectedIdOrZero(), convId(h, u"Bob Brown"_s));
         // Pressed low on the chevron, so that the pointer does not rest on the list's header that comes back.
-        h.state()->clearSelection();
-        QTRY_COMPARE(h.state()->selectedIdOrZero(), 0);
+        h.state()->navigation()->clearSelection();
+        QTRY_COMPARE(h.state()->navigation()->selectedIdOrZero(), 0);
     }
 
     // A photo address serving 2 GB ends in the broken-picture box, and the client's memory stays where it was.
@@ -382,10 +382,10 @@ private slots:
         ScreenHarness::browser().opened.clear();
         QVERIFY(h.click(target));
         QTest::qWait(700);
-        QVERIFY(!h.state()->infoOpen());
+        QVERIFY(!h.state()->navigation()->infoOpen());
         QCOMPARE(h.state()->calls()->phase(), CallPhase::Idle);
         QVERIFY(!h.find(u"chat"_s)->property("controller").value<QObject *>()->property("searchOpen").toBool());
-        QCOMPARE(h.state()->selectedIdOrZero(), conv);
+        QCOMPARE(h.state()->navigation()->selectedIdOrZero(), conv);
         QVERIFY2(!h.find(u"snack.text"_s, true) || button == u"viewer.save"_s,
                  qPrintable(text(h, u"snack.text"_s)));
         QCOMPARE(ScreenHarness::browser().opened.size(), button == u"viewer.open"_s ? 1 : 0);
@@ -427,7 +427,7 @@ private slots:
         h.key(Qt::Key_Escape);
         QTRY_VERIFY(!h.find(shown, true));
         QTest::qWait(300);
-        QCOMPARE(h.state()->selectedIdOrZero(), conv);
+        QCOMPARE(h.state()->navigation()->selectedIdOrZero(), conv);
         QVERIFY(h.find(u"chat"_s, true));
     }
 

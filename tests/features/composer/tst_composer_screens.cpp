@@ -219,8 +219,8 @@ private slots:
         QFETCH(int, width);
         ScreenHarness h;
         QVERIFY(openChat(h, u"Bob Brown"_s, width));
-        const std::optional<int> chat = h.state()->selectedId();
-        h.state()->toggleInfo();
+        const std::optional<int> chat = h.state()->navigation()->selectedId();
+        h.state()->navigation()->toggleInfo();
         if (width == ScreenHarness::wideWidth)
             QTRY_VERIFY(h.find(u"home.infoPanel"_s, true));
         QQuickItem *field = h.find(u"composer.field"_s);
@@ -232,8 +232,8 @@ private slots:
 
         h.key(Qt::Key_Escape);
         QTRY_VERIFY(!h.find(u"composer.emojiCard"_s, true));
-        QCOMPARE(h.state()->selectedId(), chat);
-        QVERIFY(h.state()->infoOpen());
+        QCOMPARE(h.state()->navigation()->selectedId(), chat);
+        QVERIFY(h.state()->navigation()->infoOpen());
         QCOMPARE(bool(h.find(u"home.infoPanel"_s, true)), width == ScreenHarness::wideWidth);
         QCOMPARE(h.find(u"composer.field"_s), field);
         QCOMPARE(field->property("text").toString(), u"hello"_s);
@@ -244,8 +244,8 @@ private slots:
 
         // With the card gone, Escape goes back to the conversation: the information panel closes first.
         h.key(Qt::Key_Escape);
-        QTRY_VERIFY(!h.state()->infoOpen());
-        QCOMPARE(h.state()->selectedId(), chat);
+        QTRY_VERIFY(!h.state()->navigation()->infoOpen());
+        QCOMPARE(h.state()->navigation()->selectedId(), chat);
     }
 
     // A file chosen in the dialog is uploaded with its name and kind, and shows in the conversation.

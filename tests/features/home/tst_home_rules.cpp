@@ -48,23 +48,23 @@ private slots:
     // What the pane and the information slot show for a tab, a selection and a width.
     void pane_data()
     {
-        QTest::addColumn<QString>("tab");
+        QTest::addColumn<Navigation::Tab>("tab");
         QTest::addColumn<bool>("selected");
         QTest::addColumn<bool>("wide");
         QTest::addColumn<bool>("infoOpen");
         QTest::addColumn<QString>("pane");
         QTest::addColumn<bool>("info");
-        QTest::newRow("chat open wide") << u"chats"_s << true << true << true << u"chat"_s << true;
-        QTest::newRow("chat open narrow keeps info hidden") << u"chats"_s << true << false << true << u"chat"_s << false;
-        QTest::newRow("info closed") << u"chats"_s << true << true << false << u"chat"_s << false;
-        QTest::newRow("selection not in channel wide") << u"chats"_s << false << true << true << u"welcome"_s << false;
-        QTest::newRow("selection not in channel narrow") << u"chats"_s << false << false << true << u"panel"_s << false;
-        QTest::newRow("status tab hides chat and info") << u"status"_s << true << true << true << u"welcome"_s << false;
-        QTest::newRow("status tab narrow") << u"status"_s << true << false << true << u"panel"_s << false;
+        QTest::newRow("chat open wide") << Navigation::Tab::Chats << true << true << true << u"chat"_s << true;
+        QTest::newRow("chat open narrow keeps info hidden") << Navigation::Tab::Chats << true << false << true << u"chat"_s << false;
+        QTest::newRow("info closed") << Navigation::Tab::Chats << true << true << false << u"chat"_s << false;
+        QTest::newRow("selection not in channel wide") << Navigation::Tab::Chats << false << true << true << u"welcome"_s << false;
+        QTest::newRow("selection not in channel narrow") << Navigation::Tab::Chats << false << false << true << u"panel"_s << false;
+        QTest::newRow("status tab hides chat and info") << Navigation::Tab::Status << true << true << true << u"welcome"_s << false;
+        QTest::newRow("status tab narrow") << Navigation::Tab::Status << true << false << true << u"panel"_s << false;
     }
     void pane()
     {
-        QFETCH(QString, tab);
+        QFETCH(Navigation::Tab, tab);
         QFETCH(bool, selected);
         QFETCH(bool, wide);
         QFETCH(bool, infoOpen);
@@ -76,27 +76,25 @@ private slots:
 
     void tabTexts_data()
     {
-        QTest::addColumn<QString>("tab");
+        QTest::addColumn<Navigation::Tab>("tab");
         QTest::addColumn<QString>("panel");
         QTest::addColumn<QString>("picture");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("chats") << u"chats"_s << u"chats"_s << u"chat"_s << u"Welcome to Kestrivel"_s
+        QTest::newRow("chats") << Navigation::Tab::Chats << u"chats"_s << u"chat"_s << u"Welcome to Kestrivel"_s
                                << u"Select a conversation to start chatting, or tap + to find someone new."_s;
-        QTest::newRow("status") << u"status"_s << u"status"_s << u"status"_s << u"Status"_s
+        QTest::newRow("status") << Navigation::Tab::Status << u"status"_s << u"status"_s << u"Status"_s
                                 << u"See updates from your contacts, or share your own."_s;
-        QTest::newRow("contacts") << u"contacts"_s << u"contacts"_s << u"contacts"_s << u"Contacts"_s
+        QTest::newRow("contacts") << Navigation::Tab::Contacts << u"contacts"_s << u"contacts"_s << u"Contacts"_s
                                   << u"Pick a contact to open the chat."_s;
-        QTest::newRow("calls") << u"calls"_s << u"calls"_s << u"calls"_s << u"Calls"_s
+        QTest::newRow("calls") << Navigation::Tab::Calls << u"calls"_s << u"calls"_s << u"Calls"_s
                                << u"Your recent calls. Tap one to open the chat."_s;
-        QTest::newRow("settings") << u"settings"_s << u"settings"_s << u"settings"_s << u"Settings"_s
+        QTest::newRow("settings") << Navigation::Tab::Settings << u"settings"_s << u"settings"_s << u"Settings"_s
                                   << u"Your account and network options."_s;
-        QTest::newRow("unknown tab is chats") << u"bogus"_s << u"chats"_s << u"bogus"_s << u"Welcome to Kestrivel"_s
-                                              << u"Select a conversation to start chatting, or tap + to find someone new."_s;
     }
     void tabTexts()
     {
-        QFETCH(QString, tab);
+        QFETCH(Navigation::Tab, tab);
         QFETCH(QString, panel);
         QFETCH(QString, picture);
         QFETCH(QString, title);
@@ -135,22 +133,22 @@ private slots:
     void emptyText_data()
     {
         QTest::addColumn<QString>("query");
-        QTest::addColumn<QString>("filter");
+        QTest::addColumn<Navigation::Filter>("filter");
         QTest::addColumn<bool>("whatsApp");
         QTest::addColumn<QString>("text");
         const QString lan = u"No devices on your network right now.\nOpen Kestrivel on a phone on the same Wi-Fi."_s;
-        QTest::newRow("search first") << u"zz"_s << u"lan"_s << true << u"No results"_s;
-        QTest::newRow("blank search counts as none") << u"   "_s << u"all"_s << false << u"No chats yet"_s;
-        QTest::newRow("lan filter") << QString() << u"lan"_s << false << lan;
-        QTest::newRow("lan filter kept on whatsapp") << QString() << u"lan"_s << true << lan;
-        QTest::newRow("whatsapp") << QString() << u"unread"_s << true
+        QTest::newRow("search first") << u"zz"_s << Navigation::Filter::Lan << true << u"No results"_s;
+        QTest::newRow("blank search counts as none") << u"   "_s << Navigation::Filter::All << false << u"No chats yet"_s;
+        QTest::newRow("lan filter") << QString() << Navigation::Filter::Lan << false << lan;
+        QTest::newRow("lan filter kept on whatsapp") << QString() << Navigation::Filter::Lan << true << lan;
+        QTest::newRow("whatsapp") << QString() << Navigation::Filter::Unread << true
                                   << u"No WhatsApp chats yet. Link WhatsApp from the phone app and they show up here."_s;
-        QTest::newRow("own channel") << QString() << u"groups"_s << false << u"No chats yet"_s;
+        QTest::newRow("own channel") << QString() << Navigation::Filter::Groups << false << u"No chats yet"_s;
     }
     void emptyText()
     {
         QFETCH(QString, query);
-        QFETCH(QString, filter);
+        QFETCH(Navigation::Filter, filter);
         QFETCH(bool, whatsApp);
         QFETCH(QString, text);
         QCOMPARE(HomeRules::emptyText(query, filter, whatsApp), text);

@@ -155,10 +155,10 @@ class HomeScreensTest : public ScreenTest
                  == whatsApp;
         return n;
     }
-    bool showChannel(ScreenHarness &h, const QString &channel)
+    bool showChannel(ScreenHarness &h, Navigation::Channel channel)
     {
-        h.state()->setChannel(channel);
-        const QString probe = channel == u"whatsapp"_s ? u"Family (WhatsApp)"_s : u"Weekend Trip"_s;
+        h.state()->navigation()->setChannel(channel);
+        const QString probe = channel == Navigation::Channel::WhatsApp ? u"Family (WhatsApp)"_s : u"Weekend Trip"_s;
         return QTest::qWaitFor([&] {
             return titles(h).contains(probe) && !h.find(u"app.home"_s)->property("switching").toBool()
                 && !h.state()->waLoading() && !h.state()->convLoading();
@@ -315,7 +315,7 @@ private slots:
         QVERIFY(h.click(u"glassMenu.entry0"_s));
         QTRY_VERIFY(!h.find(u"glassMenu"_s));
         QCOMPARE(dust.count(), 0);
-        QCOMPARE(h.state()->channel(), u"kestrivel"_s);
+        QCOMPARE(h.state()->navigation()->channel(), Navigation::Channel::Kestrivel);
 
         // The old layout is captured first; the channel changes only once the capture is over.
         auto *channelSwitch = h.find(u"sidebar"_s)->findChild<ChannelSwitch *>();
@@ -324,8 +324,8 @@ private slots:
         connect(channelSwitch, &ChannelSwitch::switchingChanged, this, [&] {
             order << (channelSwitch->switching() ? u"capture"_s : u"captured"_s);
         });
-        connect(h.state(), &AppState::navigationChanged, this, [&] {
-            if (h.state()->channel() == u"whatsapp"_s && !order.contains(u"channel"_s))
+        connect(h.state()->navigation(), &Navigation::channelChanged, this, [&] {
+            if (h.state()->navigation()->channel() == Navigation::Channel::WhatsApp && !order.contains(u"channel"_s))
                 order << u"channel"_s;
         });
         QSignalSpy switched(channelSwitch, &ChannelSwitch::switched);
@@ -333,7 +333,7 @@ private slots:
         QVERIFY(openCard(h));
         QCOMPARE(labels(menuRows(h)), (QStringList{u"Kestrivel"_s, u"WhatsApp"_s}));
         QVERIFY(h.click(u"glassMenu.entry1"_s));
-        QTRY_COMPARE(h.state()->channel(), u"whatsapp"_s);
+        QTRY_COMPARE(h.state()->navigation()->channel(), Navigation::Channel::WhatsApp);
         QTRY_COMPARE(switched.size(), 1);
         QCOMPARE(order, (QStringList{u"capture"_s, u"captured"_s, u"channel"_s}));
         // A capture later than its limit (a slow machine) only loses the effect.
@@ -357,10 +357,10 @@ private slots:
         QVERIFY(shown[1].checked);
         h.key(Qt::Key_Escape);
         QTRY_VERIFY(!h.find(u"glassMenu"_s));
-        QCOMPARE(h.state()->channel(), u"whatsapp"_s);
+        QCOMPARE(h.state()->navigation()->channel(), Navigation::Channel::WhatsApp);
 
-        h.state()->setChannel(u"kestrivel"_s);
-        QTRY_COMPARE(h.state()->channel(), u"kestrivel"_s);
+        h.state()->navigation()->setChannel(Navigation::Channel::Kestrivel);
+        QTRY_COMPARE(h.state()->navigation()->channel(), Navigation::Channel::Kestrivel);
         QTRY_VERIFY(titles(h).contains(u"Weekend Trip"_s));
     }
 
@@ -372,7 +372,7 @@ private slots:
         QVERIFY(startHome(h, ScreenHarness::wideWidth));
         const int all = rows(h);
         QVERIFY(h.click(u"sidebar.filter.groups"_s));
-        QTRY_COMPARE(h.state()->filter(), u"groups"_s);
+        QTRY_COMPARE(h.state()->navigation()->filter(), Navigation::Filter::Groups);
         QTRY_COMPARE(titles(h), QStringList{u"Weekend Trip"_s});
         QTest::qWait(700);
         QVERIFY(h.screenshot(u"home.filters"_s));
@@ -590,7 +590,7 @@ private slots:
             QTest::mouseMove(h.window(), from + QPoint(dx, 0));
         QTest::mouseRelease(h.window(), Qt::LeftButton, {}, from + QPoint(200, 0));
         QTRY_VERIFY(whole(u"all"_s));
-        QCOMPARE(h.state()->filter(), u"all"_s);
+        QCOMPARE(h.state()->navigation()->filter(), Navigation::Filter::All);
     }
 
     // Switching to a channel whose list is on its way shows the loading rows in every frame until the reply,
@@ -605,7 +605,7 @@ private slots:
             if (QQuickItem *sidebar = h.find(u"sidebar"_s, true))
                 seen << sidebar->property("listState").toString();
         });
-        h.state()->setChannel(u"whatsapp"_s);
+        h.state()->navigation()->setChannel(Navigation::Channel::WhatsApp);
         QTRY_VERIFY_WITH_TIMEOUT(titles(h).contains(u"Family (WhatsApp)"_s), 8000);
         disconnect(connection);
         QVERIFY(seen.contains(u"loading"_s));
@@ -642,23 +642,23 @@ private slots:
         QVERIFY(!h.find(u"home.welcome"_s, true));
 
         // The information panel: shown wide, hidden (still open) narrow and on another tab.
-        h.state()->toggleInfo();
+        h.state()->navigation()->toggleInfo();
         QTRY_VERIFY(h.find(u"home.infoPanel"_s, true));
         h.resize(ScreenHarness::narrowWidth);
         QTRY_VERIFY(!h.find(u"home.infoPanel"_s, true));
-        QVERIFY(h.state()->infoOpen());
+        QVERIFY(h.state()->navigation()->infoOpen());
         h.resize(ScreenHarness::wideWidth);
         QTRY_VERIFY(h.find(u"home.infoPanel"_s, true));
-        h.state()->setTab(u"status"_s);
+        h.state()->navigation()->setTab(Navigation::Tab::Status);
         QTRY_VERIFY(!h.find(u"home.infoPanel"_s, true));
         QTRY_VERIFY(h.find(u"home.statusPanel"_s, true));
-        h.state()->setTab(u"chats"_s);
+        h.state()->navigation()->setTab(Navigation::Tab::Chats);
         QTRY_VERIFY(h.find(u"home.infoPanel"_s, true));
 
         std::optional<std::optional<QVariant>> closed;
         const QVariantMap page{{u"source"_s, QUrl(u"qrc:/qt/qml/Kestrivel/Home/PanelPlaceholder.qml"_s)},
                                {u"properties"_s, QVariantMap{{u"objectName"_s, u"test.page"_s}, {u"title"_s, u"Page"_s}}}};
-        h.state()->openPage(page).then([&](std::optional<QVariant> value) { closed = value; });
+        h.state()->navigation()->openPage(page).then([&](std::optional<QVariant> value) { closed = value; });
         QTRY_VERIFY(h.find(u"test.page"_s, true));
         h.resize(ScreenHarness::narrowWidth);
         QTest::qWait(100);
@@ -681,16 +681,16 @@ private slots:
 
         // Escape, through the core's handler, closes a page first, then the selection's info.
         closed.reset();
-        h.state()->openPage(page).then([&](std::optional<QVariant> value) { closed = value; });
+        h.state()->navigation()->openPage(page).then([&](std::optional<QVariant> value) { closed = value; });
         QTRY_VERIFY(h.find(u"test.page"_s, true));
-        h.state()->clearSelection();
+        h.state()->navigation()->clearSelection();
         QTRY_VERIFY(closed.has_value());
         QVERIFY(!closed->has_value());
-        QVERIFY(h.state()->infoOpen());
+        QVERIFY(h.state()->navigation()->infoOpen());
         // A tab change returns the stack to its first page.
-        h.state()->openPage(page);
+        h.state()->navigation()->openPage(page);
         QTRY_VERIFY(h.find(u"test.page"_s, true));
-        h.state()->setTab(u"calls"_s);
+        h.state()->navigation()->setTab(Navigation::Tab::Calls);
         QTRY_COMPARE(pages->property("depth").toInt(), 1);
         QTRY_VERIFY(h.find(u"home.callsPanel"_s, true));
     }
@@ -819,9 +819,9 @@ private slots:
         // A tap beside the card chooses nothing.
         QTest::mouseClick(h.window(), Qt::LeftButton, {}, beside.toPoint());
         QTRY_VERIFY(!h.find(u"glassMenu"_s));
-        QCOMPARE(h.state()->selectedId(), std::nullopt);
-        QCOMPARE(h.state()->tab(), u"chats"_s);
-        QCOMPARE(h.state()->channel(), u"kestrivel"_s);
+        QCOMPARE(h.state()->navigation()->selectedId(), std::nullopt);
+        QCOMPARE(h.state()->navigation()->tab(), Navigation::Tab::Chats);
+        QCOMPARE(h.state()->navigation()->channel(), Navigation::Channel::Kestrivel);
         QTRY_COMPARE(HoveredRow::instance()->convId(), last);
     }
 
@@ -832,32 +832,33 @@ private slots:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("entry");
-        QTest::addColumn<QString>("channel");     // shown when the menu opens
-        QTest::addColumn<QString>("switchTo");    // shown from while it is open; empty: none
+        QTest::addColumn<Navigation::Channel>("channel");           // shown when the menu opens
+        QTest::addColumn<std::optional<Navigation::Channel>>("switchTo"); // shown from while it is open
         QTest::addColumn<QString>("expected");
         const int wide = ScreenHarness::wideWidth;
-        QTest::newRow("new chat") << wide << 0 << u"kestrivel"_s << QString() << u"page newChat"_s;
-        QTest::newRow("share my QR") << wide << 1 << u"kestrivel"_s << QString() << u"page myQr"_s;
-        QTest::newRow("refresh own") << wide << 2 << u"kestrivel"_s << QString() << u"load kestrivel"_s;
-        QTest::newRow("refresh whatsapp") << wide << 2 << u"whatsapp"_s << QString() << u"load whatsapp"_s;
-        QTest::newRow("refresh own, switched meanwhile") << wide << 2 << u"kestrivel"_s << u"whatsapp"_s
+        const std::optional<Navigation::Channel> noSwitch;
+        QTest::newRow("new chat") << wide << 0 << Navigation::Channel::Kestrivel << noSwitch << u"page newChat"_s;
+        QTest::newRow("share my QR") << wide << 1 << Navigation::Channel::Kestrivel << noSwitch << u"page myQr"_s;
+        QTest::newRow("refresh own") << wide << 2 << Navigation::Channel::Kestrivel << noSwitch << u"load kestrivel"_s;
+        QTest::newRow("refresh whatsapp") << wide << 2 << Navigation::Channel::WhatsApp << noSwitch << u"load whatsapp"_s;
+        QTest::newRow("refresh own, switched meanwhile") << wide << 2 << Navigation::Channel::Kestrivel << std::optional(Navigation::Channel::WhatsApp)
                                                          << u"load kestrivel"_s;
-        QTest::newRow("refresh whatsapp, switched meanwhile") << wide << 2 << u"whatsapp"_s << u"kestrivel"_s
+        QTest::newRow("refresh whatsapp, switched meanwhile") << wide << 2 << Navigation::Channel::WhatsApp << std::optional(Navigation::Channel::Kestrivel)
                                                               << u"load whatsapp"_s;
-        QTest::newRow("settings") << wide << 3 << u"kestrivel"_s << QString() << u"tab settings"_s;
-        QTest::newRow("settings, narrow") << int(ScreenHarness::narrowWidth) << 3 << u"kestrivel"_s << QString()
+        QTest::newRow("settings") << wide << 3 << Navigation::Channel::Kestrivel << noSwitch << u"tab settings"_s;
+        QTest::newRow("settings, narrow") << int(ScreenHarness::narrowWidth) << 3 << Navigation::Channel::Kestrivel << noSwitch
                                           << u"tab settings"_s;
     }
     void mainMenuActions()
     {
         QFETCH(int, width);
         QFETCH(int, entry);
-        QFETCH(QString, channel);
-        QFETCH(QString, switchTo);
+        QFETCH(Navigation::Channel, channel);
+        QFETCH(std::optional<Navigation::Channel>, switchTo);
         QFETCH(QString, expected);
         ScreenHarness h;
         QVERIFY(startHome(h, width));
-        if (channel != h.state()->channel())
+        if (channel != h.state()->navigation()->channel())
             QVERIFY(showChannel(h, channel));
         QTest::qWait(700);
 
@@ -865,8 +866,8 @@ private slots:
         QVERIFY(openCard(h));
         const QStringList opened = labels(menuRows(h));
         QCOMPARE(opened.size(), 4);
-        if (!switchTo.isEmpty()) {
-            QVERIFY(showChannel(h, switchTo));
+        if (switchTo) {
+            QVERIFY(showChannel(h, *switchTo));
             QTest::qWait(200);
         }
         const int own = listLoads(false);
@@ -886,9 +887,9 @@ private slots:
             QTRY_COMPARE(listLoads(onWa), (onWa ? wa : own) + 1);
             QTest::qWait(300);
             QCOMPARE(listLoads(!onWa), onWa ? own : wa);
-            QCOMPARE(h.state()->channel(), switchTo.isEmpty() ? channel : switchTo);
+            QCOMPARE(h.state()->navigation()->channel(), switchTo.value_or(channel));
         } else {
-            QTRY_COMPARE(h.state()->tab(), what[1]);
+            QTRY_COMPARE(HomeRules::panelFor(h.state()->navigation()->tab()), what[1]);
             QTRY_VERIFY(h.find(u"settings.list"_s, true));
             QTRY_VERIFY(!h.find(u"sidebar"_s, true));
         }
@@ -913,22 +914,22 @@ private slots:
         const int convId = convIdOf(h, u"Weekend Trip"_s);
         QVERIFY(h.click(u"sidebar.row.%1"_s.arg(convId)));
         QTRY_VERIFY(h.find(u"home.chatPane"_s, true));
-        h.state()->toggleInfo();
+        h.state()->navigation()->toggleInfo();
         QTRY_VERIFY(h.find(u"home.infoPanel"_s, true));
 
         QVERIFY(openMenu(h, menu, convId));
         QVERIFY(openCard(h));
         h.key(Qt::Key_Escape);
         QTRY_VERIFY(!h.find(u"glassMenu"_s));
-        QCOMPARE(h.state()->selectedId(), std::optional<int>(convId));
-        QVERIFY(h.state()->infoOpen());
+        QCOMPARE(h.state()->navigation()->selectedId(), std::optional<int>(convId));
+        QVERIFY(h.state()->navigation()->infoOpen());
         QVERIFY(h.find(u"home.chatPane"_s, true));
         QVERIFY(h.find(u"home.infoPanel"_s, true));
-        QCOMPARE(h.state()->channel(), u"kestrivel"_s);
+        QCOMPARE(h.state()->navigation()->channel(), Navigation::Channel::Kestrivel);
 
         h.key(Qt::Key_Escape);
-        QTRY_VERIFY(!h.state()->infoOpen());
-        QCOMPARE(h.state()->selectedId(), std::optional<int>(convId));
+        QTRY_VERIFY(!h.state()->navigation()->infoOpen());
+        QCOMPARE(h.state()->navigation()->selectedId(), std::optional<int>(convId));
     }
 
     // A tooltip belongs to its panel: when the panel is replaced while its tip shows, the tip goes with it.
@@ -936,12 +937,12 @@ private slots:
     {
         ScreenHarness h;
         QVERIFY(startHome(h, ScreenHarness::wideWidth));
-        h.state()->setTab(u"settings"_s);
+        h.state()->navigation()->setTab(Navigation::Tab::Settings);
         QTRY_VERIFY(h.find(u"settings.myQr"_s, true));
         QTest::qWait(400);
         QVERIFY(h.hover(u"settings.myQr"_s));
         QTRY_VERIFY(shownTips(h).contains(u"My QR"_s));
-        h.state()->setTab(u"calls"_s);
+        h.state()->navigation()->setTab(Navigation::Tab::Calls);
         QTRY_VERIFY(h.find(u"home.callsPanel"_s, true));
         QTRY_VERIFY(!h.find(u"settings.myQr"_s));
         QTRY_VERIFY(!shownTips(h).contains(u"My QR"_s));

@@ -92,12 +92,12 @@ private slots:
         QTest::qWait(200); // the rows have moved up into the field's place
 
         // The own row does nothing; another member's opens the direct chat with them.
-        const int selected = h.state()->selectedIdOrZero();
+        const int selected = h.state()->navigation()->selectedIdOrZero();
         QVERIFY(h.click(u"info.member0"_s));
         QTest::qWait(300);
-        QCOMPARE(h.state()->selectedIdOrZero(), selected);
+        QCOMPARE(h.state()->navigation()->selectedIdOrZero(), selected);
         QVERIFY(h.click(u"info.member2"_s));
-        QTRY_COMPARE(h.state()->selectedIdOrZero(), convId(h, u"Carol Chen"_s));
+        QTRY_COMPARE(h.state()->navigation()->selectedIdOrZero(), convId(h, u"Carol Chen"_s));
     }
 
     // A failed details request leaves the panel without members and with the placeholder description.
@@ -140,7 +140,7 @@ private slots:
 
         QVERIFY(h.click(u"info.close"_s));
         QTRY_VERIFY(!h.find(u"info"_s, true));
-        QVERIFY(!h.state()->infoOpen());
+        QVERIFY(!h.state()->navigation()->infoOpen());
     }
 
     // The WhatsApp channel: the voice action is there but disabled.
@@ -148,7 +148,7 @@ private slots:
     {
         ScreenHarness h;
         QVERIFY(h.start({.user = u"alice"_s, .service = &m_service}));
-        h.state()->setChannel(u"whatsapp"_s);
+        h.state()->navigation()->setChannel(Navigation::Channel::WhatsApp);
         QTRY_VERIFY(convId(h, u"Zara Khan"_s) != 0);
         h.state()->select(convId(h, u"Zara Khan"_s));
         QTRY_VERIFY(h.find(u"chat.about"_s, true));

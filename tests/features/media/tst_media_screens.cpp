@@ -137,7 +137,7 @@ private slots:
         QVERIFY(openChat(h, u"Bob Brown"_s, width));
         const qint64 photo = idWhere(h, [](const Msg &m) { return m.isImage(); });
         QTRY_VERIFY(h.find(u"chat.message.%1.photo"_s.arg(photo), true));
-        const int selected = h.state()->selectedIdOrZero();
+        const int selected = h.state()->navigation()->selectedIdOrZero();
         QVERIFY(!UiFlags::instance()->imageViewerOpen());
         QVERIFY(openViewer(h, photo));
         QVERIFY(UiFlags::instance()->imageViewerOpen());
@@ -161,7 +161,7 @@ private slots:
         h.key(Qt::Key_Escape);
         QTRY_VERIFY(!h.find(u"viewer"_s, true));
         QTRY_VERIFY(!UiFlags::instance()->imageViewerOpen());
-        QCOMPARE(h.state()->selectedIdOrZero(), selected);
+        QCOMPARE(h.state()->navigation()->selectedIdOrZero(), selected);
         QVERIFY(h.find(u"chat"_s, true));
 
         // Open in browser hands the photo's address on; a new viewer starts unzoomed.

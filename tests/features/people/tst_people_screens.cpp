@@ -39,7 +39,7 @@ class PeopleScreensTest : public ScreenTest
         const QJsonObject reply = h.service().control(u"token"_s, {{u"user"_s, name}});
         return reply.value(u"user"_s).toObject().value(u"id"_s).toInt();
     }
-    bool startOn(ScreenHarness &h, const QString &user, const QString &tab, int width = ScreenHarness::wideWidth,
+    bool startOn(ScreenHarness &h, const QString &user, Navigation::Tab tab, int width = ScreenHarness::wideWidth,
                  bool media = false)
     {
         if (!h.start({.width = width, .user = user, .service = &m_service, .media = media}))
@@ -48,7 +48,7 @@ class PeopleScreensTest : public ScreenTest
         if (!QTest::qWaitFor([&] { return h.find(u"sidebar"_s, true) && !h.find(u"app.home"_s)->property("switching").toBool(); },
                              20000))
             return false;
-        h.state()->setTab(tab);
+        h.state()->navigation()->setTab(tab);
         return true;
     }
     bool openNewChat(ScreenHarness &h)
@@ -99,7 +99,7 @@ private slots:
     {
         QFETCH(int, width);
         ScreenHarness h;
-        QVERIFY(startOn(h, u"alice"_s, u"contacts"_s, width));
+        QVERIFY(startOn(h, u"alice"_s, Navigation::Tab::Contacts, width));
         QTRY_COMPARE(count(h, u"contacts.list"_s), 4);
         QCOMPARE(text(h, u"contacts.title.text"_s), u"Contacts"_s);
         const int carol = userId(h, u"carol"_s);
@@ -126,14 +126,14 @@ private slots:
         QTRY_VERIFY(shown(h, u"contacts.person.%1"_s.arg(carol)));
         QVERIFY(h.click(u"contacts.person.%1"_s.arg(carol)));
         QTRY_COMPARE(selectedTitle(h), u"Carol Chen"_s);
-        QCOMPARE(h.state()->tab(), u"chats"_s);
+        QCOMPARE(h.state()->navigation()->tab(), Navigation::Tab::Chats);
     }
 
     // A new user finds a person by name in the dialog and opens the chat with them; the dialog closes.
     void findPersonAndOpenChat()
     {
         ScreenHarness h;
-        QVERIFY(startOn(h, u"dave"_s, u"contacts"_s));
+        QVERIFY(startOn(h, u"dave"_s, Navigation::Tab::Contacts));
         QVERIFY(openNewChat(h));
         // Fewer than two characters: the tools and the contacts.
         QVERIFY(shown(h, u"newChat.actions"_s));
@@ -198,7 +198,7 @@ private slots:
     void addContactByNumber()
     {
         ScreenHarness h;
-        QVERIFY(startOn(h, u"dave"_s, u"contacts"_s));
+        QVERIFY(startOn(h, u"dave"_s, Navigation::Tab::Contacts));
         QVERIFY(openNewChat(h));
         QVERIFY(h.click(u"newChat.newContact"_s));
         QVERIFY(waitShown(h, u"addContact.card"_s));
@@ -237,7 +237,7 @@ private slots:
     void readQrFromPicture()
     {
         ScreenHarness h;
-        QVERIFY(startOn(h, u"dave"_s, u"contacts"_s));
+        QVERIFY(startOn(h, u"dave"_s, Navigation::Tab::Contacts));
         QTemporaryDir dir;
         const QString code = dir.filePath(u"code.png"_s);
         const QString plain = dir.filePath(u"plain.png"_s);
@@ -278,7 +278,7 @@ private slots:
     void pasteProfileLink()
     {
         ScreenHarness h;
-        QVERIFY(startOn(h, u"dave"_s, u"contacts"_s));
+        QVERIFY(startOn(h, u"dave"_s, Navigation::Tab::Contacts));
         QVERIFY(openNewChat(h));
         const auto paste = [&](const QString &clipboard) {
             QGuiApplication::clipboard()->setText(clipboard);
@@ -317,7 +317,7 @@ private slots:
     void myQr()
     {
         ScreenHarness h;
-        QVERIFY(startOn(h, u"carol"_s, u"contacts"_s));
+        QVERIFY(startOn(h, u"carol"_s, Navigation::Tab::Contacts));
         QVERIFY(openNewChat(h));
         QVERIFY(h.click(u"newChat.scan"_s));
         QVERIFY(waitShown(h, u"scanSheet.mine"_s));
@@ -367,7 +367,7 @@ private slots:
     {
         QFETCH(int, width);
         ScreenHarness h;
-        QVERIFY(startOn(h, u"alice"_s, u"calls"_s, width, true));
+        QVERIFY(startOn(h, u"alice"_s, Navigation::Tab::Calls, width, true));
         QTRY_COMPARE(count(h, u"calls.list"_s), 3);
         QTRY_VERIFY(shown(h, u"calls.row.2"_s));
         // Newest record first: rejected to carol, missed from carol, answered with bob (125 s).
@@ -394,7 +394,7 @@ private slots:
         h.state()->calls()->hangup();
         QTRY_COMPARE(h.state()->calls()->phase(), CallController::CallPhase::Idle);
 
-        h.state()->setTab(u"calls"_s);
+        h.state()->navigation()->setTab(Navigation::Tab::Calls);
         QTRY_COMPARE(count(h, u"calls.list"_s), 3);
         QVERIFY(h.click(u"calls.row.2"_s));
         QTRY_COMPARE(selectedTitle(h), u"Bob Brown"_s);

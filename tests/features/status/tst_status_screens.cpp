@@ -242,7 +242,7 @@ private slots:
         QVERIFY(openViewer(h, u"status.own"_s));
         QCOMPARE(text(h, u"statusViewer.name"_s), u"My status"_s);
         // The avatar is the user's own, not that of the words "My status".
-        QCOMPARE(h.find(u"statusViewer.avatar"_s)->property("name").toString(), h.state()->me()->displayName);
+        QCOMPARE(h.find(u"statusViewer.avatar"_s)->property("name").toString(), h.state()->sessionState()->me()->displayName);
         QCOMPARE(text(h, u"statusViewer.text.0"_s), u"Lunch at noon?"_s);
         QVERIFY(h.click(u"statusViewer.next"_s));
         QTRY_VERIFY(!h.find(u"statusViewer"_s, true));
@@ -507,7 +507,7 @@ private slots:
         QVERIFY(h.click(u"statusViewer.close"_s));
         QTRY_VERIFY(!h.find(u"statusViewer"_s, true));
         QVERIFY(settled(h));
-        QCOMPARE(h.state()->tab(), u"chats"_s);
+        QCOMPARE(h.state()->navigation()->tab(), Navigation::Tab::Chats);
     }
 };
 

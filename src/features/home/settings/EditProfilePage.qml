@@ -80,8 +80,8 @@ IosPage {
             Avatar {
                 anchors.fill: parent
                 size: 104
-                name: page.appState && page.appState.me ? (page.appState.me.displayName || "") : ""
-                photoUrl: page.appState && page.appState.me ? (page.appState.me.avatar || "") : ""
+                name: page.appState ? page.appState.sessionState.displayName : ""
+                photoUrl: page.appState ? (page.appState.sessionState.me.avatar || "") : ""
             }
             Rectangle {
                 objectName: "editProfile.photo.badge"

@@ -73,8 +73,8 @@ Rectangle {
                     x: 14
                     anchors.verticalCenter: parent.verticalCenter
                     size: 56
-                    name: controller.cardAvatarName(panel.appState.me)
-                    photoUrl: controller.cardPhoto(panel.appState.me)
+                    name: controller.cardAvatarName(panel.appState.sessionState.me)
+                    photoUrl: controller.cardPhoto(panel.appState.sessionState.me)
                 }
 
                 Column {
@@ -87,7 +87,7 @@ Rectangle {
                     Text {
                         objectName: "settings.profile.name"
                         width: parent.width
-                        text: controller.cardName(panel.appState.me)
+                        text: controller.cardName(panel.appState.sessionState.me)
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: Brand.fg
@@ -99,7 +99,7 @@ Rectangle {
                         objectName: "settings.profile.handle"
                         visible: text !== ""
                         width: parent.width
-                        text: controller.cardHandle(panel.appState.me)
+                        text: controller.cardHandle(panel.appState.sessionState.me)
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: Brand.sub

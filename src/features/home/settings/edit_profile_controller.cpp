@@ -16,7 +16,7 @@ void EditProfileController::setState(AppState *state)
     emit stateChanged();
     if (!m_state)
         return;
-    const std::optional<Me> &me = m_state->me();
+    const std::optional<Me> &me = m_state->sessionState()->me();
     m_name = me ? me->displayName : QString();
     m_username = me ? me->username.value_or(QString()) : QString();
     emit nameChanged();

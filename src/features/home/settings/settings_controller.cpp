@@ -103,6 +103,6 @@ void SettingsController::closePage(AppState *state)
 {
     if (!state)
         return;
-    if (PageHost *host = state->pageHost(); host && host->canPop())
+    if (PageHost *host = state->navigation()->pageHost(); host && host->canPop())
         host->pop();
 }

@@ -55,5 +55,5 @@ QCoro::Task<void> StarredController::runLoad()
 void StarredController::open(int convId)
 {
     if (m_state && convId > 0)
-        m_state->openConversation(convId);
+        m_state->navigation()->openConversation(convId);
 }

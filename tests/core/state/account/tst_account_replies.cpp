@@ -78,7 +78,7 @@ private slots:
         m_state = m_fx->create(timings);
         m_fx->storeSession(u"tok-1"_s, me);
         QCoro::waitFor(m_state->init());
-        QCOMPARE(m_state->stage(), AppState::AuthStage::LoggedIn);
+        QCOMPARE(m_state->sessionState()->stage(), AppState::AuthStage::LoggedIn);
     }
 
     void cleanup()
@@ -253,8 +253,8 @@ private slots:
         m_server->enqueue(reply);
         const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a");
         QCOMPARE(QCoro::waitFor(m_state->account()->uploadAvatar(png, u"me \"photo\".png"_s)), result);
-        QCOMPARE(m_state->me()->avatar, std::optional<QString>(avatar));
-        QCOMPARE(m_state->me()->id, 7);
+        QCOMPARE(m_state->sessionState()->me()->avatar, std::optional<QString>(avatar));
+        QCOMPARE(m_state->sessionState()->me()->id, 7);
         if (!result) {
             // Stored as the service wrote it; made absolute when read back.
             const QString stored = m_fx->store.entries.value(QString(SessionStore::userKey));
@@ -276,10 +276,10 @@ private slots:
         QCOMPARE(QCoro::waitFor(m_state->account()->updateProfile(u"Busy"_s, u"Ann B"_s, u"annb"_s)), std::nullopt);
         const QJsonObject body = QJsonDocument::fromJson(requestsTo("users.php?action=update_profile").first().body).object();
         QCOMPARE(body, (QJsonObject{{u"display_name"_s, u"Ann B"_s}, {u"username"_s, u"annb"_s}, {u"status_message"_s, u"Busy"_s}}));
-        QCOMPARE(m_state->me()->id, 7);
-        QCOMPARE(m_state->me()->displayName, u"Ann B"_s);
-        QCOMPARE(m_state->me()->username, std::optional<QString>(u"annb"_s));
-        QCOMPARE(m_state->me()->avatar, std::optional<QString>(u"https://host.invalid/old.png"_s));
+        QCOMPARE(m_state->sessionState()->me()->id, 7);
+        QCOMPARE(m_state->sessionState()->me()->displayName, u"Ann B"_s);
+        QCOMPARE(m_state->sessionState()->me()->username, std::optional<QString>(u"annb"_s));
+        QCOMPARE(m_state->sessionState()->me()->avatar, std::optional<QString>(u"https://host.invalid/old.png"_s));
         QCOMPARE(storedUserField(u"display_name"_s), u"Ann B"_s);
     }
 
@@ -297,7 +297,7 @@ private slots:
         QFETCH(QString, result);
         m_server->enqueue(reply);
         QCOMPARE(QCoro::waitFor(m_state->account()->updateProfile(u"x"_s, u"Other"_s, u"other"_s)), std::optional<QString>(result));
-        QCOMPARE(m_state->me()->displayName, u"Ann"_s);
+        QCOMPARE(m_state->sessionState()->me()->displayName, u"Ann"_s);
     }
 
     void loadMyProfile_data()
@@ -419,7 +419,7 @@ private slots:
         if (result)
             QCOMPARE(*result, (std::pair{code, seconds}));
         const QJsonObject body = QJsonDocument::fromJson(requestsTo("device_link_codes.php?action=generate").first().body).object();
-        QCOMPARE(body.value("device_name"_L1).toString(), AppState::deviceName());
+        QCOMPARE(body.value("device_name"_L1).toString(), SessionState::deviceName());
         QCOMPARE(body.value("platform"_L1).toString(), u"desktop"_s);
         QVERIFY(body.value("initiator_device_id"_L1).toString().startsWith(u"desktop-"));
     }

@@ -63,8 +63,8 @@ private slots:
         QCOMPARE(profile->value("id"_L1).toInt(), m_session.myId());
 
         QCOMPARE(QCoro::waitFor(state()->account()->updateProfile(u"On holiday"_s, u"Alice A."_s, u"alice_a"_s)), std::nullopt);
-        QCOMPARE(state()->me()->displayName, u"Alice A."_s);
-        QCOMPARE(state()->me()->username, std::optional<QString>(u"alice_a"_s));
+        QCOMPARE(state()->sessionState()->me()->displayName, u"Alice A."_s);
+        QCOMPARE(state()->sessionState()->me()->username, std::optional<QString>(u"alice_a"_s));
         QCOMPARE(m_session.ask(u"auth.php?action=me"_s).value("user"_L1).toObject().value("status_message"_L1).toString(),
                  u"On holiday"_s);
         const QString stored = m_session.fixture().store.entries.value(QString(SessionStore::userKey));
@@ -72,7 +72,7 @@ private slots:
 
         QCOMPARE(QCoro::waitFor(state()->account()->updateProfile(QString(), u"Alice"_s, u"bob"_s)),
                  std::optional<QString>(u"This username is taken"_s));
-        QCOMPARE(state()->me()->username, std::optional<QString>(u"alice_a"_s));
+        QCOMPARE(state()->sessionState()->me()->username, std::optional<QString>(u"alice_a"_s));
     }
 
     void uploadAvatar()
@@ -80,7 +80,7 @@ private slots:
         const QByteArray png = QByteArray::fromBase64(
             "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
         QCOMPARE(QCoro::waitFor(state()->account()->uploadAvatar(png, u"me.png"_s)), std::nullopt);
-        const QString avatar = state()->me()->avatar.value_or(QString());
+        const QString avatar = state()->sessionState()->me()->avatar.value_or(QString());
         QVERIFY2(avatar.startsWith(m_session.service().baseUrl().toString() + u"/uploads/"_s), qPrintable(avatar));
         QCOMPARE(m_session.ask(u"auth.php?action=me"_s).value("user"_L1).toObject().value("avatar"_L1).toString(),
                  QUrl(avatar).path());
@@ -114,7 +114,7 @@ private slots:
         QVERIFY(!code->first.isEmpty());
         QVERIFY(code->second > 0);
         const QJsonObject generated = bodyOf(m_session.received(u"device_link_codes.php?action=generate"_s).first());
-        QCOMPARE(generated.value("device_name"_L1).toString(), AppState::deviceName());
+        QCOMPARE(generated.value("device_name"_L1).toString(), SessionState::deviceName());
         QCOMPARE(generated.value("initiator_device_id"_L1).toString(), Account::initiatorDeviceId());
 
         // Another device redeems the code; it waits for this one to approve.
@@ -152,17 +152,17 @@ private slots:
 
     void addContactByPhoneOpensTheChat()
     {
-        state()->setChannel(u"whatsapp"_s);
-        state()->setTab(u"settings"_s);
+        state()->navigation()->setChannel(Navigation::Channel::WhatsApp);
+        state()->navigation()->setTab(Navigation::Tab::Settings);
         const int dave = m_session.userId(u"dave"_s);
         QCOMPARE(QCoro::waitFor(state()->account()->addContactByPhone(u"+15550000004"_s)), std::nullopt);
         const QJsonArray added = m_session.received(u"users.php?action=add_contact"_s);
         QCOMPARE(added.size(), 1);
         QCOMPARE(bodyOf(added.first()).value("contact_id"_L1).toInt(), dave);
-        QCOMPARE(state()->channel(), u"kestrivel"_s);
+        QCOMPARE(state()->navigation()->channel(), Navigation::Channel::Kestrivel);
         QVERIFY(!UiFlags::instance()->whatsAppAccent());
-        QCOMPARE(state()->tab(), u"chats"_s);
-        QCOMPARE(state()->selectedId(), std::optional<int>(m_session.directWith(u"dave"_s)));
+        QCOMPARE(state()->navigation()->tab(), Navigation::Tab::Chats);
+        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(m_session.directWith(u"dave"_s)));
         // The contacts are reloaded without waiting.
         QTRY_VERIFY(std::any_of(state()->account()->contacts().cbegin(), state()->account()->contacts().cend(),
                                 [dave](const Person &p) { return p.id == dave; }));

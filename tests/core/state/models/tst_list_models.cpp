@@ -173,27 +173,27 @@ private slots:
     void searchAndFilter_data()
     {
         QTest::addColumn<QString>("query");
-        QTest::addColumn<QString>("filter");
+        QTest::addColumn<Navigation::Filter>("filter");
         QTest::addColumn<bool>("whatsApp");
         QTest::addColumn<QList<qint64>>("ids");
 
-        QTest::newRow("all") << "" << "all" << false << QList<qint64>{1, 2, 3, 4};
-        QTest::newRow("blanks are no search") << "   " << "all" << false << QList<qint64>{1, 2, 3, 4};
-        QTest::newRow("title, any case") << "aN" << "all" << false << QList<qint64>{1, 4};
-        QTest::newRow("only the title is searched") << "ann_user" << "all" << false << QList<qint64>{};
-        QTest::newRow("unread") << "" << "unread" << false << QList<qint64>{2, 4};
-        QTest::newRow("favourites") << "" << "fav" << false << QList<qint64>{3};
-        QTest::newRow("groups") << "" << "groups" << false << QList<qint64>{3};
-        QTest::newRow("on the network") << "" << "lan" << false << QList<qint64>{2};
-        QTest::newRow("on the network, WhatsApp") << "" << "lan" << true << QList<qint64>{};
-        QTest::newRow("search, then filter") << "an" << "unread" << false << QList<qint64>{4};
-        QTest::newRow("unknown filter keeps all") << "" << "other" << false << QList<qint64>{1, 2, 3, 4};
+        QTest::newRow("all") << "" << Navigation::Filter::All << false << QList<qint64>{1, 2, 3, 4};
+        QTest::newRow("blanks are no search") << "   " << Navigation::Filter::All << false << QList<qint64>{1, 2, 3, 4};
+        QTest::newRow("title, any case") << "aN" << Navigation::Filter::All << false << QList<qint64>{1, 4};
+        QTest::newRow("only the title is searched") << "ann_user" << Navigation::Filter::All << false << QList<qint64>{};
+        QTest::newRow("unread") << "" << Navigation::Filter::Unread << false << QList<qint64>{2, 4};
+        QTest::newRow("favourites") << "" << Navigation::Filter::Fav << false << QList<qint64>{3};
+        QTest::newRow("groups") << "" << Navigation::Filter::Groups << false << QList<qint64>{3};
+        QTest::newRow("on the network") << "" << Navigation::Filter::Lan << false << QList<qint64>{2};
+        QTest::newRow("on the network, WhatsApp") << "" << Navigation::Filter::Lan << true << QList<qint64>{};
+        QTest::newRow("search, then filter") << "an" << Navigation::Filter::Unread << false << QList<qint64>{4};
+        QTest::newRow("an unknown filter keeps all") << "" << Navigation::Filter(-1) << false << QList<qint64>{1, 2, 3, 4};
     }
 
     void searchAndFilter()
     {
         QFETCH(QString, query);
-        QFETCH(QString, filter);
+        QFETCH(Navigation::Filter, filter);
         QFETCH(bool, whatsApp);
         QFETCH(QList<qint64>, ids);
 
@@ -205,7 +205,7 @@ private slots:
         all[2].pinned = true;
         ConversationFilterModel model;
         Tester tester(&model, Tester::FailureReportingMode::QtTest);
-        model.follow(all, {.whatsApp = whatsApp, .lanUsers = {60}, .myId = me}, u"all"_s);
+        model.follow(all, {.whatsApp = whatsApp, .lanUsers = {60}, .myId = me}, Navigation::Filter::All);
         QCOMPARE(model.property("count").toInt(), 4);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         QSignalSpy count(&model, &CountedListModel::countChanged);

@@ -35,7 +35,7 @@ class DeepLinksTest : public QObject
     {
         QVERIFY(m_session.signIn());
         state()->setWindow(&m_window);
-        state()->setPageHost(&m_host);
+        state()->navigation()->setPageHost(&m_host);
         m_window.log.clear();
         // The first list load of entering the app is not part of what the tests look at.
         QTRY_VERIFY(!m_session.received(u"conversations.php?action=list"_s).isEmpty());
@@ -83,24 +83,24 @@ private slots:
         QFETCH(QStringList, lookups);
         QFETCH(QString, opens);
         QFETCH(bool, front);
-        state()->setTab(u"calls"_s);
-        QCoro::waitFor(state()->handleUrl(link));
+        state()->navigation()->setTab(Navigation::Tab::Calls);
+        QCoro::waitFor(state()->navigation()->handleUrl(link));
         QCOMPARE(this->lookups(), lookups);
         const int expected = opens.isEmpty() ? 0 : m_session.directWith(opens);
-        QCOMPARE(state()->selectedId().value_or(0), expected);
+        QCOMPARE(state()->navigation()->selectedId().value_or(0), expected);
         QCOMPARE(m_window.log.contains(u"front"_s), front);
         if (!lookups.isEmpty())
-            QCOMPARE(state()->tab(), u"chats"_s);
+            QCOMPARE(state()->navigation()->tab(), Navigation::Tab::Chats);
     }
 
     void nameFoundBySearchWhenTheLookupFails()
     {
         m_session.service().control(u"fail"_s, {{u"path"_s, u"users.php?action=by_username"_s}, {u"status"_s, 500}});
-        QCoro::waitFor(state()->handleUrl(u"kestrivel://chat/bob"_s));
+        QCoro::waitFor(state()->navigation()->handleUrl(u"kestrivel://chat/bob"_s));
         const QJsonArray searches = m_session.received(u"users.php?action=search"_s);
         QCOMPARE(searches.size(), 1);
         QCOMPARE(queryOf(searches.first(), u"q"_s), u"bob"_s);
-        QCOMPARE(state()->selectedId(), std::optional<int>(m_session.directWith(u"bob"_s)));
+        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(m_session.directWith(u"bob"_s)));
     }
 
     void linksFromTheRouter()
@@ -143,9 +143,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(std::optional<QString>, result);
         QFETCH(QString, opens);
-        QCOMPARE(QCoro::waitFor(state()->openFromQr(text)), result);
+        QCOMPARE(QCoro::waitFor(state()->navigation()->openFromQr(text)), result);
         const int expected = opens.isEmpty() ? 0 : m_session.directWith(opens);
-        QCOMPARE(state()->selectedId().value_or(0), expected);
+        QCOMPARE(state()->navigation()->selectedId().value_or(0), expected);
     }
 
     void deviceTokenWinsOverAProfileLink()
@@ -156,32 +156,32 @@ private slots:
         QVERIFY(!token.isEmpty());
         const QString text = u"https://"_s + EnvironmentConfig::serviceHost() + u"/link?token="_s + token
                            + u" https://"_s + EnvironmentConfig::serviceHost() + u"/bob"_s;
-        QCOMPARE(QCoro::waitFor(state()->openFromQr(text)), std::optional<QString>(u"Device linked"_s));
+        QCOMPARE(QCoro::waitFor(state()->navigation()->openFromQr(text)), std::optional<QString>(u"Device linked"_s));
         const QJsonArray scans = m_session.received(u"qr.php?action=scan"_s);
         QCOMPARE(scans.size(), 1);
         QCOMPARE(bodyOf(scans.first()).value("token"_L1).toString(), token);
         QVERIFY(lookups().isEmpty());
-        QCOMPARE(state()->selectedId(), std::nullopt);
+        QCOMPARE(state()->navigation()->selectedId(), std::nullopt);
     }
 
     void openDirect()
     {
         const int bob = m_session.userId(u"bob"_s);
         const int dave = m_session.userId(u"dave"_s);
-        state()->setChannel(u"whatsapp"_s);
+        state()->navigation()->setChannel(Navigation::Channel::WhatsApp);
         QVERIFY(UiFlags::instance()->whatsAppAccent());
         // An existing chat is selected without asking the service for one.
-        QCOMPARE(QCoro::waitFor(state()->openDirect(bob)), std::nullopt);
-        QCOMPARE(state()->channel(), u"kestrivel"_s);
+        QCOMPARE(QCoro::waitFor(state()->navigation()->openDirect(bob)), std::nullopt);
+        QCOMPARE(state()->navigation()->channel(), Navigation::Channel::Kestrivel);
         QVERIFY(!UiFlags::instance()->whatsAppAccent());
-        QCOMPARE(state()->selectedId(), std::optional<int>(m_session.directWith(u"bob"_s)));
+        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(m_session.directWith(u"bob"_s)));
         QVERIFY(m_session.received(u"conversations.php?action=create_direct"_s).isEmpty());
         // A new one is made, the list reloaded and the chat selected.
-        QCOMPARE(QCoro::waitFor(state()->openDirect(dave)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(state()->navigation()->openDirect(dave)), std::nullopt);
         QCOMPARE(m_session.received(u"conversations.php?action=create_direct"_s).size(), 1);
         QVERIFY(m_session.directWith(u"dave"_s) > 0);
-        QCOMPARE(state()->selectedId(), std::optional<int>(m_session.directWith(u"dave"_s)));
-        QCOMPARE(state()->tab(), u"chats"_s);
+        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(m_session.directWith(u"dave"_s)));
+        QCOMPARE(state()->navigation()->tab(), Navigation::Tab::Chats);
     }
 
     void openDirectFailures_data()
@@ -204,23 +204,23 @@ private slots:
         fault.insert(u"path"_s, u"conversations.php?action=create_direct"_s);
         m_session.service().control(u"fail"_s, fault);
         const int dave = m_session.userId(u"dave"_s);
-        QCOMPARE(QCoro::waitFor(state()->openDirect(dave)), std::optional<QString>(result));
-        QCOMPARE(state()->selectedId(), std::nullopt);
+        QCOMPARE(QCoro::waitFor(state()->navigation()->openDirect(dave)), std::optional<QString>(result));
+        QCOMPARE(state()->navigation()->selectedId(), std::nullopt);
     }
 
     void openAiBot()
     {
         m_host.routes.append(PageRoute{});
-        QCOMPARE(QCoro::waitFor(state()->openAiBot()), std::nullopt);
+        QCOMPARE(QCoro::waitFor(state()->navigation()->openAiBot()), std::nullopt);
         QCOMPARE(m_session.received(u"ai.php?action=setup_bot"_s).size(), 1);
-        QCOMPARE(state()->selectedId(), std::optional<int>(m_session.directWith(u"kestrivel_ai"_s)));
+        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(m_session.directWith(u"kestrivel_ai"_s)));
         QVERIFY(m_host.routes.isEmpty());
     }
 
     void openAiBotFailure()
     {
         m_session.service().control(u"fail"_s, {{u"path"_s, u"ai.php?action=setup_bot"_s}, {u"drop"_s, true}, {u"times"_s, 2}});
-        QCOMPARE(QCoro::waitFor(state()->openAiBot()), std::optional<QString>(u"No connection. Check your internet."_s));
+        QCOMPARE(QCoro::waitFor(state()->navigation()->openAiBot()), std::optional<QString>(u"No connection. Check your internet."_s));
     }
 
     void openConversationPicksTheChannel()
@@ -233,21 +233,21 @@ private slots:
         }
         QVERIFY(waId > 0);
         // The lists must know the WhatsApp chat before it can be told apart.
-        state()->setChannel(u"whatsapp"_s);
+        state()->navigation()->setChannel(Navigation::Channel::WhatsApp);
         QTRY_VERIFY(std::any_of(state()->waChats().cbegin(), state()->waChats().cend(),
                                 [waId](const Conv &c) { return c.id == waId; }));
-        state()->setChannel(u"kestrivel"_s);
+        state()->navigation()->setChannel(Navigation::Channel::Kestrivel);
         m_host.routes.append(PageRoute{});
-        QCoro::waitFor(state()->openConversation(waId));
-        QCOMPARE(state()->channel(), u"whatsapp"_s);
+        QCoro::waitFor(state()->navigation()->openConversation(waId));
+        QCOMPARE(state()->navigation()->channel(), Navigation::Channel::WhatsApp);
         QVERIFY(UiFlags::instance()->whatsAppAccent());
-        QCOMPARE(state()->selectedId(), std::optional<int>(waId));
+        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(waId));
         QVERIFY(m_host.routes.isEmpty());
         const int bobChat = m_session.directWith(u"bob"_s);
-        QCoro::waitFor(state()->openConversation(bobChat));
-        QCOMPARE(state()->channel(), u"kestrivel"_s);
+        QCoro::waitFor(state()->navigation()->openConversation(bobChat));
+        QCOMPARE(state()->navigation()->channel(), Navigation::Channel::Kestrivel);
         QVERIFY(!UiFlags::instance()->whatsAppAccent());
-        QCOMPARE(state()->selectedId(), std::optional<int>(bobChat));
+        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(bobChat));
     }
 };
 

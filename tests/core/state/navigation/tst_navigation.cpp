@@ -98,12 +98,12 @@ class NavigationTest : public QObject
     {
         m_fx->storeSession(u"tok-1"_s, u"{\"id\":7,\"display_name\":\"Ann\",\"username\":\"ann\"}"_s);
         QCoro::waitFor(m_state->init());
-        QCOMPARE(m_state->stage(), AppState::AuthStage::LoggedIn);
+        QCOMPARE(m_state->sessionState()->stage(), AppState::AuthStage::LoggedIn);
         QTRY_VERIFY(m_state->escHooked());
     }
 
     // Starts a page that is not awaited; it stays pushed until the test closes it.
-    void pushPage() { m_state->openPage(QVariant(u"page"_s)); }
+    void pushPage() { m_state->navigation()->openPage(QVariant(u"page"_s)); }
 
 private slots:
     void init()
@@ -116,7 +116,7 @@ private slots:
         m_window = std::make_unique<RecordingWindow>();
         m_host = std::make_unique<FakePageHost>();
         m_state->setWindow(m_window.get());
-        m_state->setPageHost(m_host.get());
+        m_state->navigation()->setPageHost(m_host.get());
         UiFlags::instance()->setImageViewerOpen(false);
         UiFlags::instance()->setWhatsAppAccent(false);
     }
@@ -134,24 +134,24 @@ private slots:
         pushPage();
         pushPage();
         QSignalSpy changed(m_state, &AppState::changed);
-        m_state->setTab(u"chats"_s);
+        m_state->navigation()->setTab(Navigation::Tab::Chats);
         QVERIFY(m_host->routes.isEmpty());
         QCOMPARE(changed.size(), 0);
         pushPage();
-        m_state->setTab(u"calls"_s);
+        m_state->navigation()->setTab(Navigation::Tab::Calls);
         QVERIFY(m_host->routes.isEmpty());
-        QCOMPARE(m_state->tab(), u"calls"_s);
+        QCOMPARE(m_state->navigation()->tab(), Navigation::Tab::Calls);
         QCOMPARE(changed.size(), 1);
     }
 
     void setFilterShowsTheChatsAndKeepsPages()
     {
-        m_state->setTab(u"settings"_s);
+        m_state->navigation()->setTab(Navigation::Tab::Settings);
         pushPage();
         QSignalSpy changed(m_state, &AppState::changed);
-        m_state->setFilter(u"unread"_s);
-        QCOMPARE(m_state->filter(), u"unread"_s);
-        QCOMPARE(m_state->tab(), u"chats"_s);
+        m_state->navigation()->setFilter(Navigation::Filter::Unread);
+        QCOMPARE(m_state->navigation()->filter(), Navigation::Filter::Unread);
+        QCOMPARE(m_state->navigation()->tab(), Navigation::Tab::Chats);
         QCOMPARE(m_host->routes.size(), 1);
         QCOMPARE(changed.size(), 1);
     }
@@ -161,18 +161,18 @@ private slots:
         signIn();
         QCoro::waitFor(m_state->select(5));
         QSignalSpy changed(m_state, &AppState::changed);
-        m_state->setChannel(u"kestrivel"_s);
+        m_state->navigation()->setChannel(Navigation::Channel::Kestrivel);
         QCOMPARE(changed.size(), 0);
-        QCOMPARE(m_state->selectedId(), std::optional<int>(5));
+        QCOMPARE(m_state->navigation()->selectedId(), std::optional<int>(5));
 
         bool accentWhenNotified = false;
         connect(m_state, &AppState::changed, this,
                 [&] { accentWhenNotified = UiFlags::instance()->whatsAppAccent(); }, Qt::SingleShotConnection);
         const qsizetype statusBefore = requestsTo("whatsapp-connection.php?action=status");
-        m_state->setChannel(u"whatsapp"_s);
-        QCOMPARE(m_state->channel(), u"whatsapp"_s);
+        m_state->navigation()->setChannel(Navigation::Channel::WhatsApp);
+        QCOMPARE(m_state->navigation()->channel(), Navigation::Channel::WhatsApp);
         QVERIFY(accentWhenNotified);
-        QCOMPARE(m_state->selectedId(), std::nullopt);
+        QCOMPARE(m_state->navigation()->selectedId(), std::nullopt);
         // The WhatsApp list and the link status are asked for without waiting.
         QTRY_COMPARE(requestsTo("whatsapp-connection.php?action=status"), statusBefore + 1);
         QTRY_VERIFY(std::any_of(m_server->requests().cbegin(), m_server->requests().cend(), [](const auto &r) {
@@ -180,35 +180,35 @@ private slots:
                 && QUrlQuery(QString::fromUtf8(r.query())).queryItemValue(u"channel"_s) == u"whatsapp";
         }));
 
-        m_state->setChannel(u"kestrivel"_s);
+        m_state->navigation()->setChannel(Navigation::Channel::Kestrivel);
         QVERIFY(!UiFlags::instance()->whatsAppAccent());
     }
 
     void signOutTurnsTheAccentOff()
     {
         signIn();
-        m_state->setChannel(u"whatsapp"_s);
+        m_state->navigation()->setChannel(Navigation::Channel::WhatsApp);
         QVERIFY(UiFlags::instance()->whatsAppAccent());
         QCoro::waitFor(m_state->logout());
-        QCOMPARE(m_state->channel(), u"kestrivel"_s);
+        QCOMPARE(m_state->navigation()->channel(), Navigation::Channel::Kestrivel);
         QVERIFY(!UiFlags::instance()->whatsAppAccent());
     }
 
     void infoPanel()
     {
         QSignalSpy changed(m_state, &AppState::changed);
-        m_state->closeInfo();
+        m_state->navigation()->closeInfo();
         QCOMPARE(changed.size(), 0);
-        m_state->toggleInfo();
-        QVERIFY(m_state->infoOpen());
-        m_state->closeInfo();
-        QVERIFY(!m_state->infoOpen());
+        m_state->navigation()->toggleInfo();
+        QVERIFY(m_state->navigation()->infoOpen());
+        m_state->navigation()->closeInfo();
+        QVERIFY(!m_state->navigation()->infoOpen());
         QCOMPARE(changed.size(), 2);
     }
 
     void openPageGivesThePagesResult()
     {
-        auto task = m_state->openPageAs<int>(QVariant(u"composer"_s));
+        auto task = m_state->navigation()->openPageAs<int>(QVariant(u"composer"_s));
         QCOMPARE(m_host->routes.size(), 1);
         const PageRoute route = m_host->routes.first();
         QCOMPARE(route.page, QVariant(u"composer"_s));
@@ -232,12 +232,12 @@ private slots:
     {
         QFETCH(QString, how);
         if (how == u"none")
-            m_state->setPageHost(nullptr);
-        auto task = m_state->openPage(QVariant(u"page"_s), QColor(Qt::black));
+            m_state->navigation()->setPageHost(nullptr);
+        auto task = m_state->navigation()->openPage(QVariant(u"page"_s), QColor(Qt::black));
         if (how == u"pop")
             m_host->pop();
         else if (how == u"closePages")
-            m_state->closePages();
+            m_state->navigation()->closePages();
         else if (how == u"destroy")
             m_host.reset();
         QCOMPARE(QCoro::waitFor(std::move(task)), std::nullopt);
@@ -247,17 +247,17 @@ private slots:
     {
         signIn();
         QCoro::waitFor(m_state->select(5));
-        m_state->toggleInfo();
+        m_state->navigation()->toggleInfo();
         pushPage();
         QSignalSpy changed(m_state, &AppState::changed);
-        m_state->clearSelection();
+        m_state->navigation()->clearSelection();
         QVERIFY(m_host->routes.isEmpty());
         QCOMPARE(changed.size(), 0); // closing a page does not notify
-        m_state->clearSelection();
-        QVERIFY(!m_state->infoOpen());
-        QCOMPARE(m_state->selectedId(), std::optional<int>(5));
-        m_state->clearSelection();
-        QCOMPARE(m_state->selectedId(), std::nullopt);
+        m_state->navigation()->clearSelection();
+        QVERIFY(!m_state->navigation()->infoOpen());
+        QCOMPARE(m_state->navigation()->selectedId(), std::optional<int>(5));
+        m_state->navigation()->clearSelection();
+        QCOMPARE(m_state->navigation()->selectedId(), std::nullopt);
         QCOMPARE(changed.size(), 2);
     }
 
@@ -265,17 +265,17 @@ private slots:
     {
         signIn();
         QCoro::waitFor(m_state->select(5));
-        m_state->toggleInfo();
+        m_state->navigation()->toggleInfo();
         pushPage();
         KeyWindow window;
         sendEscape(window);
         QVERIFY(m_host->routes.isEmpty());
-        QVERIFY(m_state->infoOpen());
+        QVERIFY(m_state->navigation()->infoOpen());
         sendEscape(window);
-        QVERIFY(!m_state->infoOpen());
-        QCOMPARE(m_state->selectedId(), std::optional<int>(5));
+        QVERIFY(!m_state->navigation()->infoOpen());
+        QCOMPARE(m_state->navigation()->selectedId(), std::optional<int>(5));
         sendEscape(window);
-        QCOMPARE(m_state->selectedId(), std::nullopt);
+        QCOMPARE(m_state->navigation()->selectedId(), std::nullopt);
         QCOMPARE(window.escapes, 0);
         sendEscape(window); // nothing left: the key goes on to the window
         QCOMPARE(window.escapes, 1);
@@ -374,8 +374,8 @@ private slots:
         m_server->enqueue(reply("/api/users.php", "{'user':{'id':7,'username':'ann'}}"));
         signIn();
         QTRY_COMPARE(m_state->chats().size(), 2);
-        QCoro::waitFor(m_state->handleUrl(u"kestrivel://chat/Ann"_s));
-        QCOMPARE(m_state->selectedId(), std::optional<int>(9));
+        QCoro::waitFor(m_state->navigation()->handleUrl(u"kestrivel://chat/Ann"_s));
+        QCOMPARE(m_state->navigation()->selectedId(), std::optional<int>(9));
         QCOMPARE(m_window->log, QStringList{u"front"_s});
         QCOMPARE(requestsTo("conversations.php?action=create_direct"), 0);
     }
@@ -405,7 +405,7 @@ private slots:
     {
         QFETCH(QString, link);
         QFETCH(std::optional<QString>, name);
-        QCOMPARE(AppState::deepLinkName(link), name);
+        QCOMPARE(Navigation::deepLinkName(link), name);
     }
 
     void waPhoneOf_data()

@@ -51,7 +51,7 @@ public:
                                                        .toJson(QJsonDocument::Compact)));
         state = m_fx.create(timings);
         QCoro::waitFor(state->init());
-        if (state->stage() != AppState::AuthStage::LoggedIn)
+        if (state->sessionState()->stage() != AppState::AuthStage::LoggedIn)
             return false;
         // Entering the app loads the list and then the first conversations' messages; the tests start after.
         return QTest::qWaitFor([&] { return state->lan()->running() && !state->chats().isEmpty() && !state->prefetching(); });

@@ -66,7 +66,7 @@ private slots:
         QCoro::waitFor(m_state->loadMessages(m_conv.id, true));
         const Msg msg = *findIn(m_state, m_conv.id, posted.id);
         QCOMPARE(msg.reactions, (Msg::Reactions{{u"👍"_s, {2}}}));
-        const int me = m_state->me()->id;
+        const int me = m_state->sessionState()->me()->id;
         const auto reactionsNow = [&] { return findIn(m_state, m_conv.id, msg.id).value_or(Msg{}).reactions; };
 
         auto first = m_state->react(m_conv, msg, u"👍"_s);
@@ -92,7 +92,7 @@ private slots:
     // and only after the service took it.
     void reactionsInWhatsAppChannel()
     {
-        m_state->setChannel(u"whatsapp"_s);
+        m_state->navigation()->setChannel(Navigation::Channel::WhatsApp);
         const Conv wa = m_fx->conversation(u"Zara Khan"_s, u"whatsapp"_s);
         QCoro::waitFor(m_state->loadMessages(wa.id, true));
         const QList<Msg> list = m_state->messages().value(wa.id);

@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(b.content, std::optional<QString>(u"two"_s));
         for (const Msg &m : {a, b}) {
             QCOMPARE(m.status, u"sending"_s);
-            QCOMPARE(m.senderId, m_state->me()->id);
+            QCOMPARE(m.senderId, m_state->sessionState()->me()->id);
             QCOMPARE(m.type, u"text"_s);
             QVERIFY(m.id <= before && m.id > before - 10'000'000);
         }
@@ -358,7 +358,7 @@ private slots:
 
         const bool whatsApp = channel == u"whatsapp";
         if (whatsApp)
-            m_state->setChannel(u"whatsapp"_s);
+            m_state->navigation()->setChannel(Navigation::Channel::WhatsApp);
         const Conv conv = whatsApp ? m_fx->conversation(u"Zara Khan"_s, u"whatsapp"_s) : m_fx->conversation(u"Bob Brown"_s);
         QVERIFY(conv.id > 0);
         Msg replyTarget;
@@ -598,7 +598,7 @@ private slots:
         AppState::Timings slow = sendTimings();
         slow.refreshInterval = std::chrono::minutes(10);
         std::unique_ptr<AppState> bob = m_fx->signInAnother(u"bob"_s, slow);
-        QCOMPARE(bob->me()->id, 2);
+        QCOMPARE(bob->sessionState()->myId(), 2);
         int atBob = 0;
         for (const Conv &c : bob->chats()) {
             if (c.title == u"Alice Archer")

@@ -91,17 +91,17 @@ private slots:
     // groups are reloaded with it.
     void postTextStatus_data()
     {
-        QTest::addColumn<QString>("channel");
+        QTest::addColumn<Navigation::Channel>("channel");
         QTest::addColumn<QString>("script");
-        QTest::newRow("own channel") << "kestrivel" << "statuses.php?action=post";
-        QTest::newRow("whatsapp channel") << "whatsapp" << "whatsapp-relay.php?action=wa_post_status";
+        QTest::newRow("own channel") << Navigation::Channel::Kestrivel << "statuses.php?action=post";
+        QTest::newRow("whatsapp channel") << Navigation::Channel::WhatsApp << "whatsapp-relay.php?action=wa_post_status";
     }
 
     void postTextStatus()
     {
-        QFETCH(QString, channel);
+        QFETCH(Navigation::Channel, channel);
         QFETCH(QString, script);
-        m_state->setChannel(channel);
+        m_state->navigation()->setChannel(channel);
         QCOMPARE(QCoro::waitFor(m_state->statuses()->postTextStatus(u"Out for lunch"_s, u"#16A34A"_s)), std::nullopt);
         const QList<QJsonObject> posted = m_fx->bodies(script);
         QCOMPARE(posted.size(), 1);

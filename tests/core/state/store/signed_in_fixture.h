@@ -65,7 +65,7 @@ public:
         m_fx->storeSession(token, QString::fromUtf8(QJsonDocument(me).toJson(QJsonDocument::Compact)));
         QCoro::waitFor(state->init());
         return QTest::qWaitFor([&] {
-            return state->stage() == AppState::AuthStage::LoggedIn && !state->chats().isEmpty() && !state->convLoading()
+            return state->sessionState()->stage() == AppState::AuthStage::LoggedIn && !state->chats().isEmpty() && !state->convLoading()
                     && !state->prefetching();
         });
     }

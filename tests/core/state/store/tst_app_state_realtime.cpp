@@ -103,8 +103,8 @@ private slots:
         QTRY_COMPARE(m_fx->window.log.filter(u"toast:"_s), QStringList{u"toast:Bob|are you there?"_s});
         m_fx->window.clicks.first()();
         QCOMPARE(m_fx->window.log.last(), u"front"_s);
-        QCOMPARE(m_state->tab(), u"chats"_s);
-        QTRY_COMPARE(m_state->selectedId(), std::optional<int>(convId));
+        QCOMPARE(m_state->navigation()->tab(), Navigation::Tab::Chats);
+        QTRY_COMPARE(m_state->navigation()->selectedId(), std::optional<int>(convId));
 
         // Now open in the focused window: no notification, but still a reload.
         m_fx->forget();
@@ -208,7 +208,7 @@ private slots:
         QVERIFY(connected());
         push(messageEvent(u"back"_s), true, false);
         QTRY_COMPARE(m_fx->window.log.filter(u"toast:"_s), QStringList{u"toast:Bob|back"_s});
-        QCOMPARE(m_state->stage(), Stage::LoggedIn);
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
     }
 
     void signInAgainDuringTheBackOffLeavesOneConnection()
@@ -253,9 +253,9 @@ private slots:
         // The event stream's 401 is only retried; the next list load signs out.
         QVERIFY(m_fx->control(u"sse/drop"_s, {{u"user"_s, m_fx->myId()}}));
         QTest::qWait(800);
-        QCOMPARE(m_state->stage(), Stage::LoggedIn);
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
         push(messageEvent(u"refresh me"_s), false, true); // the relay connection is still open
-        QTRY_COMPARE(m_state->stage(), Stage::LoggedOut);
+        QTRY_COMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
         QVERIFY(!m_state->sseRunning());
         QVERIFY(!m_state->wsRunning());
         QTest::qWait(500);

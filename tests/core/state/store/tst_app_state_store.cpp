@@ -137,13 +137,13 @@ private slots:
                                           {u"query"_s, QJsonObject{{u"channel"_s, u"whatsapp"_s}}},
                                           {u"status"_s, 401}}));
         QCoro::waitFor(m_state->loadWaConversations());
-        QCOMPARE(m_state->stage(), Stage::LoggedIn);
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
         QVERIFY(m_state->waError());
         QVERIFY(m_state->waChats().isEmpty());
 
         QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=list"_s}, {u"status"_s, 401}}));
         QCoro::waitFor(m_state->loadConversations(true));
-        QCOMPARE(m_state->stage(), Stage::LoggedOut);
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
         QVERIFY(m_state->chats().isEmpty());
         QVERIFY(!m_state->api()->token());
         QVERIFY(!m_state->sseRunning());
@@ -173,7 +173,7 @@ private slots:
         fault.insert(u"path"_s, u"conversations.php?action=list"_s);
         QVERIFY(m_fx->control(u"fail"_s, fault));
         QCoro::waitFor(m_state->loadConversations());
-        QCOMPARE(m_state->stage(), Stage::LoggedIn);
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
         QCOMPARE(m_state->convError(), std::optional<QString>(error));
         QVERIFY(!m_state->online());
         QVERIFY(!m_state->convLoading());
@@ -204,8 +204,8 @@ private slots:
         QVERIFY(m_fx->signIn(u"bob"_s));
         const QList<int> bobs = idsOf(m_state->chats());
         QCoro::waitFor(std::move(late));
-        QCOMPARE(m_state->stage(), Stage::LoggedIn);
-        QCOMPARE(m_state->me()->id, m_fx->myId());
+        QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
+        QCOMPARE(m_state->sessionState()->me()->id, m_fx->myId());
         QCOMPARE(idsOf(m_state->chats()), bobs);
     }
 
@@ -215,7 +215,7 @@ private slots:
         QVERIFY(bob.unreadCount > 0);
         m_fx->forget();
         QCoro::waitFor(m_state->select(bob.id));
-        QCOMPARE(m_state->selectedId(), std::optional<int>(bob.id));
+        QCOMPARE(m_state->navigation()->selectedId(), std::optional<int>(bob.id));
         QVERIFY(!m_state->messages().value(bob.id).isEmpty());
         QCOMPARE(conversationWith(u"bob"_s).unreadCount, 0);
         const QJsonArray marks = m_fx->received(u"action=mark_read"_s);
@@ -234,23 +234,23 @@ private slots:
     void messagesArrivingInTheOpenConversationAreRead_data()
     {
         QTest::addColumn<bool>("focused");
-        QTest::addColumn<QString>("tab");
+        QTest::addColumn<Navigation::Tab>("tab");
         QTest::addColumn<bool>("read");
-        QTest::newRow("open in the focused window") << true << u"chats"_s << true;
-        QTest::newRow("window not focused") << false << u"chats"_s << false;
-        QTest::newRow("another tab") << true << u"calls"_s << false;
+        QTest::newRow("open in the focused window") << true << Navigation::Tab::Chats << true;
+        QTest::newRow("window not focused") << false << Navigation::Tab::Chats << false;
+        QTest::newRow("another tab") << true << Navigation::Tab::Calls << false;
     }
 
     void messagesArrivingInTheOpenConversationAreRead()
     {
         QFETCH(bool, focused);
-        QFETCH(QString, tab);
+        QFETCH(Navigation::Tab, tab);
         QFETCH(bool, read);
         const Conv bob = conversationWith(u"bob"_s);
         QCoro::waitFor(m_state->select(bob.id));
         QCOMPARE(conversationWith(u"bob"_s).unreadCount, 0);
         QVERIFY(QTest::qWaitFor([&] { return m_state->sseStream()->connected(); }, 10000));
-        m_state->setTab(tab);
+        m_state->navigation()->setTab(tab);
         m_fx->window.isFocused = focused;
         m_fx->forget();
         for (const QString &text : {u"one"_s, u"two"_s}) {
@@ -328,7 +328,7 @@ private slots:
         QCoro::waitFor(m_state->loadWaConversations());
         const auto shadow = findConv(m_state->waChats(), [](const Conv &c) { return c.waShadow; });
         QVERIFY(shadow);
-        QVERIFY(!m_state->isWa());
+        QVERIFY(!m_state->navigation()->isWa());
         QCOMPARE(m_state->conversation(shadow->id), shadow);
         Q_EMIT m_state->lan()->messageReceived(lanText(777, u"Pat"_s, u"psst"_s));
         const auto lan = m_state->conversation(-777);
@@ -415,7 +415,7 @@ private slots:
         const Conv bob = conversationWith(u"bob"_s);
         QCoro::waitFor(m_state->select(bob.id));
         QCOMPARE(QCoro::waitFor(m_state->deleteChat(bob)), std::nullopt);
-        QVERIFY(!m_state->selectedId());
+        QVERIFY(!m_state->navigation()->selectedId());
         QVERIFY(!findConv(m_state->chats(), [&](const Conv &c) { return c.id == bob.id; }));
 
         QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=delete"_s}, {u"drop"_s, true}, {u"times"_s, 3}}));

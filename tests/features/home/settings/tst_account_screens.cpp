@@ -88,7 +88,7 @@ class AccountScreensTest : public ScreenTest
     {
         return h.start({.width = width, .user = u"alice"_s, .service = &m_service})
                // The first start of a process builds every screen: seconds on a loaded machine.
-               && QTest::qWaitFor([&] { return h.state()->stage() == AppState::AuthStage::LoggedIn && shown(h, u"home.rail.settings"_s); },
+               && QTest::qWaitFor([&] { return h.state()->sessionState()->stage() == AppState::AuthStage::LoggedIn && shown(h, u"home.rail.settings"_s); },
                                   30000);
     }
 
@@ -99,8 +99,8 @@ private slots:
         ScreenHarness h;
         QVERIFY(startHome(h));
         QVERIFY(openPage(h, u"settings.editProfile"_s, u"editProfile"_s));
-        QCOMPARE(text(h, u"editProfile.name.input"_s), h.state()->me()->displayName);
-        QCOMPARE(text(h, u"editProfile.username.input"_s), h.state()->me()->username.value_or(QString()));
+        QCOMPARE(text(h, u"editProfile.name.input"_s), h.state()->sessionState()->me()->displayName);
+        QCOMPARE(text(h, u"editProfile.username.input"_s), h.state()->sessionState()->me()->username.value_or(QString()));
         QCOMPARE(text(h, u"editProfile.title"_s), u"Edit profile"_s);
         QVERIFY(h.screenshot(u"settings.editProfile"_s));
         h.resize(ScreenHarness::narrowWidth);
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(body.value(u"username"_s).toString(), u"alicec"_s);
         QCOMPARE(body.value(u"status_message"_s).toString(), u"Out hiking"_s);
         QTRY_COMPARE(text(h, u"snack.text"_s), u"Profile updated"_s);
-        QTRY_COMPARE(h.state()->me()->displayName, u"Alice Cooper"_s);
+        QTRY_COMPARE(h.state()->sessionState()->me()->displayName, u"Alice Cooper"_s);
         QTRY_COMPARE(text(h, u"settings.profile.name"_s), u"Alice Cooper"_s);
 
         // Opened again, the about text comes from the profile.
@@ -162,7 +162,7 @@ private slots:
         QVERIFY(!shown(h, u"editProfile.uploading"_s));
         QVERIFY(shown(h, u"editProfile"_s));
 
-        const QString before = h.state()->me()->avatar.value_or(QString());
+        const QString before = h.state()->sessionState()->me()->avatar.value_or(QString());
         m_service.control(u"delay"_s, {{u"path"_s, u"users.php?action=upload_avatar"_s}, {u"ms"_s, 1500}});
         QVERIFY(h.click(u"editProfile.photo"_s));
         QTRY_VERIFY(dialog->property("visible").toBool());
@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(file.value(u"field"_s).toString(), u"avatar"_s);
         QCOMPARE(file.value(u"filename"_s).toString(), u"me.png"_s);
         QCOMPARE(file.value(u"size"_s).toInteger(), size);
-        QTRY_VERIFY(h.state()->me()->avatar.value_or(QString()) != before);
+        QTRY_VERIFY(h.state()->sessionState()->me()->avatar.value_or(QString()) != before);
         QVERIFY(!dialog->property("visible").toBool());
         // The new photo on the page.
         QQuickItem *photo = h.find(u"editProfile.photo"_s);
@@ -325,10 +325,10 @@ private slots:
         QVERIFY(!text(h, u"starred.row.1.sender"_s).isEmpty());
         QVERIFY(h.screenshot(u"settings.starred"_s));
         QVERIFY(h.click(u"starred.row.1"_s));
-        QTRY_COMPARE(h.state()->selectedIdOrZero(), convId);
+        QTRY_COMPARE(h.state()->navigation()->selectedIdOrZero(), convId);
         QTRY_COMPARE(h.find(u"home.pages"_s)->property("depth").toInt(), 1);
         QTRY_VERIFY(!h.find(u"starred"_s, true));
-        QCOMPARE(h.state()->tab(), u"chats"_s);
+        QCOMPARE(h.state()->navigation()->tab(), Navigation::Tab::Chats);
     }
 
     // Unblock is offered once while its request runs; afterwards the person is gone from the list.

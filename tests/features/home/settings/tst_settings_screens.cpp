@@ -113,8 +113,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_h.start({.user = u"alice"_s, .root = false}));
-        QTRY_COMPARE(m_h.state()->stage(), AppState::AuthStage::LoggedIn);
-        m_h.state()->setPageHost(&m_pages);
+        QTRY_COMPARE(m_h.state()->sessionState()->stage(), AppState::AuthStage::LoggedIn);
+        m_h.state()->navigation()->setPageHost(&m_pages);
     }
 
     void panelRows()
@@ -214,7 +214,7 @@ private slots:
         // A state of its own without a stored user: the card still shows, and still opens the profile page.
         RecordingPageHost pages;
         AppState bare;
-        bare.setPageHost(&pages);
+        bare.navigation()->setPageHost(&pages);
         QVERIFY(m_h.showInline(panelQml, {{u"appState"_s, QVariant::fromValue(&bare)}}));
         QCOMPARE(text(u"settings.profile.name"_s), QString());
         QVERIFY(!shown(u"settings.profile.handle"_s));
@@ -318,7 +318,7 @@ private slots:
         QVERIFY(m_h.click(u"alert.action0"_s));
         QTRY_VERIFY(!m_h.find(u"alert.box"_s, true));
         QTest::qWait(200);
-        QCOMPARE(m_h.state()->stage(), AppState::AuthStage::LoggedIn);
+        QCOMPARE(m_h.state()->sessionState()->stage(), AppState::AuthStage::LoggedIn);
 
         // The rows under the alert do not take taps while it is open.
         reveal(u"settings.logout"_s);
@@ -331,7 +331,7 @@ private slots:
 
         // Only the explicit yes signs out.
         QVERIFY(m_h.click(u"alert.action1"_s));
-        QTRY_COMPARE(m_h.state()->stage(), AppState::AuthStage::LoggedOut);
+        QTRY_COMPARE(m_h.state()->sessionState()->stage(), AppState::AuthStage::LoggedOut);
         QTRY_VERIFY(!m_h.find(u"alert.box"_s, true));
     }
 
