@@ -37,6 +37,7 @@
 #include "support/fake_secure_storage.h"
 #include "support/fake_url_launcher.h"
 #include "support/fake_window_control.h"
+#include "support/state_wait.h"
 
 #include <QImage>
 #include <QObject>

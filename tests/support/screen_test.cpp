@@ -97,7 +97,7 @@ bool ScreenTest::rowAction(ScreenHarness &h, qint64 id, const QString &action)
                 QQuickItem *a = h.find(row + u".actions"_s);
                 return a && a->opacity() > 0.99;
             }, 1000);
-        })) {
+        }, stateWaitMs)) {
         QQuickItem *a = h.find(row + u".actions"_s);
         qWarning() << "actions of" << row << (a ? a->opacity() : -1) << (a ? a->isVisible() : false)
                    << h.findAll(row).size();

@@ -5,6 +5,7 @@
 #include "plugin_registry.h"
 #include "support/fake_secure_storage.h"
 #include "support/fake_url_launcher.h"
+#include "support/state_wait.h"
 
 #include <QTcpServer>
 #include <QTemporaryDir>

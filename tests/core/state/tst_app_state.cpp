@@ -88,7 +88,7 @@ class AppStateTest : public QObject
     {
         m_server->enqueue(json(200, start));
         m_state->sessionState()->startBrowserLogin();
-        return QTest::qWaitFor([&] { return m_state->sessionState()->stage() == Stage::WaitingBrowser; });
+        return QTest::qWaitFor([&] { return m_state->sessionState()->stage() == Stage::WaitingBrowser; }, stateWaitMs);
     }
 
     // Redeems a link code so that codePoll has a request to poll.

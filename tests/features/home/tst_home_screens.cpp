@@ -117,7 +117,7 @@ class HomeScreensTest : public ScreenTest
     // The open menu, sprung open and settled.
     static QQuickItem *openCard(ScreenHarness &h)
     {
-        if (!QTest::qWaitFor([&] { QQuickItem *c = h.find(u"glassMenu.card"_s, true); return c && c->scale() == 1.0; }))
+        if (!QTest::qWaitFor([&] { QQuickItem *c = h.find(u"glassMenu.card"_s, true); return c && c->scale() == 1.0; }, stateWaitMs))
             return nullptr;
         return h.find(u"glassMenu.card"_s, true);
     }
@@ -135,7 +135,7 @@ class HomeScreensTest : public ScreenTest
             // no move at all.
             QTest::mouseMove(h.window(), at + QPoint(0, 20));
             QTest::mouseMove(h.window(), at);
-            if (!QTest::qWaitFor([&] { return HoveredRow::instance()->convId() == convId; }))
+            if (!QTest::qWaitFor([&] { return HoveredRow::instance()->convId() == convId; }, stateWaitMs))
                 return std::nullopt;
             QTest::mouseClick(h.window(), Qt::RightButton, {}, at);
             return QRectF(at, QSizeF(0, 0));
@@ -169,7 +169,7 @@ class HomeScreensTest : public ScreenTest
     {
         if (!h.start({.width = width, .user = u"alice"_s, .service = &m_service}))
             return false;
-        return QTest::qWaitFor([&] { return rows(h) > 0 && !h.find(u"app.home"_s)->property("switching").toBool(); });
+        return QTest::qWaitFor([&] { return rows(h) > 0 && !h.find(u"app.home"_s)->property("switching").toBool(); }, stateWaitMs);
     }
 
 private slots:

@@ -53,16 +53,16 @@ class PeopleScreensTest : public ScreenTest
     }
     bool openNewChat(ScreenHarness &h)
     {
-        if (!QTest::qWaitFor([&] { return shown(h, u"contacts.findPeople"_s); }))
+        if (!QTest::qWaitFor([&] { return shown(h, u"contacts.findPeople"_s); }, stateWaitMs))
             return false;
         if (!h.click(u"contacts.findPeople"_s))
             return false;
-        return QTest::qWaitFor([&] { return shown(h, u"newChat.search"_s); }) && settled(h);
+        return QTest::qWaitFor([&] { return shown(h, u"newChat.search"_s); }, stateWaitMs) && settled(h);
     }
     // Pages and dialogs slide and fade in: a click lands where the item ends up.
     static bool settled(ScreenHarness &h)
     {
-        const bool idle = QTest::qWaitFor([&] { return !h.find(u"home.pages"_s)->property("busy").toBool(); });
+        const bool idle = QTest::qWaitFor([&] { return !h.find(u"home.pages"_s)->property("busy").toBool(); }, stateWaitMs);
         QTest::qWait(300);
         return idle;
     }
@@ -80,7 +80,7 @@ class PeopleScreensTest : public ScreenTest
     }
     static bool waitShown(ScreenHarness &h, const QString &name)
     {
-        if (!QTest::qWaitFor([&] { return shown(h, name); }))
+        if (!QTest::qWaitFor([&] { return shown(h, name); }, stateWaitMs))
             return false;
         QTest::qWait(300);
         return true;
@@ -261,7 +261,7 @@ private slots:
             picker->setProperty("selectedFile", QUrl::fromLocalFile(file));
             if (!h.click(u"scanSheet.file"_s))
                 return false;
-            if (!QTest::qWaitFor([&] { return picker->property("visible").toBool(); }))
+            if (!QTest::qWaitFor([&] { return picker->property("visible").toBool(); }, stateWaitMs))
                 return false;
             QTest::qWait(300);
             return QMetaObject::invokeMethod(picker, "accept");

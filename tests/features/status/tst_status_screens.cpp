@@ -28,13 +28,13 @@ class StatusScreensTest : public ScreenTest
     {
         if (!h.start({.width = width, .user = user, .service = &m_service}))
             return false;
-        if (!QTest::qWaitFor([&] { return h.find(u"home.rail.status"_s, true) != nullptr; }))
+        if (!QTest::qWaitFor([&] { return h.find(u"home.rail.status"_s, true) != nullptr; }, stateWaitMs))
             return false;
         // Past the switch to the home screen, so that the tap lands.
         QTest::qWait(500);
         if (!h.click(u"home.rail.status"_s))
             return false;
-        return QTest::qWaitFor([&] { return h.find(u"status.own"_s, true) && !h.state()->statuses()->statusLoading(); });
+        return QTest::qWaitFor([&] { return h.find(u"status.own"_s, true) && !h.state()->statuses()->statusLoading(); }, stateWaitMs);
     }
     // The page stack takes no taps while a page comes in or goes.
     static bool settled(ScreenHarness &h)
@@ -42,23 +42,23 @@ class StatusScreensTest : public ScreenTest
         return QTest::qWaitFor([&] {
             QQuickItem *pages = h.find(u"home.pages"_s);
             return pages && !pages->property("busy").toBool();
-        });
+        }, stateWaitMs);
     }
     // Taps `opener`, then waits for the composer to be in place with its field focused.
     static bool openComposer(ScreenHarness &h, const QString &opener)
     {
-        if (!settled(h) || !h.click(opener) || !QTest::qWaitFor([&] { return h.find(u"statusComposer"_s, true) != nullptr; }))
+        if (!settled(h) || !h.click(opener) || !QTest::qWaitFor([&] { return h.find(u"statusComposer"_s, true) != nullptr; }, stateWaitMs))
             return false;
         if (!settled(h))
             return false;
         return QTest::qWaitFor([&] {
             QQuickItem *field = h.find(u"statusComposer.text"_s, true);
             return field && field->hasActiveFocus();
-        });
+        }, stateWaitMs);
     }
     static bool openViewer(ScreenHarness &h, const QString &opener)
     {
-        if (!settled(h) || !h.click(opener) || !QTest::qWaitFor([&] { return h.find(u"statusViewer"_s, true) != nullptr; }))
+        if (!settled(h) || !h.click(opener) || !QTest::qWaitFor([&] { return h.find(u"statusViewer"_s, true) != nullptr; }, stateWaitMs))
             return false;
         return settled(h);
     }

@@ -2,6 +2,7 @@
 #include "core/api/api_client.h"
 #include "core/realtime/sse_stream.h"
 #include "stream_server.h"
+#include "support/state_wait.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -58,7 +59,7 @@ class SseStreamTest : public QObject
         if (!m_server->waitForCount(1))
             return false;
         m_server->sendHead(0);
-        return QTest::qWaitFor([&] { return m_opened == 1; });
+        return QTest::qWaitFor([&] { return m_opened == 1; }, stateWaitMs);
     }
 
     QStringList types() const

@@ -67,7 +67,7 @@ public:
         return QTest::qWaitFor([&] {
             return state->sessionState()->stage() == AppState::AuthStage::LoggedIn && !state->chats().isEmpty() && !state->convLoading()
                     && !state->prefetching();
-        });
+        }, stateWaitMs);
     }
 
     int myId() const { return me.value(QStringLiteral("id")).toInt(); }

@@ -31,13 +31,13 @@ class AccountScreensTest : public ScreenTest
     {
         if (!h.click(u"home.rail.settings"_s))
             return false;
-        if (!QTest::qWaitFor([&] { return shown(h, row); }))
+        if (!QTest::qWaitFor([&] { return shown(h, row); }, stateWaitMs))
             return false;
         QTest::qWait(250); // the panel's fade
         if (!h.click(row))
             return false;
         // The page shown and its entry over: the stack takes no input while it moves.
-        return QTest::qWaitFor([&] { return shown(h, page) && !h.find(u"home.pages"_s)->property("busy").toBool(); });
+        return QTest::qWaitFor([&] { return shown(h, page) && !h.find(u"home.pages"_s)->property("busy").toBool(); }, stateWaitMs);
     }
     // A shown button of the window by its text (the file dialog's buttons have no names).
     static QQuickItem *button(ScreenHarness &h, const QString &label)
