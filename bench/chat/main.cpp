@@ -1,10 +1,12 @@
-// The chat pane over a conversation of 10,000 messages (the message model seeded directly): the time from making
-// the pane to its first frame on screen, 20 times (`p99:`; the first open and the median apart: `first:`, `p50:`),
-// then scrolling the list towards the oldest message one step per frame, the time of each frame (`frame-p99:`).
-// The same against a bare list of plain texts over the same model in the same run give the ratios.
-// As on the home screen, the pane's warm-up runs first in an empty slot of the window, and the first open waits
-// for it (at most 10 s); a `#` line says whether it had finished. `--no-warmup` opens without it, as before there
-// was one. Needs a display (scripts/bench chat).
+// The chat pane over a conversation of 100, 1,000 and 10,000 messages (the message model seeded directly): the
+// time from making the pane to its first frame on screen. At each size the first open after the model was filled
+// is kept apart (`first-open`; at the first size it also pays for loading the pane's types), then the median and
+// 99th percentile of the later opens; the same for a bare list of plain texts over the same model in the same run,
+// one line per size. At the largest size the list is then scrolled towards the oldest message one step per frame,
+// the time of each frame (`frame-p99:`). As on the home screen, the pane's warm-up runs first in an empty slot of
+// the window, and the first open waits for it (at most 10 s); a `#` line says whether it had finished.
+// Options: `--messages N` (one size only), `--opens N` (later opens per size, default 50), `--no-warmup`.
+// Needs a display (scripts/bench chat).
 
 #include "../frame_timing.h"
 #include "app/create_root.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -30,11 +33,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int messageCount = 10000;
-constexpr int opens = 20;
 constexpr int scrollFrames = 400;
 
-QList<Msg> conversation()
+QList<Msg> conversation(int messageCount)
 {
     QRandomGenerator rng(7);
     const char *const words[] = {"hello", "see", "you", "tomorrow", "at", "the", "station", "ok", "thanks",
@@ -78,13 +79,14 @@ using bench::percentile;
 
 struct Figures
 {
-    double firstOpen = 0; // the first open in the process pays for loading the pane's types
+    double firstOpen = 0;
     double openP50 = 0;
     double openP99 = 0;
     double frameP99 = 0;
 };
 
-Figures run(QQmlEngine &engine, QQuickWindow &window, AppState &state, MessageListModel &model, const QByteArray &qml)
+Figures run(QQmlEngine &engine, QQuickWindow &window, AppState &state, MessageListModel &model, const QByteArray &qml,
+            int opens, bool scroll)
 {
     QQmlComponent component(&engine);
     component.setData(qml, QUrl(u"qrc:/bench/chat.qml"_s));
@@ -94,7 +96,7 @@ Figures run(QQmlEngine &engine, QQuickWindow &window, AppState &state, MessageLi
     }
     std::vector<double> openTimes;
     QQuickItem *pane = nullptr;
-    for (int i = 0; i < opens; ++i) {
+    for (int i = 0; i <= opens; ++i) {
         nextFrame(window);
         QElapsedTimer timer;
         timer.start();
@@ -109,7 +111,7 @@ Figures run(QQmlEngine &engine, QQuickWindow &window, AppState &state, MessageLi
         pane->setSize(window.size());
         nextFrame(window);
         openTimes.push_back(timer.nsecsElapsed() / 1e6);
-        if (i + 1 < opens) {
+        if (i < opens) {
             delete pane;
             pane = nullptr;
         }
@@ -117,12 +119,14 @@ Figures run(QQmlEngine &engine, QQuickWindow &window, AppState &state, MessageLi
 
     auto *list = pane->findChild<QQuickItem *>(u"chat.list"_s);
     std::vector<double> frames;
-    for (int i = 0; i < scrollFrames && list; ++i) {
+    for (int i = 0; scroll && i < scrollFrames && list; ++i) {
         list->setProperty("contentY", list->property("contentY").toReal() - 45);
         frames.push_back(nextFrame(window));
     }
     delete pane;
-    return {openTimes.front(), percentile(openTimes, 0.5), percentile(openTimes, 0.99), percentile(frames, 0.99)};
+    const double first = openTimes.front();
+    openTimes.erase(openTimes.begin());
+    return {first, percentile(openTimes, 0.5), percentile(openTimes, 0.99), percentile(frames, 0.99)};
 }
 
 // The home screen's pane slot with its warm-up, left to run as at idle; prints what it came to.
@@ -175,7 +179,17 @@ Item {
 
 int main(int argc, char **argv)
 {
-    const bool withWarmup = !(argc > 1 && std::strcmp(argv[1], "--no-warmup") == 0);
+    bool withWarmup = true;
+    int opens = 50;
+    QList<int> sizes{100, 1000, 10000};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-warmup") == 0)
+            withWarmup = false;
+        else if (std::strcmp(argv[i], "--messages") == 0 && i + 1 < argc)
+            sizes = {std::max(1, std::atoi(argv[++i]))};
+        else if (std::strcmp(argv[i], "--opens") == 0 && i + 1 < argc)
+            opens = std::max(1, std::atoi(argv[++i]));
+    }
     QGuiApplication app(argc, argv);
     QQmlEngine engine;
     prepareEngine(&engine);
@@ -186,8 +200,6 @@ int main(int argc, char **argv)
 
     AppState state;
     MessageListModel model;
-    QList<Msg> messages = conversation();
-    model.show(messages);
 
     if (withWarmup)
         warmUp(engine, window, state);
@@ -217,13 +229,26 @@ Item {
 }
 )";
 
-    const Figures pane = run(engine, window, state, model, paneQml);
-    const Figures bare = run(engine, window, state, model, bareQml);
-    std::printf("first: %.1f ms\np50: %.1f ms\n", pane.firstOpen, pane.openP50);
-    std::printf("p99: %.1f ms\nframe-p99: %.1f ms\n", pane.openP99, pane.frameP99);
-    std::printf("bare-first: %.1f ms\nbare-p50: %.1f ms\n", bare.firstOpen, bare.openP50);
-    std::printf("bare-p99: %.1f ms\nbare-frame-p99: %.1f ms\n", bare.openP99, bare.frameP99);
-    std::printf("ratio-p50: %.2f\n", pane.openP50 / bare.openP50);
-    std::printf("ratio: %.2f\nframe-ratio: %.2f\n", pane.openP99 / bare.openP99, pane.frameP99 / bare.frameP99);
+    std::printf("# %d later opens per size; the first open of the first size also loads the pane's types\n", opens);
+    Figures pane;
+    Figures bare;
+    for (int i = 0; i < sizes.size(); ++i) {
+        const bool last = i + 1 == sizes.size();
+        model.show(conversation(sizes.at(i)));
+        pane = run(engine, window, state, model, paneQml, opens, last);
+        bare = run(engine, window, state, model, bareQml, opens, last);
+        std::printf("messages-%d: first-open %.1f ms, p50 %.1f ms, p99 %.1f ms; bare list: first-open %.1f ms, "
+                    "p50 %.1f ms, p99 %.1f ms; ratio p50 %.2f, p99 %.2f\n",
+                    sizes.at(i), pane.firstOpen, pane.openP50, pane.openP99, bare.firstOpen, bare.openP50,
+                    bare.openP99, pane.openP50 / bare.openP50, pane.openP99 / bare.openP99);
+        std::fflush(stdout);
+    }
+    // The largest size on its own lines, as before.
+    std::printf("first-open: %.1f ms\np50: %.1f ms\np99: %.1f ms\n", pane.firstOpen, pane.openP50, pane.openP99);
+    std::printf("bare-first-open: %.1f ms\nbare-p50: %.1f ms\nbare-p99: %.1f ms\n", bare.firstOpen, bare.openP50,
+                bare.openP99);
+    std::printf("ratio-p50: %.2f\nratio-p99: %.2f\n", pane.openP50 / bare.openP50, pane.openP99 / bare.openP99);
+    std::printf("frame-p99: %.1f ms\nbare-frame-p99: %.1f ms\nframe-ratio: %.2f\n", pane.frameP99, bare.frameP99,
+                pane.frameP99 / bare.frameP99);
     return 0;
 }

@@ -1,9 +1,11 @@
 // The conversation store under load: 2,000 conversations through the list load, the conversations view and
-// the list model; then opening (select, load from the service, fill the message model) a 10,000-message
-// conversation, each time after another conversation was open: once on its own, then 50 times; a silent reload
-// whose reply is the list already shown, 30 times. Prints the list load, the first open, the median and 99th
-// percentile of the 50 opens, the median of the reloads and the peak RSS. The scripted service runs on a thread
-// of its own, so that the times are the client's.
+// the list model; then opening (select, load from the service, fill the message model) a conversation of 100,
+// 1,000 and 10,000 messages, each time after another conversation was open: at each size once on its own (the
+// first open, which also grows the heap), then 50 times; a silent reload whose reply is the list already shown,
+// 30 times. Prints the list load, one line per size with its first open and the median and 99th percentile of the
+// later opens, the largest size's figures on their own lines, the median of the reloads and the peak RSS. The
+// scripted service runs on a thread of its own, so that the times are the client's.
+// Options: `--messages N` (one size only), `--opens N` (later opens per size, default 50).
 
 #include "config/environment_config.h"
 #include "core/state/app_state.h"
@@ -21,6 +23,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 using Reply = ScriptedHttpServer::Reply;
@@ -28,8 +32,6 @@ using Reply = ScriptedHttpServer::Reply;
 namespace {
 
 constexpr int conversationCount = 2000;
-constexpr int messageCount = 10000;
-constexpr int runs = 50;
 constexpr int reloads = 30;
 constexpr int bigId = 1;   // the 10,000-message conversation
 constexpr int smallId = 2; // opened in between
@@ -123,6 +125,14 @@ long peakRssMb()
 
 int main(int argc, char **argv)
 {
+    int runs = 50;
+    QList<int> sizes{100, 1000, 10000};
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--messages") == 0)
+            sizes = {std::max(1, std::atoi(argv[++i]))};
+        else if (std::strcmp(argv[i], "--opens") == 0)
+            runs = std::max(1, std::atoi(argv[++i]));
+    }
     QCoreApplication app(argc, argv);
     QTemporaryDir support;
     QRandomGenerator rng(42);
@@ -140,15 +150,23 @@ int main(int argc, char **argv)
         server = new ScriptedHttpServer;
         listening = server->listen();
     });
+    // Every way out stops the service's thread first.
+    const auto finish = [&](int code) {
+        onServer([&] { delete server; });
+        serverThread.quit();
+        serverThread.wait();
+        if (code)
+            std::fprintf(stderr, "store: stopped with %d\n", code);
+        return code;
+    };
     if (!listening)
-        return 1;
+        return finish(1);
     EnvironmentConfig::Settings settings;
     settings.serviceHost = u"service.invalid"_s;
     settings.serviceUrlOverride = server->origin();
     settings.supportDirOverride = support.path();
     EnvironmentConfig::setForTests(settings);
 
-    const QByteArray big = messagesReply(rng, bigId, messageCount);
     const QByteArray small = messagesReply(rng, smallId, 30);
     // The prefetch after the list load asks for the top conversations' messages.
     const QByteArray conversations = conversationsReply(rng);
@@ -167,28 +185,36 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     const double listMs = double(clock.nsecsElapsed()) / 1e6;
     if (state.conversationModel()->rowCount() != conversationCount)
-        return 2;
+        return finish(2);
     // The prefetch would take the replies scripted below.
     while (state.prefetching() && clock.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
-    // The first open also grows the heap and warms every code path; it is shown on its own.
+    std::printf("list_load: %.1f ms\n", listMs);
+    // At each size the first open also grows the heap and warms every code path; it is shown on its own.
+    double firstMs = 0;
     QList<double> openMs;
-    for (int run = 0; run <= runs; ++run) {
-        onServer([&] { server->enqueue(at("/api/messages.php", small)); });
-        QCoro::waitFor(state.select(smallId));
-        onServer([&] { server->enqueue(at("/api/messages.php", big)); });
-        clock.restart();
-        QCoro::waitFor(state.select(bigId));
-        // The models follow within the same turn of the event loop.
-        while (state.messageModel()->rowCount() != messageCount && clock.elapsed() < 10000)
-            QCoreApplication::processEvents();
-        openMs.append(double(clock.nsecsElapsed()) / 1e6);
-        if (state.messageModel()->rowCount() != messageCount)
-            return 3;
+    for (const int messageCount : sizes) {
+        const QByteArray big = messagesReply(rng, bigId, messageCount);
+        openMs.clear();
+        for (int run = 0; run <= runs; ++run) {
+            onServer([&] { server->enqueue(at("/api/messages.php", small)); });
+            QCoro::waitFor(state.select(smallId));
+            onServer([&] { server->enqueue(at("/api/messages.php", big)); });
+            clock.restart();
+            QCoro::waitFor(state.select(bigId));
+            // The models follow within the same turn of the event loop.
+            while (state.messageModel()->rowCount() != messageCount && clock.elapsed() < 10000)
+                QCoreApplication::processEvents();
+            openMs.append(double(clock.nsecsElapsed()) / 1e6);
+            if (state.messageModel()->rowCount() != messageCount)
+                return finish(3);
+        }
+        firstMs = openMs.takeFirst();
+        std::printf("messages-%d: first-open %.1f ms, p50 %.1f ms, p99 %.1f ms\n", messageCount, firstMs,
+                    percentile(openMs, 0.50), percentile(openMs, 0.99));
+        std::fflush(stdout);
     }
-    const double firstMs = openMs.takeFirst();
-
     // The periodic refresh when nothing changed on the service: the same list again.
     QList<double> reloadMs;
     for (int run = 0; run <= reloads; ++run) {
@@ -198,19 +224,15 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(); // what the notifications would have scheduled
         reloadMs.append(double(clock.nsecsElapsed()) / 1e6);
         if (state.conversationModel()->rowCount() != conversationCount)
-            return 4;
+            return finish(4);
     }
     reloadMs.removeFirst();
 
-    std::printf("list_load: %.1f ms\n", listMs);
-    std::printf("first_open: %.1f ms\n", firstMs);
+    std::printf("first-open: %.1f ms\n", firstMs);
     std::printf("p50: %.1f ms\n", percentile(openMs, 0.50));
     std::printf("p99: %.1f ms\n", percentile(openMs, 0.99));
     std::printf("reload-p50: %.2f ms\n", percentile(reloadMs, 0.50));
     std::printf("rss: %ld MB\n", peakRssMb());
     state.dispose();
-    onServer([&] { delete server; });
-    serverThread.quit();
-    serverThread.wait();
-    return 0;
+    return finish(0);
 }

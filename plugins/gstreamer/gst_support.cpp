@@ -1,5 +1,7 @@
 #include "gst_support.h"
 
+#include <QDebug>
+
 #include <mutex>
 
 namespace KvGst {
@@ -35,6 +37,16 @@ QStringList missingElements(const QStringList &names)
             gst_object_unref(factory);
     }
     return missing;
+}
+
+const QString &Availability::reason() const
+{
+    std::call_once(m_once, [this] {
+        m_reason = unavailableText(m_what, m_elements());
+        if (!m_reason.isEmpty())
+            qDebug().noquote() << m_tag << m_reason;
+    });
+    return m_reason;
 }
 
 QString unavailableText(const QString &what, const QStringList &names)

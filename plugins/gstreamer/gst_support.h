@@ -20,6 +20,29 @@ QStringList missingElements(const QStringList &names);
 // The reason a component cannot work: "<what> unavailable: missing media elements: a, b", or "" when all exist.
 QString unavailableText(const QString &what, const QStringList &names);
 
+// Whether a component's media elements are installed, checked once at its first use rather than at start-up:
+// starting GStreamer scans its registry, which on a first run takes a good part of a second, and the first frame
+// would wait for it. A missing element then shows as the component being unavailable, logged once under `tag`.
+class Availability
+{
+public:
+    Availability(QString what, QStringList (*elements)(), const char *tag)
+        : m_what(std::move(what))
+        , m_elements(elements)
+        , m_tag(tag)
+    {
+    }
+    // "" when everything is there, else `unavailableText` of the missing elements.
+    const QString &reason() const;
+
+private:
+    QString m_what;
+    QStringList (*m_elements)();
+    const char *m_tag;
+    mutable std::once_flag m_once;
+    mutable QString m_reason;
+};
+
 // A bin built from an element description, with ghost pads for its unlinked pads; null with `error` set.
 GstElement *binFromDescription(const QString &description, QString *error);
 // The text of a GLib error, freeing it.

@@ -1,10 +1,14 @@
 #include "decorative_art.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
+#include <QSGImageNode>
 #include <QSGMaterial>
+#include <QSGTextureMaterial>
 
 #include <algorithm>
 #include <cstring>
@@ -193,11 +197,119 @@ QSGNode *AuroraGlows::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 }
 
 DoodleWallpaper::DoodleWallpaper(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
-    setAntialiasing(true);
-    setOpaquePainting(true);
-    setFillColor(QColor(0xFB, 0xF3, 0xF2));
+    setFlag(ItemHasContents);
+}
+
+void DoodleWallpaper::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+QImage DoodleWallpaper::picture(QSize pixels, qreal ratio)
+{
+    static QMutex lock;
+    static QImage shared;
+    const QMutexLocker locked(&lock);
+    if (shared.isNull() || shared.devicePixelRatio() != ratio || shared.width() < pixels.width()
+        || shared.height() < pixels.height()) {
+        const QSize grown = shared.isNull() || shared.devicePixelRatio() != ratio ? pixels
+                                                                                   : pixels.expandedTo(shared.size());
+        QImage image(grown, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        QPainter painter(&image);
+        paint(&painter, QSizeF(grown) / ratio);
+        painter.end();
+        shared = image;
+    }
+    return shared;
+}
+
+namespace {
+
+// One texture of the shared picture per window, held by every pane's node that shows it, so that a pane closing
+// never takes it from another.
+struct WindowWallpaper
+{
+    std::shared_ptr<QSGTexture> texture;
+    QSize pixels;
+    qreal ratio = 0;
+};
+
+QMutex wallpapersLock;
+QHash<QQuickWindow *, WindowWallpaper> wallpapers;
+
+std::shared_ptr<QSGTexture> wallpaperTexture(QQuickWindow *window, QSize pixels, qreal ratio)
+{
+    const QMutexLocker locked(&wallpapersLock);
+    auto found = wallpapers.find(window);
+    if (found == wallpapers.end()) {
+        QObject::connect(window, &QQuickWindow::sceneGraphInvalidated, window, [window] {
+            const QMutexLocker locked(&wallpapersLock);
+            wallpapers.remove(window);
+        }, Qt::DirectConnection);
+        found = wallpapers.insert(window, {});
+    }
+    WindowWallpaper &entry = *found;
+    if (!entry.texture || entry.ratio != ratio || entry.pixels.width() < pixels.width()
+        || entry.pixels.height() < pixels.height()) {
+        const QImage image = DoodleWallpaper::picture(pixels, ratio);
+        entry.texture.reset(window->createTextureFromImage(image));
+        entry.pixels = image.size();
+        entry.ratio = ratio;
+    }
+    return entry.texture;
+}
+
+// The node of one pane: a corner of the window's texture, which it holds while it shows it.
+class WallpaperNode : public QSGNode
+{
+public:
+    explicit WallpaperNode(QSGImageNode *image)
+        : m_image(image)
+    {
+        m_image->setOwnsTexture(false);
+        m_image->setFiltering(QSGTexture::Linear);
+        appendChildNode(m_image);
+    }
+    ~WallpaperNode() override
+    {
+        // The picture goes before the texture it draws.
+        removeChildNode(m_image);
+        delete m_image;
+    }
+    void show(std::shared_ptr<QSGTexture> texture, const QRectF &rect, const QRectF &source)
+    {
+        m_texture = std::move(texture);
+        m_image->setTexture(m_texture.get());
+        m_image->setRect(rect);
+        m_image->setSourceRect(source);
+    }
+
+private:
+    QSGImageNode *m_image;
+    std::shared_ptr<QSGTexture> m_texture;
+};
+
+} // namespace
+
+QSGNode *DoodleWallpaper::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<WallpaperNode *>(old);
+    if (width() <= 0 || height() <= 0 || !window()) {
+        delete node;
+        return nullptr;
+    }
+    if (!node)
+        node = new WallpaperNode(window()->createImageNode());
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    node->show(wallpaperTexture(window(), pixels, ratio), boundingRect(),
+               QRectF(0, 0, width() * ratio, height() * ratio));
+    return node;
 }
 
 std::vector<DoodleWallpaper::Doodle> DoodleWallpaper::layout(QSizeF area)
@@ -220,8 +332,9 @@ std::vector<DoodleWallpaper::Doodle> DoodleWallpaper::layout(QSizeF area)
     return doodles;
 }
 
-void DoodleWallpaper::paint(QPainter *painter)
+void DoodleWallpaper::paint(QPainter *painter, QSizeF area)
 {
+    painter->fillRect(QRectF(QPointF(0, 0), area), QColor(0xFB, 0xF3, 0xF2));
     painter->setRenderHint(QPainter::Antialiasing);
     QColor ink(0xE8, 0x12, 0x35);
     ink.setAlphaF(0.055);
@@ -231,7 +344,7 @@ void DoodleWallpaper::paint(QPainter *painter)
     heart.cubicTo(-16, -4, -8, -16, 0, -6);
     heart.cubicTo(8, -16, 16, -4, 0, 8);
 
-    for (const Doodle &d : layout(size())) {
+    for (const Doodle &d : layout(area)) {
         painter->save();
         painter->translate(d.at);
         painter->rotate(d.degrees);

@@ -50,8 +50,11 @@ private:
     QRectF m_covered;
 };
 
-// The chat pane's still background: faint line doodles on a warm fill, drawn once per size.
-class DoodleWallpaper : public QQuickPaintedItem
+// The chat pane's still background: faint line doodles on a warm fill. A doodle's place and shape depend on its
+// position only, so the wallpaper of any area is the top-left corner of a larger one: it is painted once per
+// process into one picture grown to the largest area asked for, and each window keeps one texture of it that
+// every pane shows a corner of (a pane opened used to paint and upload its own).
+class DoodleWallpaper : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -67,5 +70,12 @@ public:
     explicit DoodleWallpaper(QQuickItem *parent = nullptr);
     // Every doodle for an area; the grid runs 86 px beyond the right and bottom edges.
     static std::vector<Doodle> layout(QSizeF area);
-    void paint(QPainter *painter) override;
+    // The shared picture at a pixel ratio, at least `pixels` large (its top-left corner is the wallpaper of that
+    // many device pixels).
+    static QImage picture(QSize pixels, qreal ratio);
+    static void paint(QPainter *painter, QSizeF area);
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 };

@@ -54,7 +54,8 @@ bool ScreenTest::chatShown(ScreenHarness &h, int convId)
     return QTest::qWaitFor([&] {
         QQuickItem *list = h.find(u"chat.list"_s, true);
         QQuickItem *pane = h.find(u"chat"_s, true);
-        return list && pane && list->property("count").toInt() > 0 && h.state()->navigation()->selectedIdOrZero() == convId
+        return list && pane && list->property("count").toInt() > 0
+            && h.state()->navigation()->selectedIdOrZero() == convId
             && pane->property("controller").value<QObject *>()->property("convId").toInt() == convId;
     }, 10000);
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <utility>
 #include <QBuffer>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -311,6 +312,41 @@ AuroraGlows { objectName: "art.glows"; anchors.fill: parent }
             before = after;
         }
         QVERIFY2(largest <= 2, qPrintable(u"a step changes a pixel by %1"_s.arg(largest)));
+    }
+
+    // Wallpapers of any size show corners of one picture: a pane made after a larger one grew the picture still
+    // shows its own area unstretched, the same pixels as the larger one's corner and as the wallpaper painted
+    // for its size alone.
+    void wallpapersShareOnePicture()
+    {
+        QVERIFY(m_h.showInline(R"(
+import QtQuick
+import Kestrivel.Widgets
+Item {
+    anchors.fill: parent
+    DoodleWallpaper { objectName: "art.small"; x: 0; y: 0; width: 300; height: 200 }
+    Loader {
+        objectName: "art.later"
+        x: 320
+        active: false
+        sourceComponent: DoodleWallpaper { objectName: "art.large"; width: 640; height: 460 }
+    }
+}
+)"));
+        const QRect small(0, 0, 300, 200);
+        const QImage before = m_h.grab();
+        m_h.find(u"art.later"_s)->setProperty("active", true);
+        QTRY_VERIFY(m_h.find(u"art.large"_s));
+        const QImage after = m_h.grab();
+        QImage alone(small.size(), QImage::Format_RGB32);
+        {
+            QPainter painter(&alone);
+            DoodleWallpaper::paint(&painter, small.size());
+        }
+        const QImage beforeSmall = before.copy(small).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(after.copy(small).convertToFormat(QImage::Format_RGB32), beforeSmall);
+        QCOMPARE(after.copy(small.translated(320, 0)).convertToFormat(QImage::Format_RGB32), beforeSmall);
+        QCOMPARE(beforeSmall, alone);
     }
 
     // The old screen crumbling over the window: a picture mid-run, and the layer gone after it.

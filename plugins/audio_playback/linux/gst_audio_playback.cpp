@@ -189,9 +189,6 @@ GstAudioPlayback::GstAudioPlayback(QObject *parent)
     : AudioPlayback(parent)
     , m_relay(std::make_shared<KvGst::OwnerRelay>(this))
 {
-    m_unavailable = KvGst::unavailableText(QStringLiteral("Audio output"), requiredElements());
-    if (!m_unavailable.isEmpty())
-        qDebug().noquote() << "[AUDIO]" << m_unavailable;
 }
 
 GstAudioPlayback::~GstAudioPlayback()
@@ -208,15 +205,15 @@ QStringList GstAudioPlayback::requiredElements()
 
 std::optional<QString> GstAudioPlayback::unavailableReason() const
 {
-    if (m_unavailable.isEmpty())
+    if (m_availability.reason().isEmpty())
         return std::nullopt;
-    return m_unavailable;
+    return m_availability.reason();
 }
 
 QCoro::Task<AudioPlayback::PcmOutputResult> GstAudioPlayback::openPcmOutput(PcmOutputOptions options, QObject *parent)
 {
-    if (!m_unavailable.isEmpty())
-        co_return PcmOutputResult{nullptr, m_unavailable};
+    if (!m_availability.reason().isEmpty())
+        co_return PcmOutputResult{nullptr, m_availability.reason()};
     auto *output = new GstPcmOutput(options, m_sink, this, parent);
     const QString error = output->open();
     if (!error.isEmpty()) {
@@ -233,7 +230,7 @@ AudioPlayer *GstAudioPlayback::createPlayer(QObject *parent)
 
 void GstAudioPlayback::playAlert()
 {
-    if (!m_unavailable.isEmpty())
+    if (!m_availability.reason().isEmpty())
         return;
     // One short chime at a time; a new ring replaces a chime still sounding.
     KvGst::disposePipeline(m_alert);

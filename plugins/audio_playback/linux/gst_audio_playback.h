@@ -80,7 +80,7 @@ public:
 private:
     void onAlertMessage(GstMessageType type, const QString &error);
 
-    QString m_unavailable;
+    KvGst::Availability m_availability{QStringLiteral("Audio output"), &requiredElements, "[AUDIO]"};
     QString m_sink;
     std::shared_ptr<KvGst::OwnerRelay> m_relay;
     GstElement *m_alert = nullptr;

@@ -137,9 +137,6 @@ void GstPcmCapture::stop()
 GstAudioRecording::GstAudioRecording(QObject *parent)
     : AudioRecording(parent)
 {
-    m_unavailable = KvGst::unavailableText(QStringLiteral("Microphone capture"), requiredElements());
-    if (!m_unavailable.isEmpty())
-        qDebug().noquote() << "[AUDIO]" << m_unavailable;
 }
 
 QStringList GstAudioRecording::requiredElements()
@@ -150,16 +147,16 @@ QStringList GstAudioRecording::requiredElements()
 
 std::optional<QString> GstAudioRecording::unavailableReason() const
 {
-    if (m_unavailable.isEmpty())
+    if (m_availability.reason().isEmpty())
         return std::nullopt;
-    return m_unavailable;
+    return m_availability.reason();
 }
 
 QCoro::Task<AudioRecording::PcmCaptureResult> GstAudioRecording::startPcmCapture(PcmCaptureOptions options,
                                                                                  QObject *parent)
 {
-    if (!m_unavailable.isEmpty())
-        co_return PcmCaptureResult{nullptr, m_unavailable};
+    if (!m_availability.reason().isEmpty())
+        co_return PcmCaptureResult{nullptr, m_availability.reason()};
     QPointer<QObject> owner(parent);
     QPointer<GstPcmCapture> capture = new GstPcmCapture(options, m_source, nullptr);
     QString error = co_await capture->start(captureStartLimit, true);

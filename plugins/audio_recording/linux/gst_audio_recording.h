@@ -61,6 +61,6 @@ public:
     QString source() const { return m_source; }
 
 private:
-    QString m_unavailable;
+    KvGst::Availability m_availability{QStringLiteral("Microphone capture"), &requiredElements, "[AUDIO]"};
     QString m_source;
 };

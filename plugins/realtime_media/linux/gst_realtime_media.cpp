@@ -13,19 +13,6 @@ GstRealtimeMedia::GstRealtimeMedia(QObject *parent)
 {
 }
 
-// Checked once, at the first use rather than at start-up: starting GStreamer scans its registry, which on a
-// first run takes a good part of a second. A missing component then shows as "calls unavailable" instead of a
-// call that fails half-way.
-const QString &GstRealtimeMedia::unavailable() const
-{
-    std::call_once(m_checked, [this] {
-        m_unavailable = KvGst::unavailableText(QStringLiteral("Calls"), requiredElements());
-        if (!m_unavailable.isEmpty())
-            qDebug().noquote() << "[MEDIA]" << m_unavailable;
-    });
-    return m_unavailable;
-}
-
 QStringList GstRealtimeMedia::requiredElements()
 {
     return {QStringLiteral("webrtcbin"),   QStringLiteral("nicesrc"),      QStringLiteral("nicesink"),
@@ -39,15 +26,15 @@ QStringList GstRealtimeMedia::requiredElements()
 
 std::optional<QString> GstRealtimeMedia::unavailableReason() const
 {
-    if (unavailable().isEmpty())
+    if (m_availability.reason().isEmpty())
         return std::nullopt;
-    return unavailable();
+    return m_availability.reason();
 }
 
 QCoro::Task<RealtimeMedia::MicrophoneResult> GstRealtimeMedia::openMicrophone(QObject *parent)
 {
-    if (!unavailable().isEmpty())
-        co_return MicrophoneResult{nullptr, unavailable()};
+    if (!m_availability.reason().isEmpty())
+        co_return MicrophoneResult{nullptr, m_availability.reason()};
     QPointer<QObject> owner(parent);
     QPointer<GstMicrophone> mic = new GstMicrophone(m_source, nullptr);
     const QString error = co_await mic->start(microphoneStartLimit);
@@ -64,9 +51,9 @@ QCoro::Task<RealtimeMedia::MicrophoneResult> GstRealtimeMedia::openMicrophone(QO
 PeerConnection *GstRealtimeMedia::createPeerConnection(const PeerConnectionConfig &config, QObject *parent,
                                                        QString *error)
 {
-    if (!unavailable().isEmpty()) {
+    if (!m_availability.reason().isEmpty()) {
         if (error)
-            *error = unavailable();
+            *error = m_availability.reason();
         return nullptr;
     }
     auto *pc = new GstPeerConnection(config, m_sink, this, parent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gst_support.h"
 #include "realtime_media.h"
 
 #include <chrono>
@@ -28,10 +29,7 @@ public:
     void deliverSpeakerSamples(const QByteArray &pcm, int sampleRate) { Q_EMIT speakerSamples(pcm, sampleRate); }
 
 private:
-    const QString &unavailable() const;
-
-    mutable std::once_flag m_checked;
-    mutable QString m_unavailable;
+    KvGst::Availability m_availability{QStringLiteral("Calls"), &requiredElements, "[MEDIA]"};
     QString m_source;
     QString m_sink;
 };

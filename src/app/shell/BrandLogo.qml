@@ -1,6 +1,5 @@
 import QtQuick
 import Kestrivel.Shell
-import Qt5Compat.GraphicalEffects
 import Kestrivel.Theme
 
 // The round product logo; with `glow` it casts one accent shadow shaped by a rounded square behind it.
@@ -21,15 +20,14 @@ Item {
     Loader {
         active: logo.glow
         // The square casts the shadow only; it has no fill of its own.
-        sourceComponent: RectangularGlow {
+        sourceComponent: LogoGlow {
             objectName: "brandLogo.glow"
-            x: 0
-            y: 0.14 * logo.size
-            width: logo.size
-            height: logo.size
+            x: -glowRadius
+            y: 0.14 * logo.size - glowRadius
+            width: logo.size + 2 * glowRadius
+            height: logo.size + 2 * glowRadius
             glowRadius: 0.45 * logo.size
-            spread: 0
-            cornerRadius: 0.225 * logo.size + glowRadius
+            cornerRadius: 0.225 * logo.size
             color: Qt.rgba(Brand.accent.r, Brand.accent.g, Brand.accent.b, 0.32)
         }
     }
@@ -37,9 +35,9 @@ Item {
     Image {
         anchors.fill: parent
         source: "qrc:/qt/qml/Kestrivel/Shell/images/logo_round.png"
+        // Twice the size, drawn smoothed: as sharp as mipmaps, without making them on the first frame.
         sourceSize: Qt.size(Math.ceil(logo.size * 2), Math.ceil(logo.size * 2))
         smooth: true
-        mipmap: true
         fillMode: Image.Stretch
         asynchronous: false
     }

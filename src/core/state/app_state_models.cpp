@@ -113,7 +113,7 @@ void AppState::refreshModels()
     if (!m_shownMessages || !m_shownMessages->sameAs(shown)) {
         if (!conversationsChanged)
             ++m_modelRefreshes;
-        m_messageModel->show(open ? messagesFor(*open) : QList<Msg>{});
+        m_messageModel->show(open ? messagesFor(*open) : QList<Msg>{}, open ? open->id : 0);
         m_shownMessages = std::make_unique<ShownMessages>(std::move(shown));
     }
 

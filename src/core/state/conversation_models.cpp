@@ -175,10 +175,17 @@ bool MessageListModel::dayChipAt(qsizetype row) const
     return row + 1 >= rows().size() || rows()[row].createdAt.date() != rows()[row + 1].createdAt.date();
 }
 
-void MessageListModel::show(const QList<Msg> &oldestFirst)
+void MessageListModel::show(QList<Msg> oldestFirst, qint64 conversationId)
 {
-    m_all = oldestFirst;
-    refilter();
+    m_all = std::move(oldestFirst);
+    if (conversationId == m_conversationId) {
+        refilter();
+        return;
+    }
+    m_conversationId = conversationId;
+    reset(filtered());
+    announceChips(false);
+    Q_EMIT conversationChanged();
 }
 
 void MessageListModel::setQuery(const QString &query)
@@ -191,23 +198,37 @@ void MessageListModel::setQuery(const QString &query)
     Q_EMIT queryChanged();
 }
 
-void MessageListModel::refilter()
+QList<Msg> MessageListModel::filtered() const
 {
-    const QString needle = m_query.toLower();
     QList<Msg> shown;
-    shown.reserve(m_all.size());
+    if (m_query.isEmpty()) {
+        shown = QList<Msg>(m_all.crbegin(), m_all.crend());
+        return shown;
+    }
     for (auto it = m_all.crbegin(); it != m_all.crend(); ++it) {
-        if (needle.isEmpty() || it->content.value_or(QString()).toLower().contains(needle))
+        if (it->content && it->content->contains(m_query, Qt::CaseInsensitive))
             shown.append(*it);
     }
-    sync(std::move(shown));
-    // A chip depends on the neighbour: rows whose chip is not the one last announced are told so.
+    return shown;
+}
+
+void MessageListModel::refilter()
+{
+    sync(filtered());
+    announceChips(true);
+}
+
+// A chip depends on the neighbour: rows whose chip is not the one last announced are told so.
+void MessageListModel::announceChips(bool emitChanges)
+{
     QHash<qint64, bool> chips;
     chips.reserve(rows().size());
     for (qsizetype row = 0; row < rows().size(); ++row) {
         const bool chip = dayChipAt(row);
         const qint64 id = rows()[row].id;
         chips.insert(id, chip);
+        if (!emitChanges)
+            continue;
         const auto was = m_chips.constFind(id);
         if (was == m_chips.cend() || *was != chip)
             Q_EMIT dataChanged(index(int(row)), index(int(row)), {DayChipRole});

@@ -25,7 +25,8 @@ Q_SIGNALS:
 
 // A list model of records that follows a new list by keyed changes: rows whose key went are removed, new
 // keys inserted, rows that moved are moved, and a row whose record changed gets dataChanged for the roles that
-// differ. Never a reset, so views keep their scroll position and delegates.
+// differ, so views keep their scroll position and delegates. `reset` replaces the list whole, for another list
+// altogether, where a diff would only cost.
 template<typename T>
 class KeyedListModel : public CountedListModel
 {
@@ -51,6 +52,13 @@ public:
         for (auto it = names.cbegin(); it != names.cend(); ++it)
             map.insert(QString::fromUtf8(it.value()), value(record, it.key()));
         return map;
+    }
+
+    void reset(QList<T> next)
+    {
+        beginResetModel();
+        m_rows = std::move(next);
+        endResetModel();
     }
 
     void sync(QList<T> next)

@@ -6,11 +6,13 @@
 // The messages of the selected conversation, keyed by message id. `show` takes them oldest first and lists them
 // newest first, for a list laid out from the bottom up; with a search text only the messages whose content holds
 // it (case ignored) stay. A row carries a day chip when it is the oldest shown or its calendar day differs from
-// the one of the shown message just older.
+// the one of the shown message just older. Another conversation replaces the rows whole (a reset); a view made
+// for a conversation can wait for `conversationId` to be its own.
 class MessageListModel : public KeyedListModel<Msg>
 {
     Q_OBJECT
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(qint64 conversationId READ conversationId NOTIFY conversationChanged)
 public:
     enum Role {
         MsgIdRole = Qt::UserRole + 1,
@@ -49,8 +51,9 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
-    // The conversation's messages, oldest first.
-    void show(const QList<Msg> &oldestFirst);
+    // The conversation's messages, oldest first; `conversationId` 0 for messages of no conversation.
+    void show(QList<Msg> oldestFirst, qint64 conversationId = 0);
+    qint64 conversationId() const { return m_conversationId; }
     QString query() const { return m_query; }
     void setQuery(const QString &query);
     // The day changed: every chip's text is read again.
@@ -58,6 +61,8 @@ public:
 
 Q_SIGNALS:
     void queryChanged();
+    // After the rows of another conversation were shown.
+    void conversationChanged();
 
 protected:
     qint64 key(const Msg &message) const override { return message.id; }
@@ -65,9 +70,12 @@ protected:
 
 private:
     bool dayChipAt(qsizetype row) const;
+    QList<Msg> filtered() const;
     void refilter();
+    void announceChips(bool emitChanges);
 
     QList<Msg> m_all;   // oldest first
     QString m_query;    // trimmed
+    qint64 m_conversationId = 0;
     QHash<qint64, bool> m_chips; // the chip each row was last announced with
 };

@@ -106,7 +106,7 @@ Item {
         // Nothing shows through the bars and the composer below; the header frosts what is inside.
         clip: true
         visible: count > 0
-        model: pane.messages
+        model: ctl.listModel
         verticalLayoutDirection: ListView.BottomToTop
         reuseItems: false
         cacheBuffer: 600

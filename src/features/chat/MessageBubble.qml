@@ -52,13 +52,16 @@ Item {
     readonly property var mediaMark: ChatRules.placeholderOf(body)
     readonly property var chips: ChatRules.chipsOf(reactions, controller.myId)
     readonly property bool hovered: line.hovered
+    readonly property bool hasFile: fileUrl !== null && fileUrl !== undefined && fileUrl !== ""
+    readonly property bool linked: body !== "" && !mediaMark.shown && LinkRules.hasLinks(body)
+    readonly property string previewUrl: type === "text" && !deleted ? LinkRules.firstUrlOf(body) : ""
     readonly property real maxBubble: Math.min(520, width - 120)
     readonly property real innerMax: maxBubble - 24
 
     objectName: "chat.message." + msgId
     Accessible.name: body !== "" ? body : ChatRules.footerTime(createdAt)
     Accessible.role: Accessible.ListItem
-    implicitHeight: isSystem ? systemLine.implicitHeight + 12 : frame.height + (chips.length > 0 ? 18 : 0) + 6
+    implicitHeight: isSystem ? systemLine.height + 12 : frame.height + (chips.length > 0 ? 18 : 0) + 6
 
     // The line of the message, the full width: hovering anywhere over it shows the actions.
     HoverHandler {
@@ -66,19 +69,21 @@ Item {
         enabled: !row.isSystem
     }
 
-    Text {
+    Loader {
         id: systemLine
-        objectName: "chat.message.system"
-        visible: row.isSystem
+        active: row.isSystem
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, parent.width - 40)
-        horizontalAlignment: Text.AlignHCenter
-        elide: Text.ElideRight
-        text: row.content === null || row.content === undefined ? "" : row.content
-        textFormat: Text.PlainText
-        color: Brand.sub
-        font.family: Brand.fontFamily
-        font.pixelSize: 13
+        sourceComponent: Text {
+            objectName: "chat.message.system"
+            width: Math.min(implicitWidth, row.width - 40)
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            text: row.content === null || row.content === undefined ? "" : row.content
+            textFormat: Text.PlainText
+            color: Brand.sub
+            font.family: Brand.fontFamily
+            font.pixelSize: 13
+        }
     }
 
     Item {
@@ -110,6 +115,8 @@ Item {
                 endColor: !row.mine ? "white" : row.whatsApp ? "#E3FBEA" : "#FCE0E5"
             }
 
+            // Each optional part is made only for a message that shows it; a plain text without an address is
+            // one plain text until the line is first hovered, when it becomes selectable.
             Column {
                 id: parts
                 x: 12
@@ -127,186 +134,196 @@ Item {
                     return w;
                 }
 
-                Text {
-                    id: nameText
-                    readonly property real naturalWidth: implicitWidth
-                    objectName: "chat.message." + row.msgId + ".sender"
-                    visible: row.isGroupChat && !row.mine && row.senderName !== null && row.senderName !== undefined
-                             && row.senderName !== ""
-                    width: Math.min(implicitWidth, row.innerMax)
-                    elide: Text.ElideRight
-                    text: visible ? row.senderName : ""
-                    textFormat: Text.PlainText
-                    color: row.accent
-                    font.family: Brand.fontFamily
-                    font.pixelSize: 13
-                    font.bold: true
+                Loader {
+                    readonly property real naturalWidth: item ? item.implicitWidth : 0
+                    active: row.isGroupChat && !row.mine && row.senderName !== null && row.senderName !== undefined
+                            && row.senderName !== ""
+                    visible: active
+                    sourceComponent: Text {
+                        objectName: "chat.message." + row.msgId + ".sender"
+                        width: Math.min(implicitWidth, row.innerMax)
+                        elide: Text.ElideRight
+                        text: row.senderName
+                        textFormat: Text.PlainText
+                        color: row.accent
+                        font.family: Brand.fontFamily
+                        font.pixelSize: 13
+                        font.bold: true
+                    }
                 }
 
+                // Not behind a loader: its wrapped text's width and the column's would feed each other through
+                // the loader's resizing. Hidden, it holds no text to lay out.
                 QuoteBox {
                     readonly property real naturalWidth: Math.min(row.innerMax, implicitWidth)
                     objectName: "chat.message." + row.msgId + ".quote"
                     visible: row.replyToId !== null && row.replyToId !== undefined && !row.deleted
-                    width: parent.width
+                    width: parts.width
                     accent: row.accent
-                    name: row.replySenderName === null || row.replySenderName === undefined || row.replySenderName === ""
-                          ? "Message" : row.replySenderName
-                    text: ChatRules.replyQuote(row.replyType, row.replyContent)
+                    name: !visible ? "" : row.replySenderName === null || row.replySenderName === undefined
+                                          || row.replySenderName === "" ? "Message" : row.replySenderName
+                    text: visible ? ChatRules.replyQuote(row.replyType, row.replyContent) : ""
                 }
 
-                Row {
-                    readonly property real naturalWidth: implicitWidth
-                    objectName: "chat.message." + row.msgId + ".deleted"
-                    visible: row.deleted
-                    spacing: 6
-                    ChatGlyph { name: "noEntry"; size: 16; color: Brand.sub; anchors.verticalCenter: parent.verticalCenter }
-                    Text {
-                        text: "This message was deleted"
-                        font.italic: true
-                        color: Brand.sub
-                        font.family: Brand.fontFamily
-                        font.pixelSize: 14
-                    }
-                }
-
-                CallCard {
-                    readonly property real naturalWidth: implicitWidth
-                    objectName: "chat.message." + row.msgId + ".call"
-                    visible: !row.deleted && row.isCall
-                    card: visible ? ChatRules.callCardOf(row.content, row.mine) : ({})
-                    accent: row.accent
-                }
-
-                Item {
-                    id: photo
-                    readonly property real naturalWidth: Math.min(300, row.innerMax)
-                    readonly property bool shown: !row.deleted && row.type === "image" && row.fileUrl !== null
-                                                  && row.fileUrl !== undefined && row.fileUrl !== ""
-                    objectName: "chat.message." + row.msgId + ".photo"
-                    Accessible.name: "Photo"
-                    Accessible.role: Accessible.Graphic
-                    visible: shown
-                    width: naturalWidth
-                    height: picture.status === Image.Error ? 96 : 220
-                    Image {
-                        id: picture
-                        anchors.fill: parent
-                        source: photo.shown ? row.fileUrl : ""
-                        fillMode: Image.PreserveAspectCrop
-                        asynchronous: true
-                        cache: true
-                        sourceSize.width: 600
-                        visible: status !== Image.Error
-                    }
-                    Rectangle {
-                        objectName: "chat.message." + row.msgId + ".photoBroken"
-                        visible: picture.status === Image.Error
-                        anchors.fill: parent
-                        radius: 12
-                        color: "#F2F3F6"
-                        ChatGlyph { anchors.centerIn: parent; name: "broken"; size: 30; color: Brand.sub }
-                    }
-                    TapHandler { onTapped: row.photoOpened(row.fileUrl, row.senderName) }
-                }
-
-                VoicePlayer {
-                    readonly property real naturalWidth: 260
-                    objectName: "chat.message." + row.msgId + ".voice"
-                    Accessible.name: "Voice message"
-                    visible: !row.deleted && row.isAudio && row.fileUrl !== null && row.fileUrl !== undefined
-                             && row.fileUrl !== ""
-                    width: 260
-                    url: visible ? row.fileUrl : ""
-                    seconds: row.duration
-                    accent: row.accent
-                }
-
-                FileChip {
-                    readonly property real naturalWidth: Math.min(row.innerMax, implicitWidth)
-                    objectName: "chat.message." + row.msgId + ".video"
-                    visible: !row.deleted && row.type === "video" && row.fileUrl !== null && row.fileUrl !== undefined
-                             && row.fileUrl !== ""
-                    width: Math.min(parent.width, implicitWidth)
-                    glyph: "video"
-                    label: row.fileName ? row.fileName : "Video"
-                    accent: row.accent
-                    onOpened: row.controller.openExternally(row.fileUrl)
-                }
-
-                FileChip {
-                    readonly property real naturalWidth: Math.min(row.innerMax, implicitWidth)
-                    objectName: "chat.message." + row.msgId + ".file"
-                    visible: !row.deleted && row.type === "file" && row.fileUrl !== null && row.fileUrl !== undefined
-                             && row.fileUrl !== ""
-                    width: Math.min(parent.width, implicitWidth)
-                    glyph: "doc"
-                    label: row.fileName ? row.fileName : "File"
-                    accent: row.accent
-                    onOpened: row.controller.openExternally(row.fileUrl)
-                }
-
-                Row {
-                    id: mediaRow
-                    readonly property real naturalWidth: Math.min(row.innerMax, implicitWidth)
-                    // What the two lines may take beside the tile.
-                    readonly property real linesMax: row.innerMax - 50
-                    objectName: "chat.message." + row.msgId + ".media"
-                    visible: row.mediaMark.shown
-                    spacing: 10
-                    Rectangle {
-                        width: 40
-                        height: 40
-                        radius: 12
-                        color: Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.12)
-                        ChatGlyph { anchors.centerIn: parent; name: row.mediaMark.glyph; size: 20; color: row.accent }
-                    }
-                    Column {
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
+                Loader {
+                    readonly property real naturalWidth: item ? item.implicitWidth : 0
+                    active: row.deleted
+                    visible: active
+                    sourceComponent: Row {
+                        objectName: "chat.message." + row.msgId + ".deleted"
+                        spacing: 6
+                        ChatGlyph { name: "noEntry"; size: 16; color: Brand.sub; anchors.verticalCenter: parent.verticalCenter }
                         Text {
-                            width: Math.min(implicitWidth, mediaRow.linesMax)
-                            elide: Text.ElideRight
-                            text: row.mediaMark.title
-                            textFormat: Text.PlainText
-                            color: Brand.fg
-                            font.family: Brand.fontFamily
-                            font.pixelSize: 14
-                            font.bold: true
-                        }
-                        Text {
-                            width: Math.min(implicitWidth, mediaRow.linesMax)
-                            elide: Text.ElideRight
-                            text: "Open WhatsApp on your phone to view"
+                            text: "This message was deleted"
+                            font.italic: true
                             color: Brand.sub
                             font.family: Brand.fontFamily
-                            font.pixelSize: 12
+                            font.pixelSize: 14
+                        }
+                    }
+                }
+
+                Loader {
+                    readonly property real naturalWidth: item ? item.implicitWidth : 0
+                    active: !row.deleted && row.isCall
+                    visible: active
+                    sourceComponent: CallCard {
+                        objectName: "chat.message." + row.msgId + ".call"
+                        card: ChatRules.callCardOf(row.content, row.mine)
+                        accent: row.accent
+                    }
+                }
+
+                Loader {
+                    readonly property real naturalWidth: Math.min(300, row.innerMax)
+                    active: !row.deleted && row.type === "image" && row.hasFile
+                    visible: active
+                    sourceComponent: Item {
+                        id: photo
+                        objectName: "chat.message." + row.msgId + ".photo"
+                        Accessible.name: "Photo"
+                        Accessible.role: Accessible.Graphic
+                        width: Math.min(300, row.innerMax)
+                        height: picture.status === Image.Error ? 96 : 220
+                        Image {
+                            id: picture
+                            anchors.fill: parent
+                            source: row.fileUrl
+                            fillMode: Image.PreserveAspectCrop
+                            asynchronous: true
+                            cache: true
+                            sourceSize.width: 600
+                            visible: status !== Image.Error
+                        }
+                        Loader {
+                            anchors.fill: parent
+                            active: picture.status === Image.Error
+                            sourceComponent: Rectangle {
+                                objectName: "chat.message." + row.msgId + ".photoBroken"
+                                radius: 12
+                                color: "#F2F3F6"
+                                ChatGlyph { anchors.centerIn: parent; name: "broken"; size: 30; color: Brand.sub }
+                            }
+                        }
+                        TapHandler { onTapped: row.photoOpened(row.fileUrl, row.senderName) }
+                    }
+                }
+
+                Loader {
+                    readonly property real naturalWidth: 260
+                    active: !row.deleted && row.isAudio && row.hasFile
+                    visible: active
+                    sourceComponent: VoicePlayer {
+                        objectName: "chat.message." + row.msgId + ".voice"
+                        Accessible.name: "Voice message"
+                        width: 260
+                        url: row.fileUrl
+                        seconds: row.duration
+                        accent: row.accent
+                    }
+                }
+
+                Loader {
+                    readonly property real naturalWidth: item ? Math.min(row.innerMax, item.implicitWidth) : 0
+                    active: !row.deleted && (row.type === "video" || row.type === "file") && row.hasFile
+                    visible: active
+                    sourceComponent: FileChip {
+                        readonly property bool video: row.type === "video"
+                        objectName: "chat.message." + row.msgId + (video ? ".video" : ".file")
+                        width: Math.min(parts.width, implicitWidth)
+                        glyph: video ? "video" : "doc"
+                        label: row.fileName ? row.fileName : video ? "Video" : "File"
+                        accent: row.accent
+                        onOpened: row.controller.openExternally(row.fileUrl)
+                    }
+                }
+
+                Loader {
+                    readonly property real naturalWidth: item ? Math.min(row.innerMax, item.implicitWidth) : 0
+                    active: row.mediaMark.shown
+                    visible: active
+                    sourceComponent: Row {
+                        id: mediaRow
+                        // What the two lines may take beside the tile.
+                        readonly property real linesMax: row.innerMax - 50
+                        objectName: "chat.message." + row.msgId + ".media"
+                        spacing: 10
+                        Rectangle {
+                            width: 40
+                            height: 40
+                            radius: 12
+                            color: Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.12)
+                            ChatGlyph { anchors.centerIn: parent; name: row.mediaMark.glyph; size: 20; color: row.accent }
+                        }
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 2
+                            Text {
+                                width: Math.min(implicitWidth, mediaRow.linesMax)
+                                elide: Text.ElideRight
+                                text: row.mediaMark.title
+                                textFormat: Text.PlainText
+                                color: Brand.fg
+                                font.family: Brand.fontFamily
+                                font.pixelSize: 14
+                                font.bold: true
+                            }
+                            Text {
+                                width: Math.min(implicitWidth, mediaRow.linesMax)
+                                elide: Text.ElideRight
+                                text: "Open WhatsApp on your phone to view"
+                                color: Brand.sub
+                                font.family: Brand.fontFamily
+                                font.pixelSize: 12
+                            }
                         }
                     }
                 }
 
                 // The text with its web and e-mail addresses as links; everything else stays plain text.
-                RichLinkText {
+                Loader {
                     id: textBody
-                    objectName: "chat.message." + row.msgId + ".text"
-                    visible: row.body !== "" && !row.mediaMark.shown
-                    width: Math.min(parent.width, naturalWidth)
-                    text: visible ? row.body : ""
-                    selectable: true
-                    color: Brand.fg
-                    selectionColor: Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.3)
-                    font.family: Brand.fontFamily
-                    font.pixelSize: 15
+                    readonly property real naturalWidth: item ? item.naturalWidth : 0
+                    active: row.body !== "" && !row.mediaMark.shown
+                    visible: active
+                    sourceComponent: row.linked || row.actionsWanted ? linkedText : plainText
                 }
 
                 // The preview of the first web address of a text message.
-                LinkPreviewCard {
-                    readonly property real naturalWidth: visible ? 300 : 0
-                    objectName: "chat.message." + row.msgId + ".linkPreview"
-                    url: row.type === "text" && !row.deleted ? LinkRules.firstUrlOf(row.body) : ""
-                    cardWidth: Math.min(300, row.innerMax)
-                    width: implicitWidth
-                    height: implicitHeight
-                    onDark: false
+                Loader {
+                    // The card holds no place while the address has no preview.
+                    readonly property bool shown: item !== null && (item.controller.loading || item.controller.shown)
+                    readonly property real naturalWidth: shown ? 300 : 0
+                    active: row.previewUrl !== ""
+                    visible: shown
+                    sourceComponent: LinkPreviewCard {
+                        objectName: "chat.message." + row.msgId + ".linkPreview"
+                        url: row.previewUrl
+                        cardWidth: Math.min(300, row.innerMax)
+                        width: implicitWidth
+                        height: implicitHeight
+                        onDark: false
+                    }
                 }
 
                 Item {
@@ -318,30 +335,39 @@ Item {
                         objectName: "chat.message." + row.msgId + ".footer"
                         anchors.right: parent.right
                         spacing: 4
-                        ChatGlyph {
-                            objectName: "chat.message." + row.msgId + ".lan"
-                            visible: row.viaLan
+                        Loader {
+                            active: row.viaLan
+                            visible: active
                             anchors.verticalCenter: parent.verticalCenter
-                            name: "radio"
-                            size: 13
-                            color: "#22C55E"
+                            sourceComponent: ChatGlyph {
+                                objectName: "chat.message." + row.msgId + ".lan"
+                                name: "radio"
+                                size: 13
+                                color: "#22C55E"
+                            }
                         }
-                        ChatGlyph {
-                            objectName: "chat.message." + row.msgId + ".star"
-                            visible: row.starred
+                        Loader {
+                            active: row.starred
+                            visible: active
                             anchors.verticalCenter: parent.verticalCenter
-                            name: "star"
-                            size: 13
-                            filled: true
-                            color: "#F5B301"
+                            sourceComponent: ChatGlyph {
+                                objectName: "chat.message." + row.msgId + ".star"
+                                name: "star"
+                                size: 13
+                                filled: true
+                                color: "#F5B301"
+                            }
                         }
-                        Text {
-                            objectName: "chat.message." + row.msgId + ".edited"
-                            visible: row.edited && !row.deleted
-                            text: "edited"
-                            color: Brand.sub
-                            font.family: Brand.fontFamily
-                            font.pixelSize: 11
+                        Loader {
+                            active: row.edited && !row.deleted
+                            visible: active
+                            sourceComponent: Text {
+                                objectName: "chat.message." + row.msgId + ".edited"
+                                text: "edited"
+                                color: Brand.sub
+                                font.family: Brand.fontFamily
+                                font.pixelSize: 11
+                            }
                         }
                         Text {
                             objectName: "chat.message." + row.msgId + ".time"
@@ -350,18 +376,22 @@ Item {
                             font.family: Brand.fontFamily
                             font.pixelSize: 11
                         }
-                        ChatGlyph {
-                            readonly property var look: ChatRules.statusLook(row.status)
-                            objectName: "chat.message." + row.msgId + ".status"
-                            Accessible.name: look.glyph
-                            visible: row.mine
+                        Loader {
+                            active: row.mine
+                            visible: active
                             anchors.verticalCenter: parent.verticalCenter
-                            name: look.glyph
-                            color: look.color
-                            size: 15
-                            TapHandler {
-                                enabled: row.mine && row.status === "failed"
-                                onTapped: row.openFailed(parent)
+                            sourceComponent: ChatGlyph {
+                                id: statusMark
+                                readonly property var look: ChatRules.statusLook(row.status)
+                                objectName: "chat.message." + row.msgId + ".status"
+                                Accessible.name: look.glyph
+                                name: look.glyph
+                                color: look.color
+                                size: 15
+                                TapHandler {
+                                    enabled: row.status === "failed"
+                                    onTapped: row.openFailed(statusMark)
+                                }
                             }
                         }
                     }
@@ -370,47 +400,49 @@ Item {
         }
 
         // Reactions hang over the lower edge, near the end on the sender's side.
-        Row {
-            objectName: "chat.message." + row.msgId + ".reactions"
-            visible: row.chips.length > 0
-            spacing: 4
+        Loader {
+            active: row.chips.length > 0
             y: bubble.height - 6
             x: row.mine ? Math.max(0, bubble.width - width - 12) : 12
-            Repeater {
-                model: row.chips
-                Rectangle {
-                    id: chip
-                    required property var modelData
-                    required property int index
-                    readonly property string label: modelData.text
-                    objectName: "chat.message." + row.msgId + ".reaction" + index
-                    Accessible.name: label
-                    width: chipText.implicitWidth + 14
-                    height: 22
-                    radius: 11
-                    color: "white"
-                    border.width: modelData.mine ? 1.5 : 1
-                    border.color: modelData.mine ? row.accent : "#1A000000"
-                    // The emoji in the colour font, the count in the text font.
-                    Row {
-                        id: chipText
-                        anchors.centerIn: parent
-                        spacing: 3
-                        Text {
-                            objectName: "chat.message." + row.msgId + ".reaction" + chip.index + ".emoji"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: chip.modelData.emoji
-                            textFormat: Text.PlainText
-                            font.family: Brand.emojiFamily
-                            font.pixelSize: 12
-                        }
-                        Text {
-                            visible: chip.modelData.count > 1
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: chip.modelData.count
-                            color: Brand.fg
-                            font.family: Brand.fontFamily
-                            font.pixelSize: 12
+            sourceComponent: Row {
+                objectName: "chat.message." + row.msgId + ".reactions"
+                spacing: 4
+                Repeater {
+                    model: row.chips
+                    Rectangle {
+                        id: chip
+                        required property var modelData
+                        required property int index
+                        readonly property string label: modelData.text
+                        objectName: "chat.message." + row.msgId + ".reaction" + index
+                        Accessible.name: label
+                        width: chipText.implicitWidth + 14
+                        height: 22
+                        radius: 11
+                        color: "white"
+                        border.width: modelData.mine ? 1.5 : 1
+                        border.color: modelData.mine ? row.accent : "#1A000000"
+                        // The emoji in the colour font, the count in the text font.
+                        Row {
+                            id: chipText
+                            anchors.centerIn: parent
+                            spacing: 3
+                            Text {
+                                objectName: "chat.message." + row.msgId + ".reaction" + chip.index + ".emoji"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: chip.modelData.emoji
+                                textFormat: Text.PlainText
+                                font.family: Brand.emojiFamily
+                                font.pixelSize: 12
+                            }
+                            Text {
+                                visible: chip.modelData.count > 1
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: chip.modelData.count
+                                color: Brand.fg
+                                font.family: Brand.fontFamily
+                                font.pixelSize: 12
+                            }
                         }
                     }
                 }
@@ -507,18 +539,60 @@ Item {
         });
     }
 
-    // The entry, once per message: fades in, slides from its side and grows about the corner on that side.
-    ParallelAnimation {
+    // The entry, once per message: fades in, slides from its side and grows about the corner on that side. Made
+    // only for a message shown for the first time.
+    Component {
         id: entry
-        NumberAnimation { target: frame; property: "opacity"; from: 0; to: 1; duration: 460; easing.type: Easing.OutElastic }
-        NumberAnimation { target: frame; property: "scale"; from: 0.86; to: 1; duration: 460; easing.type: Easing.OutElastic }
-        NumberAnimation { target: slide; property: "x"; from: row.mine ? 26 : -26; to: 0; duration: 460; easing.type: Easing.OutElastic }
-        NumberAnimation { target: slide; property: "y"; from: 10; to: 0; duration: 460; easing.type: Easing.OutElastic }
+        ParallelAnimation {
+            running: true
+            NumberAnimation { target: frame; property: "opacity"; from: 0; to: 1; duration: 460; easing.type: Easing.OutElastic }
+            NumberAnimation { target: frame; property: "scale"; from: 0.86; to: 1; duration: 460; easing.type: Easing.OutElastic }
+            NumberAnimation { target: slide; property: "x"; from: row.mine ? 26 : -26; to: 0; duration: 460; easing.type: Easing.OutElastic }
+            NumberAnimation { target: slide; property: "y"; from: 10; to: 0; duration: 460; easing.type: Easing.OutElastic }
+            onFinished: destroy()
+        }
+    }
+
+    Component {
+        id: plainText
+        Text {
+            id: plain
+            // Measured unwrapped apart: a wrapped text's own implicit width follows its width.
+            readonly property real naturalWidth: measure.implicitWidth + 2
+            objectName: "chat.message." + row.msgId + ".text"
+            width: Math.min(parts.width, naturalWidth)
+            text: row.body
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Brand.fg
+            font.family: Brand.fontFamily
+            font.pixelSize: 15
+            Text {
+                id: measure
+                visible: false
+                text: plain.text
+                textFormat: Text.PlainText
+                font: plain.font
+            }
+        }
+    }
+    Component {
+        id: linkedText
+        RichLinkText {
+            objectName: "chat.message." + row.msgId + ".text"
+            width: Math.min(parts.width, naturalWidth)
+            text: row.body
+            selectable: true
+            color: Brand.fg
+            selectionColor: Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.3)
+            font.family: Brand.fontFamily
+            font.pixelSize: 15
+        }
     }
 
     Component.onCompleted: {
         if (!isSystem && controller.firstShow(msgId))
-            entry.start();
+            entry.createObject(row);
         else
             frame.opacity = 1;
     }

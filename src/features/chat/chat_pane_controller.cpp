@@ -39,6 +39,8 @@ void ChatPaneController::setState(AppState *state)
         m_connections << connect(state, &AppState::listsChanged, this, refresh)
                       << connect(state, &AppState::selectionChanged, this, refresh)
                       << connect(state->navigation(), &Navigation::channelChanged, this, refresh)
+                      << connect(state->navigation(), &Navigation::selectedIdChanged, this,
+                                 &ChatPaneController::updateListModel)
                       << connect(state, &AppState::lanChanged, this, refresh)
                       << connect(state->sessionState(), &SessionState::meChanged, this, refresh)
                       << connect(state, &AppState::sendErrorChanged, this, &ChatPaneController::takeSendError,
@@ -46,6 +48,7 @@ void ChatPaneController::setState(AppState *state)
         // An error stored before the pane was made is this pane's to show, once the pane is up.
         QMetaObject::invokeMethod(this, &ChatPaneController::takeSendError, Qt::QueuedConnection);
     }
+    followModel();
     Q_EMIT stateChanged();
     Q_EMIT headerChanged();
     Q_EMIT barChanged();
@@ -69,7 +72,42 @@ void ChatPaneController::setMessages(MessageListModel *model)
     if (m_messages == model)
         return;
     m_messages = model;
+    followModel();
     Q_EMIT stateChanged();
+}
+
+void ChatPaneController::followModel()
+{
+    disconnect(m_modelConnection);
+    if (m_messages)
+        m_modelConnection = connect(m_messages, &MessageListModel::conversationChanged, this,
+                                    &ChatPaneController::updateListModel);
+    updateListModel();
+}
+
+void ChatPaneController::updateListModel()
+{
+    MessageListModel *wanted = m_messages;
+    if (!m_messages || m_filtering || m_messages->conversationId() != m_convId)
+        wanted = nullptr;
+    // The state's model moves on to the next conversation as soon as another one is selected.
+    else if (m_state && m_messages == m_state->messageModel() && m_state->navigation()->selectedIdOrZero() != m_convId)
+        wanted = nullptr;
+    if (wanted == m_listModel)
+        return;
+    m_listModel = wanted;
+    Q_EMIT listModelChanged();
+}
+
+void ChatPaneController::filter(const QString &query)
+{
+    if (!m_messages || m_messages->query() == query)
+        return;
+    m_filtering = true;
+    updateListModel();
+    m_messages->setQuery(query);
+    m_filtering = false;
+    updateListModel();
 }
 
 std::optional<Conv> ChatPaneController::conversation() const
@@ -166,8 +204,7 @@ void ChatPaneController::toggleSearch()
 {
     m_searchOpen = !m_searchOpen;
     m_searchQuery.clear();
-    if (m_messages)
-        m_messages->setQuery(QString());
+    filter(QString());
     Q_EMIT searchChanged();
 }
 
@@ -179,8 +216,7 @@ void ChatPaneController::setSearchText(const QString &text)
     if (query == m_searchQuery)
         return;
     m_searchQuery = query;
-    if (m_messages)
-        m_messages->setQuery(query);
+    filter(query);
     Q_EMIT searchChanged();
 }
 

@@ -24,6 +24,11 @@ class ChatPaneController : public QObject
     // Messages are looked up in this model (the state's selected messages unless set otherwise).
     Q_PROPERTY(MessageListModel *messages READ messages WRITE setMessages NOTIFY stateChanged)
     Q_PROPERTY(int convId READ convId NOTIFY stateChanged)
+    // What the pane's list shows: the messages once they are this pane's conversation's, none while the shared
+    // model still holds another one or is being filtered. A list that builds rows ahead of the view keeps the
+    // index of a row it is still building when the model shrinks under it, and Qt cancels that stale index
+    // when the list goes; a list that is handed the model only while its rows stay put never holds one.
+    Q_PROPERTY(MessageListModel *listModel READ listModel NOTIFY listModelChanged)
     Q_PROPERTY(int myId READ myId NOTIFY headerChanged)
     // A pane drawn once over sample messages to build its shaders and glyphs: it takes no send error and its
     // rows play no entry, so that the one frame shows them whole.
@@ -62,6 +67,7 @@ public:
     MessageListModel *messages() const;
     void setMessages(MessageListModel *model);
     int convId() const { return m_convId; }
+    MessageListModel *listModel() const { return m_listModel; }
     int myId() const;
     bool warmup() const { return m_warmup; }
     void setWarmup(bool warmup);
@@ -124,14 +130,21 @@ Q_SIGNALS:
     void searchChanged();
     void barChanged();
     void notSent(const QString &text, bool connect);
+    void listModelChanged();
 
 private:
     std::optional<Conv> conversation() const;
-    void follow();
+    void followModel();
+    void updateListModel();
+    // The query changes with the list detached from the model.
+    void filter(const QString &query);
     QCoro::Task<void> retryAndReport(qint64 id);
 
     QPointer<AppState> m_state;
     QPointer<MessageListModel> m_messages;
+    QPointer<MessageListModel> m_listModel;
+    QMetaObject::Connection m_modelConnection;
+    bool m_filtering = false;
     int m_convId = 0;
     bool m_warmup = false;
     bool m_searchOpen = false;

@@ -11,7 +11,11 @@ Popup {
 
     signal chosen(string emoji)
 
+    // The grid's colour glyphs are costly to make; they are made when the card first opens, not with every pane.
+    property bool built: false
+
     function openIn(windowWidth, windowHeight) {
+        built = true;
         const at = ComposerRules.emojiCardAt(windowWidth, windowHeight, implicitHeight);
         x = at.x;
         y = at.y;
@@ -42,7 +46,7 @@ Popup {
         focus: true
         Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
         Repeater {
-            model: ComposerRules.emojiList()
+            model: card.built ? ComposerRules.emojiList() : []
             delegate: Item {
                 id: cell
                 required property string modelData

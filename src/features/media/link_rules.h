@@ -50,6 +50,8 @@ public:
     // For QML: "" when the text has no web address.
     Q_INVOKABLE static QString firstUrlOf(const QString &text) { return firstUrl(text).value_or(QString()); }
     Q_INVOKABLE static QString html(const QString &text, const QColor &color) { return linkedHtml(text, color); }
+    // Whether the text holds a web or e-mail address: a text without one needs no rich text.
+    Q_INVOKABLE static bool hasLinks(const QString &text) { return !linkRanges(text).isEmpty(); }
     // The address when it is a web address (http or https with a host), else "": what pictures may load from.
     Q_INVOKABLE static QString webAddress(const QString &url);
     // Hands an address to the platform's handler: only http, https and mailto addresses are opened.

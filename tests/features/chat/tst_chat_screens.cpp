@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 #include <unistd.h>
@@ -216,6 +218,40 @@ private slots:
         QVERIFY(h.click(u"chat.search"_s));
         QTRY_COMPARE(h.find(u"chat.searchField"_s)->property("text").toString(), QString());
         QCOMPARE(messages(h)->rowCount(), all);
+    }
+
+    // The list builds rows ahead of its view in the background. Messages that change under a row still being
+    // built leave the list holding a row that no longer exists, which it cancels when it goes (a Qt Quick
+    // warning, which fails the test): switching from a long conversation to a short one at once, and a search
+    // that shrinks the long one, each while its rows are built.
+    void rowsBuiltAheadWhileTheMessagesChange()
+    {
+        ScreenHarness h;
+        const QJsonObject made = m_service.control(u"bulk"_s, {{u"user"_s, u"alice"_s}, {u"with"_s, u"bob"_s},
+                                                              {u"conversations"_s, 1}, {u"messages"_s, 200}});
+        const int group = made.value(u"conversation_ids"_s).toArray().last().toInt();
+        QVERIFY(group != 0);
+        QVERIFY(h.start({.user = u"alice"_s, .service = &m_service}));
+        // Rows are built in the background between frames, as in the client once its warm-up has run.
+        if (!h.engine()->incubationController())
+            h.engine()->setIncubationController(h.window()->incubationController());
+        QVERIFY(openChat(h, u"Bob Brown"_s));
+        const int bob = convId(h, u"Bob Brown"_s);
+        for (int round = 0; round < 3; ++round) {
+            h.state()->select(group);
+            QVERIFY(chatShown(h, group));
+            h.state()->select(bob);
+            QVERIFY(chatShown(h, bob));
+        }
+        h.state()->select(group);
+        QVERIFY(chatShown(h, group));
+        QVERIFY(h.click(u"chat.search"_s));
+        QTRY_VERIFY(h.find(u"chat.searchField"_s, true));
+        QVERIFY(h.type(u"chat.searchField"_s, u"Message 197 of"_s));
+        QTRY_COMPARE(messages(h)->rowCount(), 1);
+        QTRY_VERIFY(h.find(u"chat.list"_s, true));
+        h.state()->navigation()->clearSelection();
+        QTRY_VERIFY(!h.find(u"chat.list"_s));
     }
 
     // Translate opens the languages in their order, then the sheet with the service's translation; forward

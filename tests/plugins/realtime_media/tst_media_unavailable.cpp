@@ -19,12 +19,19 @@ class TestMediaUnavailable : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // Starting GStreamer scans its registry: registering the plugin at start-up must not do it.
+    // Starting GStreamer scans its registry: registering the media plugins at start-up, before the first frame,
+    // must not do it.
     void registrationLeavesGStreamerAlone()
     {
+        KvPluginRegistrar play{QStringLiteral("audio_playback"), nullptr};
+        KvAudioPlaybackPluginRegister(&play);
         KvPluginRegistrar registrar{QStringLiteral("realtime_media"), nullptr};
         KvRealtimeMediaPluginRegister(&registrar);
+        KvPluginRegistrar rec{QStringLiteral("audio_recording"), nullptr};
+        KvAudioRecordingPluginRegister(&rec);
+        QVERIFY(PluginRegistry::instance().get<AudioPlayback>());
         QVERIFY(PluginRegistry::instance().get<RealtimeMedia>());
+        QVERIFY(PluginRegistry::instance().get<AudioRecording>());
         QVERIFY(!gst_is_initialized());
     }
 

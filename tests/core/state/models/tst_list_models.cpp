@@ -258,6 +258,55 @@ private slots:
         QCOMPARE(chips(model), (QList<bool>{true, false, true}));
     }
 
+    // Another conversation replaces the rows whole (one reset, then the conversation is announced); the same
+    // conversation again changes rows by key, keeping the others; a search within it too.
+    void messagesOfAnotherConversation()
+    {
+        const QDateTime t(QDate(2025, 1, 10), QTime(10, 0));
+        MessageListModel model;
+        Tester tester(&model, Tester::FailureReportingMode::QtTest);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy conversation(&model, &MessageListModel::conversationChanged);
+        QList<qint64> countAtAnnouncement;
+        connect(&model, &MessageListModel::conversationChanged, this,
+                [&] { countAtAnnouncement.append(model.rowCount()); });
+
+        model.show({msg(1, t), msg(2, t.addSecs(60)), msg(3, t.addSecs(120))}, 7);
+        QCOMPARE(model.conversationId(), qint64(7));
+        QCOMPARE(column(model, MessageListModel::MsgIdRole), (QList<qint64>{3, 2, 1}));
+        QCOMPARE(chips(model), (QList<bool>{false, false, true}));
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(countAtAnnouncement, (QList<qint64>{3}));
+
+        // A new message and one gone in the same conversation: keyed changes, no reset.
+        model.show({msg(2, t.addSecs(60)), msg(3, t.addSecs(120)), msg(4, t.addSecs(180))}, 7);
+        QCOMPARE(column(model, MessageListModel::MsgIdRole), (QList<qint64>{4, 3, 2}));
+        QCOMPARE(chips(model), (QList<bool>{false, false, true}));
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(conversation.size(), 1);
+
+        model.setQuery(u"nothing holds this"_s);
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(reset.size(), 1);
+        model.setQuery(QString());
+
+        // Another conversation, even one sharing a message id: one reset, no row-by-row changes.
+        removed.clear();
+        inserted.clear();
+        model.show({msg(4, t), msg(9, t.addDays(1))}, 8);
+        QCOMPARE(model.conversationId(), qint64(8));
+        QCOMPARE(column(model, MessageListModel::MsgIdRole), (QList<qint64>{9, 4}));
+        QCOMPARE(chips(model), (QList<bool>{true, true}));
+        QCOMPARE(reset.size(), 2);
+        QVERIFY(removed.isEmpty() && inserted.isEmpty());
+        QCOMPARE(countAtAnnouncement, (QList<qint64>{3, 2}));
+        QCOMPARE(model.property("count").toInt(), 2);
+    }
+
     void contactSearch_data()
     {
         QTest::addColumn<QString>("query");

@@ -2,6 +2,7 @@
 // generation guard, selection with mark-read, the conversation actions and the two stores across a restart.
 #include "core/lan/lan_service.h"
 #include "core/realtime/sse_stream.h"
+#include "core/state/message_list_model.h"
 #include "core/storage/json_store.h"
 #include "signed_in_fixture.h"
 
@@ -49,9 +50,11 @@ class AppStateStoreTest : public QObject
     DevService m_service;
     std::unique_ptr<SignedInFixture> m_fx;
     AppState *m_state = nullptr;
-    // Both models checked through every change the store makes, and never reset.
+    // Both models checked through every change the store makes; the list never reset, the messages reset only
+    // when they are another conversation's.
     std::vector<std::unique_ptr<QAbstractItemModelTester>> m_testers;
     std::vector<std::unique_ptr<QSignalSpy>> m_resets;
+    std::unique_ptr<QSignalSpy> m_otherConversations;
 
     void watchModels()
     {
@@ -60,12 +63,15 @@ class AppStateStoreTest : public QObject
             m_testers.push_back(std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::QtTest));
             m_resets.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::modelReset));
         }
+        m_otherConversations = std::make_unique<QSignalSpy>(m_state->messageModel(),
+                                                            &MessageListModel::conversationChanged);
     }
 
     void recreate(AppState::Timings timings = storeTimings())
     {
         m_testers.clear();
         m_resets.clear();
+        m_otherConversations.reset();
         m_state = m_fx->create(timings);
         watchModels();
     }
@@ -102,10 +108,13 @@ private slots:
 
     void cleanup()
     {
-        for (const auto &resets : m_resets)
-            QCOMPARE(resets->size(), 0);
+        if (m_resets.size() == 2) {
+            QCOMPARE(m_resets[0]->size(), 0);
+            QCOMPARE(m_resets[1]->size(), m_otherConversations->size());
+        }
         m_testers.clear();
         m_resets.clear();
+        m_otherConversations.reset();
         m_fx.reset();
         m_state = nullptr;
     }
