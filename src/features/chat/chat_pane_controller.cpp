@@ -117,7 +117,7 @@ std::optional<Conv> ChatPaneController::conversation() const
 
 int ChatPaneController::myId() const
 {
-    return m_state && m_state->sessionState()->myId();
+    return m_state ? m_state->sessionState()->myId() : 0;
 }
 
 QString ChatPaneController::title() const

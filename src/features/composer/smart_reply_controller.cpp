@@ -180,7 +180,7 @@ void SmartReplyController::schedule()
 
 void SmartReplyController::evaluate()
 {
-    const int myId = m_state && m_state->sessionState()->myId();
+    const int myId = m_state ? m_state->sessionState()->myId() : 0;
     const std::optional<Msg> last = newest();
     const std::optional<qint64> id = candidate(assistant(), last, m_editing, m_recording, myId, m_dismissed);
     if (!id || *id == m_suggestFor)

@@ -49,7 +49,7 @@ std::optional<Conv> InfoPanelController::conversation() const
 
 int InfoPanelController::myId() const
 {
-    return m_state && m_state->sessionState()->myId();
+    return m_state ? m_state->sessionState()->myId() : 0;
 }
 
 QCoro::Task<void> InfoPanelController::loadDetails()

@@ -100,11 +100,25 @@ private slots:
     // Every kind of row in a group at both widths: the row takes the list's width; own bubbles end 16 from
     // its right edge, others' begin 16 from its left; a short text gets a narrow bubble, a long one 520; the
     // photo and the WhatsApp placeholder stay inside their bubbles; the system line stands centred.
-    void rowsAtTheirSides_data() { widths(); }
+    // Also as a user whose id is not the first one: which rows are one's own follows the signed-in user.
+    void rowsAtTheirSides_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("me");
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("wide") << int(ScreenHarness::wideWidth) << u"alice"_s << u"bob"_s << u"Bob Brown"_s;
+        QTest::newRow("narrow") << int(ScreenHarness::narrowWidth) << u"alice"_s << u"bob"_s << u"Bob Brown"_s;
+        QTest::newRow("wide, as bob") << int(ScreenHarness::wideWidth) << u"bob"_s << u"alice"_s
+                                      << u"Alice Archer"_s;
+    }
     void rowsAtTheirSides()
     {
         QFETCH(int, width);
-        const QJsonObject convs = m_service.control(u"send"_s, {{u"from"_s, u"alice"_s}, {u"to"_s, u"bob"_s},
+        QFETCH(QString, me);
+        QFETCH(QString, peer);
+        QFETCH(QString, title);
+        const QJsonObject convs = m_service.control(u"send"_s, {{u"from"_s, me}, {u"to"_s, peer},
                                                                {u"content"_s, u"ok"_s}});
         const int conv = convs.value(u"conversation_id"_s).toInt();
         auto send = [&](const QString &from, QJsonObject body) {
@@ -113,14 +127,15 @@ private slots:
             return m_service.control(u"send"_s, body).value(u"message"_s).toObject().value(u"id"_s).toInteger();
         };
         const qint64 shortOwn = convs.value(u"message"_s).toObject().value(u"id"_s).toInteger();
-        const qint64 longOthers = send(u"bob"_s, {{u"content"_s, u"a long line of words "_s.repeated(20)}});
-        const qint64 photo = send(u"bob"_s, {{u"type"_s, u"image"_s},
+        const qint64 longOthers = send(peer, {{u"content"_s, u"a long line of words "_s.repeated(20)}});
+        const qint64 photo = send(peer, {{u"type"_s, u"image"_s},
                                             {u"file_path"_s, u"/uploads/messages/seed_beach.png"_s}});
-        const qint64 placeholder = send(u"alice"_s, {{u"content"_s, u"\U0001F4F7 "_s + u"holiday album "_s.repeated(8)}});
-        const qint64 system = send(u"alice"_s, {{u"type"_s, u"system"_s}, {u"content"_s, u"Bob changed the photo"_s}});
+        const qint64 placeholder = send(me, {{u"content"_s, u"\U0001F4F7 "_s + u"holiday album "_s.repeated(8)}});
+        const qint64 system = send(me, {{u"type"_s, u"system"_s}, {u"content"_s, u"Bob changed the photo"_s}});
 
         ScreenHarness h;
-        QVERIFY(openChat(h, u"Bob Brown"_s, width));
+        QVERIFY(h.start({.width = width, .user = me, .service = &m_service}));
+        QVERIFY(openChat(h, title, width));
         QQuickItem *view = list(h);
 
         QQuickItem *own = part(h, shortOwn);
@@ -154,7 +169,8 @@ private slots:
         QTRY_VERIFY((line = h.find(u"chat.message.system"_s, true)));
         const QRectF lineRect = rectIn(line, view);
         QVERIFY2(qAbs(lineRect.center().x() - view->width() / 2) < 1, qPrintable(describe(lineRect)));
-        QVERIFY(h.screenshot(u"chat.layout"_s));
+        if (me == u"alice")
+            QVERIFY(h.screenshot(u"chat.layout"_s));
     }
 
     // The own tint runs from the top-left corner to the bottom-right one: down the left edge and along the top
