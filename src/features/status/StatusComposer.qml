@@ -5,6 +5,7 @@ import Kestrivel.Media
 import Kestrivel.Shell
 import Kestrivel.Theme
 import Kestrivel.Status
+import Kestrivel.Widgets
 
 // The status composer, a card in the middle of its page: coloured text with its swatches, or a chosen photo
 // or video with a caption. It closes with what to post, or with nothing.
@@ -177,7 +178,15 @@ Item {
                             font.pixelSize: 28
                             font.weight: Font.Bold
                             focus: true
-                            cursorDelegate: Rectangle { width: 2; color: "white" }
+                            // Empty, the caret stands where the hint begins, not over its middle.
+                            cursorDelegate: Caret {
+                                id: caret
+                                objectName: "statusComposer.caret"
+                                width: 2
+                                transform: Translate {
+                                    x: field.length === 0 ? (hint.width - hint.contentWidth) / 2 - caret.x - caret.width - 3 : 0
+                                }
+                            }
                             Component.onCompleted: {
                                 text = ctl.text;
                                 cursorPosition = text.length;
@@ -194,6 +203,8 @@ Item {
                             }
                         }
                         Text {
+                            id: hint
+                            objectName: "statusComposer.hint"
                             anchors.fill: field
                             visible: field.text.length === 0
                             horizontalAlignment: Text.AlignHCenter

@@ -219,6 +219,16 @@ private slots:
         // Focused when it opens.
         QVERIFY(openComposer(h, u"status.tileText"_s));
         QCOMPARE(text(h, u"statusComposer.counter"_s), u"0/400"_s);
+        // The empty field's caret stands before the centred hint, clear of its letters.
+        QQuickItem *caret = h.find(u"statusComposer.caret"_s, true);
+        QVERIFY(caret);
+        QQuickItem *hint = h.find(u"statusComposer.hint"_s);
+        QVERIFY(hint);
+        const qreal inkLeft = (hint->width() - hint->property("contentWidth").toReal()) / 2;
+        const qreal hintLeft = hint->mapToScene(QPointF(inkLeft, 0)).x();
+        const qreal caretRight = caret->mapToScene(QPointF(caret->width(), 0)).x();
+        QVERIFY2(caretRight <= hintLeft && caretRight > hintLeft - 8,
+                 qPrintable(u"caret ends at %1, hint starts at %2"_s.arg(caretRight).arg(hintLeft)));
         h.typeText(u"   "_s);
         QVERIFY(h.click(u"statusComposer.post"_s));
         QTest::qWait(300);
