@@ -6,6 +6,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 void ScreenTest::initTestCase()
@@ -62,27 +64,22 @@ bool ScreenTest::chatShown(ScreenHarness &h, int convId)
     }, 10000);
 }
 
-bool ScreenTest::drawnInFull(ScreenHarness &h, const QString &name)
+namespace {
+
+// Waits until `read` gives a value, and the same one again a frame later.
+template <typename Read>
+bool sameTwice(Read read)
 {
-    QRectF last;
+    decltype(read()) last;
     return QTest::qWaitFor([&] {
-        QQuickItem *item = h.find(name, true);
-        if (!item)
-            return false;
-        for (QQuickItem *i = item; i; i = i->parentItem()) {
-            if (i->opacity() < 1 || i->scale() != 1)
-                return false;
-        }
-        const QRectF now = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        const bool still = now == last;
+        const auto now = read();
+        const bool same = now && now == last;
         last = now;
-        if (!still)
+        if (!same)
             QTest::qWait(20);
-        return still;
+        return same;
     }, stateWaitMs);
 }
-
-namespace {
 
 // The opacity of every named item of the window, for seeing whether anything still fades.
 void namedOpacities(QQuickItem *item, QHash<QQuickItem *, qreal> &out)
@@ -95,6 +92,20 @@ void namedOpacities(QQuickItem *item, QHash<QQuickItem *, qreal> &out)
 
 } // namespace
 
+bool ScreenTest::drawnInFull(ScreenHarness &h, const QString &name)
+{
+    return sameTwice([&]() -> std::optional<QRectF> {
+        QQuickItem *item = h.find(name, true);
+        if (!item)
+            return std::nullopt;
+        for (QQuickItem *i = item; i; i = i->parentItem()) {
+            if (i->opacity() < 1 || i->scale() != 1)
+                return std::nullopt;
+        }
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    });
+}
+
 bool ScreenTest::bothWidths(ScreenHarness &h, const QString &screen, const QString &settled,
                             const std::function<void()> &prepare)
 {
@@ -106,17 +117,12 @@ bool ScreenTest::bothWidths(ScreenHarness &h, const QString &screen, const QStri
             prepare();
         // The pointer rests on the window's empty edge, so that no hover is drawn (nor half faded out).
         QTest::mouseMove(h.window(), QPoint(1, ScreenHarness::height - 2));
-        QHash<QQuickItem *, qreal> last;
-        const bool still = QTest::qWaitFor([&] {
-            QHash<QQuickItem *, qreal> now;
-            namedOpacities(h.window()->contentItem(), now);
-            const bool same = now == last;
-            last = now;
-            if (!same)
-                QTest::qWait(20);
-            return same;
-        }, stateWaitMs);
-        if (!still || !drawnInFull(h, settled) || !h.screenshot(screen))
+        const bool nothingFades = sameTwice([&] {
+            QHash<QQuickItem *, qreal> opacities;
+            namedOpacities(h.window()->contentItem(), opacities);
+            return std::optional(opacities);
+        });
+        if (!nothingFades || !drawnInFull(h, settled) || !h.screenshot(screen))
             return false;
     }
     h.resize(width);
