@@ -29,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QQuickItem;
@@ -61,6 +62,13 @@ protected:
     static void reveal(ScreenHarness &h, qint64 id);
     // Hovers the message's row until its actions show, and clicks the one named `action` ("reply", "more" ...).
     static bool rowAction(ScreenHarness &h, qint64 id, const QString &action);
+    // The item is shown as it will stay: it and every item above it at full opacity and size, in the same place
+    // on two reads a frame apart (no entry, fade or slide under way).
+    static bool drawnInFull(ScreenHarness &h, const QString &name);
+    // The picture of `screen` at both widths, each once `prepare` has run and the item `settled` is drawn in full;
+    // the window is back at the width it had.
+    static bool bothWidths(ScreenHarness &h, const QString &screen, const QString &settled,
+                           const std::function<void()> &prepare = {});
     // The labels of the open frosted menu, top down.
     static QStringList menuLabels(ScreenHarness &h);
     // A point of the text item (in its own coordinates) over the link to `target`: the middle one of a grid.

@@ -121,6 +121,7 @@ Rectangle {
                 size: 150
             }
             Text {
+                objectName: "calls.empty.title"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: "No calls yet"
@@ -130,6 +131,7 @@ Rectangle {
                 font.weight: Font.Bold
             }
             Text {
+                objectName: "calls.empty.text"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: "Your call history shows up here."
