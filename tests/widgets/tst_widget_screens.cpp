@@ -3,6 +3,7 @@
 #include "avatar_look.h"
 #include "decorative_art.h"
 #include "dust_transition.h"
+#include "shared_picture.h"
 #include "photo_cache.h"
 #include "qr_read.h"
 #include "scripted_http_server.h"
@@ -190,6 +191,54 @@ private slots:
         QVERIFY(!m_h.find(u"qr.empty"_s)->property("valid").toBool());
         QCOMPARE(region(u"qr.empty"_s).pixelColor(60, 60), QColor(0xF6, 0xF7, 0xFB));
         QVERIFY(m_h.screenshot(u"widgets-qr"_s));
+    }
+
+    // Glyphs and tiles: painted smooth, in their colours, one texture for each different picture,
+    // released with the last item that shows it.
+    void sharedPictures()
+    {
+        QVERIFY(m_h.showComponent(gallery("Glyphs.qml")));
+        const QColor pageColour(0xF6, 0xF7, 0xFB);
+        // search twice alike, search red, play, the file's drawing, the tile; no name, no texture.
+        QTRY_COMPARE(sharedPictureTextures(), 5);
+        const QImage image = m_h.grab();
+        QVERIFY(m_h.screenshot(u"widgets-glyphs"_s));
+        const auto box = [&](const QString &name) {
+            QQuickItem *item = m_h.find(name);
+            return image.copy(item->mapRectToScene(item->boundingRect()).toRect());
+        };
+        // Edges part way between the colour and the page; no pixel of another hue.
+        const auto look = [&](const QString &name, QColor colour) {
+            const QImage glyph = box(name);
+            int full = 0;
+            int blended = 0;
+            for (int y = 0; y < glyph.height(); ++y) {
+                for (int x = 0; x < glyph.width(); ++x) {
+                    const QColor c = glyph.pixelColor(x, y);
+                    full += near(c, colour, 6);
+                    blended += !near(c, colour, 6) && !near(c, pageColour, 6);
+                }
+            }
+            return std::pair{full, blended};
+        };
+        for (const auto &[name, colour] : {std::pair{u"glyphs.search"_s, QColor(0x0A, 0x84, 0xFF)},
+                                           std::pair{u"glyphs.searchRed"_s, QColor(0xE8, 0x12, 0x35)},
+                                           std::pair{u"glyphs.play"_s, QColor(0x11, 0x1B, 0x21)},
+                                           std::pair{u"glyphs.file"_s, QColor(0x34, 0xC7, 0x59)}}) {
+            const auto [full, blended] = look(name, colour);
+            QVERIFY2(full >= 40 && blended >= 20, qPrintable(u"%1: %2 %3"_s.arg(name).arg(full).arg(blended)));
+        }
+        QCOMPARE(box(u"glyphs.search"_s), box(u"glyphs.searchAgain"_s));
+        // The solid play mark is filled inside.
+        QVERIFY(near(image.pixelColor(at(u"glyphs.play"_s, {20, 20})), QColor(0x11, 0x1B, 0x21), 6));
+        QCOMPARE(look(u"glyphs.unknown"_s, Qt::black).second, 0);
+        // The tile runs corner to corner from the one colour to the other; its rounded corner shows the page.
+        QVERIFY(near(image.pixelColor(at(u"glyphs.tile"_s, {6, 6})), QColor(0xFF, 0x45, 0x60), 40));
+        QVERIFY(near(image.pixelColor(at(u"glyphs.tile"_s, {34, 34})), QColor(0x0A, 0x84, 0xFF), 40));
+        QCOMPARE(image.pixelColor(at(u"glyphs.tile"_s, {0.5, 0.5})), pageColour);
+
+        QVERIFY(m_h.showComponent(gallery("Qr.qml"), {{u"text"_s, u"x"_s}}));
+        QTRY_COMPARE(sharedPictureTextures(), 0);
     }
 
     void illustrations()
