@@ -4,6 +4,7 @@
 #include "decorative_art.h"
 #include "dust_transition.h"
 #include "shared_picture.h"
+#include "soft_shadow.h"
 #include "photo_cache.h"
 #include "qr_read.h"
 #include "scripted_http_server.h"
@@ -193,14 +194,14 @@ private slots:
         QVERIFY(m_h.screenshot(u"widgets-qr"_s));
     }
 
-    // Glyphs and tiles: painted smooth, in their colours, one texture for each different picture,
+    // Glyphs, tiles and shadows: painted smooth, in their colours, one texture for each different picture,
     // released with the last item that shows it.
     void sharedPictures()
     {
         QVERIFY(m_h.showComponent(gallery("Glyphs.qml")));
         const QColor pageColour(0xF6, 0xF7, 0xFB);
-        // search twice alike, search red, play, the file's drawing, the tile; no name, no texture.
-        QTRY_COMPARE(sharedPictureTextures(), 5);
+        // search twice alike, search red, play, the file's drawing, the tile, the shadow; no name, no texture.
+        QTRY_COMPARE(sharedPictureTextures(), 6);
         const QImage image = m_h.grab();
         QVERIFY(m_h.screenshot(u"widgets-glyphs"_s));
         const auto box = [&](const QString &name) {
@@ -236,9 +237,39 @@ private slots:
         QVERIFY(near(image.pixelColor(at(u"glyphs.tile"_s, {6, 6})), QColor(0xFF, 0x45, 0x60), 40));
         QVERIFY(near(image.pixelColor(at(u"glyphs.tile"_s, {34, 34})), QColor(0x0A, 0x84, 0xFF), 40));
         QCOMPARE(image.pixelColor(at(u"glyphs.tile"_s, {0.5, 0.5})), pageColour);
+        // The shadow falls below the disc, darker near it, and not above it.
+        const QColor below = image.pixelColor(at(u"glyphs.shadowed"_s, {20, 44}));
+        const QColor further = image.pixelColor(at(u"glyphs.shadowed"_s, {20, 54}));
+        QVERIFY2(below.lightness() < pageColour.lightness() - 40, qPrintable(below.name()));
+        QVERIFY2(further.lightness() > below.lightness(), qPrintable(further.name()));
+        QCOMPARE(image.pixelColor(at(u"glyphs.shadowed"_s, {20, -6})), pageColour);
+        // The blur turns the edge into a ramp through the middle grey; away from it the colours stay.
+        const auto grey = [&](qreal x) { return image.pixelColor(at(u"glyphs.blur"_s, {x, 30})).red(); };
+        QVERIFY2(std::abs(grey(60) - 128) <= 24, qPrintable(QString::number(grey(60))));
+        QVERIFY(grey(52) < grey(56) && grey(56) < grey(64) && grey(64) < grey(68));
+        QVERIFY2(grey(20) <= 3 && grey(100) >= 252, qPrintable(u"%1 %2"_s.arg(grey(20)).arg(grey(100))));
 
         QVERIFY(m_h.showComponent(gallery("Qr.qml"), {{u"text"_s, u"x"_s}}));
         QTRY_COMPARE(sharedPictureTextures(), 0);
+    }
+
+    // The shadow's blur: a square's edge becomes a ramp through its half, and nothing is lost.
+    void shadowBlur()
+    {
+        QImage step(60, 60, QImage::Format_Alpha8);
+        step.fill(0);
+        for (int y = 20; y < 40; ++y)
+            std::fill(step.scanLine(y) + 20, step.scanLine(y) + 40, uchar(255));
+        gaussianBlur(step, 3, 9);
+        const uchar *row = step.constScanLine(30);
+        QVERIFY(std::abs(int(row[19]) + int(row[20]) - 255) <= 2);
+        QCOMPARE(row[30], uchar(255));
+        QCOMPARE(row[5], uchar(0));
+        QVERIFY(row[24] > row[21] && row[21] > row[18] && row[18] > row[15]);
+        int mass = 0;
+        for (int x = 0; x < 60; ++x)
+            mass += row[x];
+        QVERIFY(std::abs(mass - 20 * 255) <= 20);
     }
 
     void illustrations()

@@ -23,5 +23,33 @@ Rectangle {
             from: "#FF4560"
             to: "#0A84FF"
         }
+        Rectangle {
+            objectName: "glyphs.shadowed"
+            width: 40
+            height: 40
+            radius: 20
+            color: "white"
+            SoftShadow { anchors.fill: parent; z: -1; radius: 20; color: "black"; offsetY: 10; blur: 8 }
+        }
+    }
+
+    // Black on the left, white on the right, blurred across the edge.
+    Row {
+        id: sharp
+        x: 40
+        y: 140
+        layer.enabled: true
+        visible: false
+        Rectangle { width: 60; height: 60; color: "black" }
+        Rectangle { width: 60; height: 60; color: "white" }
+    }
+    Blur {
+        objectName: "glyphs.blur"
+        x: 40
+        y: 140
+        width: 120
+        height: 60
+        source: sharp
+        radius: 12
     }
 }
