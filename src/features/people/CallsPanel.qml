@@ -60,8 +60,9 @@ Rectangle {
         height: noteText.implicitHeight + 24
         radius: 14
         color: "#EAF4FF"
-        PeopleGlyph {
+        Glyph {
             id: noteGlyph
+            outlines: "people"
             x: 12
             y: 12
             name: "info"

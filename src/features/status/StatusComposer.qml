@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import QtQuick.Dialogs
 import Qt5Compat.GraphicalEffects
 import Kestrivel.Media
@@ -72,7 +73,7 @@ Item {
             height: 38
             radius: 19
             color: closeArea.containsMouse ? Qt.rgba(1, 1, 1, 0.16) : "transparent"
-            StatusIcon { anchors.centerIn: parent; name: "close"; size: 20 }
+            Glyph { outlines: "status"; color: "white"; stroke: 2; anchors.centerIn: parent; name: "close"; size: 20 }
             MouseArea {
                 id: closeArea
                 anchors.fill: parent
@@ -114,7 +115,7 @@ Item {
                     height: 52
                     radius: 26
                     color: Qt.rgba(1, 1, 1, 0.18)
-                    StatusIcon { anchors.centerIn: parent; name: ctl.mediaMode ? "text" : "photos"; size: 24 }
+                    Glyph { outlines: "status"; color: "white"; stroke: 2; anchors.centerIn: parent; name: ctl.mediaMode ? "text" : "photos"; size: 24 }
                 }
             }
             Pressable {
@@ -290,7 +291,8 @@ Item {
                     Column {
                         anchors.centerIn: parent
                         spacing: 10
-                        StatusIcon {
+                        Glyph {
+                            outlines: "status"
                             anchors.horizontalCenter: parent.horizontalCenter
                             name: "video"
                             size: 72
