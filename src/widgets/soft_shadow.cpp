@@ -10,34 +10,61 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-void gaussianBlur(QImage &alpha, qreal deviation, int reach)
+namespace {
+
+// One pass of a box blur of `radius` over the alpha of each row (or column) of `image`.
+void boxBlur(QImage &image, int radius, bool rows)
 {
-    if (reach < 1 || deviation <= 0 || alpha.format() != QImage::Format_Alpha8)
-        return;
-    std::vector<float> kernel(2 * reach + 1);
-    float sum = 0;
-    for (int i = -reach; i <= reach; ++i)
-        sum += kernel[i + reach] = std::exp(-0.5f * float(i * i) / float(deviation * deviation));
-    for (float &k : kernel)
-        k /= sum;
-    std::vector<float> line(std::max(alpha.width(), alpha.height()));
-    // One line of `length` pixels `step` bytes apart from `first`, for each of `count` lines `next` bytes apart.
-    const auto pass = [&](uchar *first, qsizetype next, int count, qsizetype step, int length) {
-        for (int n = 0; n < count; ++n) {
-            uchar *p = first + n * next;
-            for (int i = 0; i < length; ++i)
-                line[i] = p[i * step];
-            for (int i = 0; i < length; ++i) {
-                float v = 0;
-                for (int k = std::max(0, i - reach); k <= std::min(length - 1, i + reach); ++k)
-                    v += line[k] * kernel[k - i + reach];
-                p[i * step] = uchar(std::lround(std::clamp(v, 0.0f, 255.0f)));
-            }
+    const int w = image.width();
+    const int h = image.height();
+    const int lines = rows ? h : w;
+    const int length = rows ? w : h;
+    std::vector<int> line(length);
+    for (int l = 0; l < lines; ++l) {
+        const auto at = [&](int i) -> uchar & {
+            return rows ? image.scanLine(l)[i] : image.scanLine(i)[l];
+        };
+        for (int i = 0; i < length; ++i)
+            line[i] = at(i);
+        int sum = 0;
+        const int window = 2 * radius + 1;
+        for (int i = -radius; i <= radius; ++i)
+            sum += line[std::clamp(i, 0, length - 1)] * (i >= 0 && i < length);
+        for (int i = 0; i < length; ++i) {
+            at(i) = uchar(sum / window);
+            const int in = i + radius + 1;
+            const int out = i - radius;
+            sum += (in < length ? line[in] : 0) - (out >= 0 ? line[out] : 0);
         }
-    };
-    const qsizetype row = alpha.bytesPerLine();
-    pass(alpha.bits(), row, alpha.height(), 1, alpha.width());
-    pass(alpha.bits(), 1, alpha.width(), row, alpha.height());
+    }
+}
+
+} // namespace
+
+QImage SoftShadow::picture(QSize shape, int reach, qreal cornerRadius, const QColor &color)
+{
+    // The shape's alpha, blurred three times (close to a Gaussian) so that it fades out over `reach`.
+    QImage mask(shape.width() + 2 * reach, shape.height() + 2 * reach, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawRoundedRect(QRectF(QPointF(reach, reach), QSizeF(shape)), cornerRadius, cornerRadius);
+    }
+    const int radius = std::max(1, reach / 3);
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlur(mask, radius, true);
+        boxBlur(mask, radius, false);
+    }
+    QImage glow(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    glow.fill(Qt::transparent);
+    QPainter painter(&glow);
+    painter.fillRect(glow.rect(), color);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(0, 0, mask);
+    return glow;
 }
 
 SoftShadow::SoftShadow(QQuickItem *parent)
@@ -73,29 +100,11 @@ void SoftShadow::paintPicture(QPainter *painter, const QSizeF &size) const
 {
     // The painter is scaled to the device pixels; the blur is worked out in them.
     const qreal dpr = painter->transform().m11();
-    const qreal reach = std::ceil(std::max<qreal>(m_blur, 0));
-    QImage alpha(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))),
-                 QImage::Format_Alpha8);
-    alpha.fill(0);
-    {
-        QPainter shape(&alpha);
-        shape.setRenderHint(QPainter::Antialiasing);
-        shape.scale(dpr, dpr);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(reach, reach, size.width() - 2 * reach, size.height() - 2 * reach), m_radius,
-                            m_radius);
-        shape.fillPath(path, Qt::black);
-    }
-    // A blur of radius r spreads as a Gaussian of deviation (r + 1) / 3.3333, cut off at r.
-    gaussianBlur(alpha, (m_blur * dpr + 1) / 3.3333, int(std::lround(m_blur * dpr)));
-    QImage shadow(alpha.size(), QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(m_color);
-    QPainter tint(&shadow);
-    tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    tint.drawImage(0, 0, alpha);
-    tint.end();
+    const int reach = int(std::lround(std::ceil(std::max<qreal>(m_blur, 0)) * dpr));
+    const QSize shape(std::max(1, int(std::lround(size.width() * dpr)) - 2 * reach),
+                      std::max(1, int(std::lround(size.height() * dpr)) - 2 * reach));
     painter->save();
     painter->resetTransform();
-    painter->drawImage(0, 0, shadow);
+    painter->drawImage(0, 0, picture(shape, reach, m_radius * dpr, m_color));
     painter->restore();
 }

@@ -4,8 +4,8 @@
 
 #include <QColor>
 
-// The soft shadow a rounded shape of the item's size casts: the shape in the colour, blurred by a Gaussian
-// reaching `blur` out, moved down by `offsetY`. Baked once per size and shared; put it under the shape
+// The soft shadow a rounded shape of the item's size casts: the shape in the colour, blurred so that it fades
+// out over `blur`, moved down by `offsetY`. Baked once per size and shared; put it under the shape
 // (z: -1 in the shape).
 class SoftShadow : public SharedPicture
 {
@@ -27,6 +27,10 @@ public:
     qreal offsetY() const { return m_offsetY; }
     void setOffsetY(qreal offset);
 
+    // A rounded rectangle of `shape` pixels in the colour, blurred on the CPU to fade out over `reach` pixels,
+    // in an image grown by `reach` on every side.
+    static QImage picture(QSize shape, int reach, qreal cornerRadius, const QColor &color);
+
 signals:
     void changed();
 
@@ -43,6 +47,3 @@ private:
     qreal m_blur = 8;
     qreal m_offsetY = 0;
 };
-
-// The coverage blurred by a Gaussian of `deviation` (pixels) cut off at `reach` pixels each way, along both axes.
-void gaussianBlur(QImage &alpha, qreal deviation, int reach);

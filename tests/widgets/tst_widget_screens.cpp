@@ -253,23 +253,20 @@ private slots:
         QTRY_COMPARE(sharedPictureTextures(), 0);
     }
 
-    // The shadow's blur: a square's edge becomes a ramp through its half, and nothing is lost.
-    void shadowBlur()
+    // The shadow's picture: the shape's colour inside, fading through its half at the shape's edge to nothing at
+    // the reach, alike on every side.
+    void shadowPicture()
     {
-        QImage step(60, 60, QImage::Format_Alpha8);
-        step.fill(0);
-        for (int y = 20; y < 40; ++y)
-            std::fill(step.scanLine(y) + 20, step.scanLine(y) + 40, uchar(255));
-        gaussianBlur(step, 3, 9);
-        const uchar *row = step.constScanLine(30);
-        QVERIFY(std::abs(int(row[19]) + int(row[20]) - 255) <= 2);
-        QCOMPARE(row[30], uchar(255));
-        QCOMPARE(row[5], uchar(0));
-        QVERIFY(row[24] > row[21] && row[21] > row[18] && row[18] > row[15]);
-        int mass = 0;
-        for (int x = 0; x < 60; ++x)
-            mass += row[x];
-        QVERIFY(std::abs(mass - 20 * 255) <= 20);
+        const QImage shadow = SoftShadow::picture(QSize(40, 40), 12, 0, Qt::black);
+        QCOMPARE(shadow.size(), QSize(64, 64));
+        const auto alpha = [&](int x, int y) { return shadow.pixelColor(x, y).alpha(); };
+        QVERIFY(alpha(32, 32) >= 250);
+        QCOMPARE(alpha(0, 32), 0);
+        QCOMPARE(alpha(0, 0), 0);
+        QVERIFY2(std::abs(alpha(12, 32) - 128) <= 24, qPrintable(QString::number(alpha(12, 32))));
+        QVERIFY(alpha(6, 32) < alpha(12, 32) && alpha(12, 32) < alpha(18, 32));
+        QVERIFY(std::abs(alpha(12, 32) - alpha(51, 32)) <= 1);
+        QVERIFY(std::abs(alpha(32, 12) - alpha(12, 32)) <= 1);
     }
 
     void illustrations()

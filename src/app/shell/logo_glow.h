@@ -28,8 +28,6 @@ public:
     qreal cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(qreal radius);
 
-    // The glow of a square of `side` pixels, in an image grown by `reach` on every side.
-    static QImage picture(int side, int reach, qreal cornerRadius, const QColor &color);
     void paint(QPainter *painter) override;
 
 Q_SIGNALS:
