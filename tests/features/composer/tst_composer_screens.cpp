@@ -314,13 +314,17 @@ private slots:
         const QStringList recording = QDir(m_temp.path()).entryList({u"voice_*.m4a"_s}, QDir::Files);
         QCOMPARE(recording.size(), 1);
         QVERIFY(h.screenshot(u"composer.recording"_s));
+        // The ticker runs on until the tap lands: the note is as long as the count shown then, or one more.
+        const int shownSeconds = text(h, u"composer.time"_s).section(u':', 1).toInt();
         QVERIFY(h.click(u"composer.stop"_s));
         QTRY_VERIFY(h.find(u"composer.field"_s, true));
 
         QTRY_COMPARE_WITH_TIMEOUT(sends().size(), 1, 10000);
         const QJsonObject body = sends().constFirst();
         QCOMPARE(body.value(u"fields"_s).toObject().value(u"type"_s).toString(), u"audio"_s);
-        QCOMPARE(body.value(u"fields"_s).toObject().value(u"duration"_s).toString(), u"2"_s);
+        const int duration = body.value(u"fields"_s).toObject().value(u"duration"_s).toString().toInt();
+        QVERIFY2(duration == shownSeconds || duration == shownSeconds + 1,
+                 qPrintable(u"sent %1 s, %2 s shown at the tap"_s.arg(duration).arg(shownSeconds)));
         const QJsonObject upload = body.value(u"files"_s).toArray().at(0).toObject();
         QVERIFY(QRegularExpression(u"^voice_\\d{13}\\.m4a$"_s).match(upload.value(u"filename"_s).toString()).hasMatch());
         QVERIFY(upload.value(u"size"_s).toInteger() >= 1024);
@@ -334,7 +338,7 @@ private slots:
                     return m;
             return std::nullopt;
         }()).has_value());
-        QCOMPARE(sent->duration, 2);
+        QCOMPARE(sent->duration, duration);
         const QByteArray stored = download(QUrl(*sent->fileUrl));
         QCOMPARE(stored.size(), upload.value(u"size"_s).toInteger());
         QCOMPARE(stored.mid(4, 4), QByteArray("ftyp"));
