@@ -77,6 +77,14 @@ QList<Msg> conversation(int messageCount)
 using bench::nextFrame;
 using bench::percentile;
 
+// The pane deleted as the window's event loop would: what it left to be deleted later goes too. Called outside
+// any event loop, nothing posted for later would ever be deleted, and every open would pay for the panes before.
+void gone(QQuickItem *pane)
+{
+    delete pane;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 struct Figures
 {
     double firstOpen = 0;
@@ -112,7 +120,7 @@ Figures run(QQmlEngine &engine, QQuickWindow &window, AppState &state, MessageLi
         nextFrame(window);
         openTimes.push_back(timer.nsecsElapsed() / 1e6);
         if (i < opens) {
-            delete pane;
+            gone(pane);
             pane = nullptr;
         }
     }
@@ -123,7 +131,7 @@ Figures run(QQmlEngine &engine, QQuickWindow &window, AppState &state, MessageLi
         list->setProperty("contentY", list->property("contentY").toReal() - 45);
         frames.push_back(nextFrame(window));
     }
-    delete pane;
+    gone(pane);
     const double first = openTimes.front();
     openTimes.erase(openTimes.begin());
     return {first, percentile(openTimes, 0.5), percentile(openTimes, 0.99), percentile(frames, 0.99)};
