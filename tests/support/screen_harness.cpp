@@ -253,7 +253,7 @@ bool ScreenHarness::start(const Options &options)
         m_state->init();
     }
     if (options.waitForStage) {
-        (void)QTest::qWaitFor([this] { return !m_state || m_state->sessionState()->stage() != AppState::AuthStage::Starting; }, 10000);
+        (void)QTest::qWaitFor([this] { return !m_state || m_state->sessionState()->stage() != AppState::AuthStage::Starting; }, stateWaitMs);
         if (!m_state || m_state->sessionState()->stage() == AppState::AuthStage::Starting) {
             qWarning() << "the state did not leave its starting stage";
             return false;

@@ -46,7 +46,7 @@ bool ScreenTest::openChat(ScreenHarness &h, const QString &title, int width, boo
 {
     if (!h.state() && !h.start({.width = width, .user = u"alice"_s, .service = &m_service, .media = media}))
         return false;
-    if (!QTest::qWaitFor([&] { return convId(h, title) != 0; }, 10000))
+    if (!QTest::qWaitFor([&] { return convId(h, title) != 0; }, stateWaitMs))
         return false;
     const int id = convId(h, title);
     h.state()->select(id);
@@ -61,7 +61,7 @@ bool ScreenTest::chatShown(ScreenHarness &h, int convId)
         return list && pane && list->property("count").toInt() > 0
             && h.state()->navigation()->selectedIdOrZero() == convId
             && pane->property("controller").value<QObject *>()->property("convId").toInt() == convId;
-    }, 10000);
+    }, stateWaitMs);
 }
 
 namespace {

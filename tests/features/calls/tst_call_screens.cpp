@@ -53,7 +53,7 @@ class CallScreensTest : public ScreenTest
                     connection->setConnectionState(PeerConnection::State::Connected);
             return a.state()->calls()->phase() == CallPhase::Connected
                 && b.state()->calls()->phase() == CallPhase::Connected;
-        }, 10000);
+        }, stateWaitMs);
     }
 
 private slots:

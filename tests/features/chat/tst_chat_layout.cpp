@@ -59,7 +59,7 @@ class ChatLayoutTest : public ChatScreenFixture
     {
         reveal(h, id);
         const QString full = u"chat.message.%1.%2"_s.arg(id).arg(name);
-        if (!QTest::qWaitFor([&] { return h.find(full, true) != nullptr; }, 10000)) {
+        if (!QTest::qWaitFor([&] { return h.find(full, true) != nullptr; }, stateWaitMs)) {
             qWarning().noquote() << "no" << full;
             return nullptr;
         }

@@ -79,7 +79,7 @@ class ChatWarmupTest : public ScreenTest
         if (!QTest::qWaitFor([&] {
                 QQuickItem *list = h.find(u"chat.list"_s, true);
                 return list && list->property("count").toInt() > 0;
-            }, 10000))
+            }, stateWaitMs))
             return false;
         const QList<Msg> samples = ChatPaneWarmup::sampleMessages(0, QDateTime::currentDateTime());
         for (const Msg &m : samples) {

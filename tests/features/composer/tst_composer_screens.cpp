@@ -41,7 +41,7 @@ class ComposerScreensTest : public ScreenTest
         return ScreenTest::openChat(h, title, width, media) && QTest::qWaitFor([&] {
             QQuickItem *field = h.find(u"composer.field"_s, true);
             return field && field->hasActiveFocus();
-        }, 10000);
+        }, stateWaitMs);
     }
     // The bodies of the sends the service received (JSON, or the fields and files of an upload).
     QList<QJsonObject> sends()
@@ -66,7 +66,7 @@ class ComposerScreensTest : public ScreenTest
     {
         QNetworkAccessManager network;
         std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(url)));
-        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, stateWaitMs))
             return {};
         return reply->readAll();
     }

@@ -31,7 +31,7 @@ class InfoScreensTest : public ScreenTest
     {
         if (!openChat(h, title, ScreenHarness::wideWidth, media))
             return false;
-        if (!QTest::qWaitFor([&] { return h.find(u"chat.about"_s, true) != nullptr; }, 10000))
+        if (!QTest::qWaitFor([&] { return h.find(u"chat.about"_s, true) != nullptr; }, stateWaitMs))
             return false;
         if (!h.click(u"chat.about"_s))
             return false;

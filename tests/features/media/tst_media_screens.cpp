@@ -43,7 +43,7 @@ class MediaScreensTest : public ScreenTest
         if (!body.contains(u"from"_s))
             body.insert(u"from"_s, u"bob"_s);
         const qint64 id = m_service.control(u"send"_s, body).value(u"message"_s).toObject().value(u"id"_s).toInteger();
-        QTest::qWaitFor([&] { return h.find(u"chat.message.%1"_s.arg(id), true) != nullptr; }, 10000);
+        QTest::qWaitFor([&] { return h.find(u"chat.message.%1"_s.arg(id), true) != nullptr; }, stateWaitMs);
         return id;
     }
     static QObject *viewerController(ScreenHarness &h)

@@ -60,7 +60,7 @@ class WaConnectScreensTest : public ScreenTest
     {
         if (!h.start({.width = ScreenHarness::wideWidth, .user = u"dave"_s, .service = &m_service}))
             return false;
-        if (!QTest::qWaitFor([&] { return shown(h, u"home.rail"_s); }, 10000))
+        if (!QTest::qWaitFor([&] { return shown(h, u"home.rail"_s); }, stateWaitMs))
             return false;
         AppStateOperations ops;
         ops.setState(h.state());
