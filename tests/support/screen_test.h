@@ -25,6 +25,7 @@
 #include "support/screen_harness.h"
 
 #include <QObject>
+#include <QList>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -61,6 +62,9 @@ protected:
     static void reveal(ScreenHarness &h, qint64 id);
     // Hovers the message's row until its actions show, and clicks the one named `action` ("reply", "more" ...).
     static bool rowAction(ScreenHarness &h, qint64 id, const QString &action);
+    // The tooltips on screen: their popups' items, and their texts.
+    static QList<QQuickItem *> shownTipItems(ScreenHarness &h);
+    static QStringList shownTips(ScreenHarness &h);
     // The labels of the open frosted menu, top down.
     static QStringList menuLabels(ScreenHarness &h);
     // A point of the text item (in its own coordinates) over the link to `target`: the middle one of a grid.

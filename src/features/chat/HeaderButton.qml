@@ -45,5 +45,5 @@ Item {
             }
         }
     }
-    Tip { text: button.tip }
+    HoverTip { text: button.tip; below: true }
 }
