@@ -6,6 +6,7 @@ import Kestrivel.Shell
 import Kestrivel.Auth
 import Kestrivel.Home
 import Kestrivel.Calls
+import Kestrivel.Widgets
 
 // The root view: the screen chosen by the sign-in stage inside the application's page stack, the stack's overlay
 // (menus, alerts, dialogs, snack bar) over it, and the call-overlay layer on top while signed in and not in the
@@ -65,11 +66,18 @@ Item {
         replaceExit: pushExit
     }
 
-    ScreenSwitcher {
+    // A new screen comes in along ease-out-cubic while the old one runs its ease-in backwards (the matching
+    // ease-out from 1 to 0), each scaling from 0.985; the new one is built behind the one on show.
+    CrossFade {
         id: home
         objectName: "app.home"
         key: root.screenKey
-        screens: ({ "splash": splashScreen, "login": loginScreen, "home": homeScreen })
+        components: ({ "splash": splashScreen, "login": loginScreen, "home": homeScreen })
+        duration: 420
+        fromScale: 0.985
+        outEasing: Easing.OutQuad
+        outgoingShrinks: true
+        asynchronous: true
     }
 
     Component {
