@@ -46,20 +46,20 @@ Item {
         // The fade-forwards page transition: the new page fades in while moving forward a short way.
         pushEnter: Transition {
             ParallelAnimation {
-                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutCubic }
-                NumberAnimation { property: "x"; from: 48; to: 0; duration: 300; easing.type: Easing.OutCubic }
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Brand.light.pageTransition; easing.type: Easing.OutCubic }
+                NumberAnimation { property: "x"; from: 48; to: 0; duration: Brand.light.pageTransition; easing.type: Easing.OutCubic }
             }
         }
         pushExit: Transition {
-            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.InQuad }
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Brand.light.pageTransition; easing.type: Easing.InQuad }
         }
         popEnter: Transition {
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Brand.light.pageTransition; easing.type: Easing.OutCubic }
         }
         popExit: Transition {
             ParallelAnimation {
-                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.InQuad }
-                NumberAnimation { property: "x"; from: 0; to: 48; duration: 300; easing.type: Easing.InQuad }
+                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Brand.light.pageTransition; easing.type: Easing.InQuad }
+                NumberAnimation { property: "x"; from: 0; to: 48; duration: Brand.light.pageTransition; easing.type: Easing.InQuad }
             }
         }
         replaceEnter: pushEnter

@@ -13,13 +13,13 @@ Rectangle {
     required property AppState appState
     property bool startOnCode: false
 
-    readonly property color accent: "#E81235"
-    readonly property color ink: "#111B21"
-    readonly property color secondary: "#667781"
+    readonly property color accent: Brand.accent
+    readonly property color ink: Brand.fg
+    readonly property color secondary: Brand.sub
     readonly property color errorRed: "#E11D48"
 
     objectName: "link"
-    color: "#F6F7FB"
+    color: Brand.light.pageBackground
 
     LinkLoginController {
         id: link
@@ -52,9 +52,9 @@ Rectangle {
             x: (scroller.width - width) / 2
             y: Math.max(28, (scroller.height - height) / 2)
             radius: 28
-            color: "white"
+            color: Brand.card
             border.width: 1
-            border.color: "#E4E7EB"
+            border.color: Brand.light.divider
 
             Column {
                 id: body
@@ -76,7 +76,7 @@ Rectangle {
                         radius: 20
                         anchors.left: parent.left
                         anchors.verticalCenter: parent.verticalCenter
-                        color: backArea.containsMouse ? "#F0F2F5" : "transparent"
+                        color: backArea.containsMouse ? Brand.field : "transparent"
                         SignInIcon {
                             anchors.centerIn: parent
                             name: "back"
@@ -114,7 +114,7 @@ Rectangle {
                     width: parent.width
                     height: 48
                     radius: 24
-                    color: "#F0F2F5"
+                    color: Brand.field
                     Row {
                         anchors.fill: parent
                         anchors.margins: 4
@@ -190,7 +190,7 @@ Rectangle {
                             radius: 20
                             color: "white"
                             border.width: 1
-                            border.color: "#E4E7EB"
+                            border.color: Brand.light.divider
 
                             IosSpinner {
                                 objectName: "link.qrLoading"
@@ -216,7 +216,7 @@ Rectangle {
                                 width: 200
                                 height: 200
                                 text: link.qrValue
-                                color: "#111B21"
+                                color: Brand.fg
                                 opacity: link.qrExpired ? 0.12 : 1
                             }
                         }
@@ -325,7 +325,7 @@ Rectangle {
                             onVisibleChanged: if (visible) forceActiveFocus()
                             background: Rectangle {
                                 radius: 16
-                                color: "#F0F2F5"
+                                color: Brand.field
                                 // The hint stays while the field is empty, focused or not.
                                 Text {
                                     id: codeHint

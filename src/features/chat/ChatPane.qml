@@ -21,7 +21,7 @@ Item {
     property bool warmup: false
 
     readonly property bool whatsApp: UiFlags.whatsAppAccent
-    readonly property color accent: whatsApp ? "#1DA851" : "#E81235"
+    readonly property color accent: Brand.accentFor(whatsApp)
     readonly property alias controller: ctl
     readonly property alias list: list
     // The composer fills this slot; it reads the edit in progress from the ctl.

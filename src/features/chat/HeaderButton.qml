@@ -1,6 +1,7 @@
 import QtQuick
 import Kestrivel.Chat
 import Kestrivel.Shell
+import Kestrivel.Theme
 
 // A round icon button of the header with its tooltip.
 Item {
@@ -9,7 +10,7 @@ Item {
     property string glyph
     property string tip
     property color tint: "#F2F3F6"
-    property color glyphColor: "#667781"
+    property color glyphColor: Brand.sub
     property bool filled: false
 
     signal clicked()

@@ -14,7 +14,7 @@ Item {
     required property AppState appState
 
     readonly property bool wa: appState.navigation.isWa
-    readonly property color accent: UiFlags.whatsAppAccent ? "#1DA851" : "#E81235"
+    readonly property color accent: Brand.accentFor(UiFlags.whatsAppAccent)
     readonly property string displayName: appState.sessionState.displayName
     readonly property string listState: HomeRules.listState(
         (wa ? appState.waError : appState.convError).length > 0,

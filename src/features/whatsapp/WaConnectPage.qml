@@ -35,9 +35,9 @@ Rectangle {
         width: parent.width
         height: inner.implicitHeight + 36
         radius: 18
-        color: "#FFFFFF"
+        color: Brand.card
         border.width: 1
-        border.color: "#E4E7EB"
+        border.color: Brand.light.divider
         Column {
             id: inner
             x: 18
@@ -271,7 +271,7 @@ Rectangle {
                 radius: 25
                 enabled: !controller.busy
                 opacity: enabled ? 1 : 0.55
-                color: soft ? "#FDECEC" : "#E81235"
+                color: soft ? "#FDECEC" : Brand.accent
                 Accessible.role: Accessible.Button
                 Accessible.name: controller.mainLabel
                 Text {
@@ -423,7 +423,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     text: controller.code
                     textFormat: Text.PlainText
-                    color: "#E81235"
+                    color: Brand.accent
                     font.family: Brand.fontFamily
                     font.pixelSize: 30
                     font.weight: Font.Black
