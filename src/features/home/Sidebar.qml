@@ -359,6 +359,7 @@ Item {
             delegate: ChatTile {
                 width: list.width
                 appState: sidebar.appState
+                operations: ops
                 accent: sidebar.accent
                 onMenuRequested: (convId, pinned, muted, point) => sidebar.openRowMenu(convId, pinned, muted, point)
             }
