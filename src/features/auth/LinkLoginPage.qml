@@ -176,115 +176,11 @@ Rectangle {
                     onKeyChanged: fade.restart()
                     NumberAnimation { id: fade; target: views; property: "opacity"; from: 0; to: 1; duration: 260 }
 
-                    Column {
+                    LinkQrView {
                         id: qrView
-                        objectName: "link.qrView"
                         visible: !link.codeTab
                         width: parent.width
-                        spacing: 16
-
-                        Rectangle {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: 230
-                            height: 230
-                            radius: 20
-                            color: "white"
-                            border.width: 1
-                            border.color: Brand.light.divider
-
-                            IosSpinner {
-                                objectName: "link.qrLoading"
-                                anchors.centerIn: parent
-                                visible: link.qrLoading
-                            }
-                            Text {
-                                objectName: "link.qrFailed"
-                                Accessible.name: text
-                                anchors.centerIn: parent
-                                visible: !link.qrLoading && (link.qrFailed || !link.hasQr)
-                                horizontalAlignment: Text.AlignHCenter
-                                text: "Could not load the QR.\nCheck your internet."
-                                textFormat: Text.PlainText
-                                color: page.secondary
-                                font.family: Brand.fontFamily
-                                font.pixelSize: 14
-                            }
-                            QrCode {
-                                objectName: "link.qr"
-                                anchors.centerIn: parent
-                                visible: !link.qrLoading && !link.qrFailed && link.hasQr
-                                width: 200
-                                height: 200
-                                text: link.qrValue
-                                color: Brand.fg
-                                opacity: link.qrExpired ? 0.12 : 1
-                            }
-                        }
-
-                        Rectangle {
-                            objectName: "link.newQr"
-                            Accessible.role: Accessible.Button
-                            Accessible.name: "New QR"
-                            visible: !link.qrLoading && (link.qrExpired || link.qrFailed)
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: newQrRow.implicitWidth + 36
-                            height: 44
-                            radius: 22
-                            color: page.accent
-                            Row {
-                                id: newQrRow
-                                anchors.centerIn: parent
-                                spacing: 8
-                                SignInIcon {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    name: "refresh"
-                                    size: 18
-                                    color: "white"
-                                }
-                                Text {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: "New QR"
-                                    textFormat: Text.PlainText
-                                    color: "white"
-                                    font.family: Brand.fontFamily
-                                    font.pixelSize: 15
-                                    font.weight: Font.Bold
-                                }
-                            }
-                            MouseArea {
-                                anchors.fill: parent
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: link.newQr()
-                            }
-                        }
-
-                        Text {
-                            objectName: "link.expires"
-                            Accessible.name: text
-                            visible: !(link.qrExpired || link.qrFailed) || link.qrLoading
-                            width: parent.width
-                            height: 20
-                            horizontalAlignment: Text.AlignHCenter
-                            text: link.hasQr ? "Expires in " + link.qrSeconds + "s" : ""
-                            textFormat: Text.PlainText
-                            color: page.secondary
-                            font.family: Brand.fontFamily
-                            font.pixelSize: 14
-                            font.weight: Font.Medium
-                        }
-
-                        Text {
-                            objectName: "link.qrHint"
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: TextBalance.width(text, font, parent.width)
-                            horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.Wrap
-                            text: "On your phone open Kestrivel > Settings > Linked devices > Link by QR code, then scan this."
-                            textFormat: Text.PlainText
-                            color: page.secondary
-                            font.family: Brand.fontFamily
-                            font.pixelSize: 14
-                        }
+                        controller: link
                     }
 
                     Column {
