@@ -129,10 +129,11 @@ private slots:
         const qint64 bobs = message(u"See you soon 👋"_s)->id;
         ctl->choose(bobs, u"star"_s);
         QTRY_VERIFY(message(u"See you soon 👋"_s)->starred);
-        QCOMPARE(m_signed.received(u"messages.php?action=star"_s).size(), 1);
+        QTRY_COMPARE(m_signed.received(u"messages.php?action=star"_s).size(), 1);
 
         ctl->choose(bobs, u"del_me"_s);
         QTRY_VERIFY(!message(u"See you soon 👋"_s));
+        QTRY_COMPARE(m_signed.received(u"messages.php?action=delete"_s).size(), 1);
         QCOMPARE(bodyOf(m_signed.received(u"messages.php?action=delete"_s).at(0)).value(u"for_all"_s).toBool(), false);
 
         const qint64 mine = message(u"Yes! Can't wait"_s)->id;
