@@ -3,6 +3,7 @@
 #include "core/system/single_instance.h"
 #include "core/system/window_service.h"
 #include "kestrivel_app_host.h"
+#include "log.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -15,7 +16,7 @@ void startRoot(AppHost *host)
 {
     const RootView root = createRoot(host->qmlEngine(), host->window()->contentItem());
     if (!root.item)
-        qWarning().noquote() << "root view failed:" << root.error;
+        qCWarning(lcUi).noquote() << "root view failed:" << root.error;
     host->rootReady();
 }
 

@@ -67,7 +67,11 @@ QByteArray conversationsReply(QRandomGenerator &rng)
         out += group ? ",\"name\":\"Group " + QByteArray::number(i) + '"' : ",\"name\":null"_ba;
         out += ",\"last_message_content\":\"" + sentence(rng, 10) + "\",\"last_message_type\":\"text\"";
         out += ",\"last_message_at\":\"" + stamp(int(rng.bounded(86400 * 30))) + '"';
-        out += ",\"unread_count\":" + QByteArray::number(rng.bounded(4)) + ",\"is_pinned\":" + (i % 50 == 0 ? "1" : "0");
+        // Nothing unread in the two conversations opened: marking one read would take the reply scripted for
+        // the next list load (both go to conversations.php).
+        const int unread = int(rng.bounded(4));
+        out += ",\"unread_count\":" + QByteArray::number(i == bigId || i == smallId ? 0 : unread);
+        out += ",\"is_pinned\":"_ba + (i % 50 == 0 ? "1" : "0");
         out += ",\"is_muted\":0,\"channel\":\"\"";
         if (!group)
             out += ",\"other_user\":{\"id\":" + QByteArray::number(1000 + i) + ",\"display_name\":\"" + sentence(rng, 2)

@@ -1,5 +1,7 @@
 #include "gst_support.h"
 
+#include "log.h"
+
 #include <QDebug>
 
 #include <mutex>
@@ -44,7 +46,7 @@ const QString &Availability::reason() const
     std::call_once(m_once, [this] {
         m_reason = unavailableText(m_what, m_elements());
         if (!m_reason.isEmpty())
-            qDebug().noquote() << m_tag << m_reason;
+            qCDebug(lcCalls).noquote() << m_tag << m_reason;
     });
     return m_reason;
 }

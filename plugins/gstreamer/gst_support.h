@@ -22,7 +22,8 @@ QString unavailableText(const QString &what, const QStringList &names);
 
 // Whether a component's media elements are installed, checked once at its first use rather than at start-up:
 // starting GStreamer scans its registry, which on a first run takes a good part of a second, and the first frame
-// would wait for it. A missing element then shows as the component being unavailable, logged once under `tag`.
+// would wait for it. A missing element then shows as the component being unavailable, logged once
+// under `tag` in the calls category.
 class Availability
 {
 public:

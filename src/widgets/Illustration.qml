@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kestrivel.Widgets
 import Kestrivel.Theme
 
@@ -68,20 +67,20 @@ Item {
         smooth: true
     }
 
-    // A disc that casts a soft shadow; what lies on it is a sibling, so the shadow is drawn once.
+    // A disc that casts a soft shadow, baked once for its size.
     component ShadowDisc: Rectangle {
+        id: disc
         property color shadowColor
         property real shadowY
         property real blur
         radius: width / 2
-        layer.enabled: true
-        layer.effect: DropShadow {
-            transparentBorder: true
-            color: shadowColor
-            verticalOffset: shadowY
-            radius: blur
-            samples: Math.min(2 * blur + 1, 61)
-            cached: true
+        SoftShadow {
+            anchors.fill: parent
+            z: -1
+            radius: disc.radius
+            color: disc.shadowColor
+            offsetY: disc.shadowY
+            blur: disc.blur
         }
     }
 
@@ -207,15 +206,13 @@ Item {
                 color: "white"
                 rotation: (0.01 * Math.sin(root.a) - 0.05) * 180 / Math.PI
                 antialiasing: true
-                layer.enabled: true
-                layer.smooth: true
-                layer.effect: DropShadow {
-                    transparentBorder: true
+                SoftShadow {
+                    anchors.fill: parent
+                    z: -1
+                    radius: card.radius
                     color: Qt.rgba(0, 0, 0, 0.14)
-                    verticalOffset: 14
-                    radius: 28
-                    samples: 57
-                    cached: true
+                    offsetY: 14
+                    blur: 28
                 }
 
                 Column {
@@ -260,17 +257,17 @@ Item {
                 x: root.s - 0.02 * root.s - width
                 y: root.s - (0.12 * root.s - root.b) - height
                 Rectangle {
+                    id: bubbleFill
                     anchors.fill: parent
                     radius: 0.08 * root.s
                     color: root.accent
-                    layer.enabled: true
-                    layer.effect: DropShadow {
-                        transparentBorder: true
+                    SoftShadow {
+                        anchors.fill: parent
+                        z: -1
+                        radius: bubbleFill.radius
                         color: Qt.rgba(0xE8 / 255, 0x12 / 255, 0x35 / 255, 0.4)
-                        verticalOffset: 8
-                        radius: 18
-                        samples: 37
-                        cached: true
+                        offsetY: 8
+                        blur: 18
                     }
                 }
                 Row {

@@ -9,4 +9,8 @@ struct GlyphPaths
 {
     // The outline of the name; "" for an unknown name.
     static QString path(const QString &name);
+    // The outline of the name as a screen draws it: "chat" (which "composer", "calls", "media" and "info"
+    // extend), "status" or "people" (which change a shared one), "" for the shared ones; "" for an unknown
+    // name or set.
+    static QString path(const QString &set, const QString &name);
 };

@@ -1,9 +1,12 @@
 #include "support/screen_test.h"
 
+#include <QHash>
 #include <QJSValue>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,6 +62,71 @@ bool ScreenTest::chatShown(ScreenHarness &h, int convId)
             && h.state()->navigation()->selectedIdOrZero() == convId
             && pane->property("controller").value<QObject *>()->property("convId").toInt() == convId;
     }, 10000);
+}
+
+namespace {
+
+// Waits until `read` gives a value, and the same one again a frame later.
+template <typename Read>
+bool sameTwice(Read read)
+{
+    decltype(read()) last;
+    return QTest::qWaitFor([&] {
+        const auto now = read();
+        const bool same = now && now == last;
+        last = now;
+        if (!same)
+            QTest::qWait(20);
+        return same;
+    }, stateWaitMs);
+}
+
+// The opacity of every named item of the window, for seeing whether anything still fades.
+void namedOpacities(QQuickItem *item, QHash<QQuickItem *, qreal> &out)
+{
+    if (!item->objectName().isEmpty())
+        out.insert(item, item->opacity());
+    for (QQuickItem *child : item->childItems())
+        namedOpacities(child, out);
+}
+
+} // namespace
+
+bool ScreenTest::drawnInFull(ScreenHarness &h, const QString &name)
+{
+    return sameTwice([&]() -> std::optional<QRectF> {
+        QQuickItem *item = h.find(name, true);
+        if (!item)
+            return std::nullopt;
+        for (QQuickItem *i = item; i; i = i->parentItem()) {
+            if (i->opacity() < 1 || i->scale() != 1)
+                return std::nullopt;
+        }
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    });
+}
+
+bool ScreenTest::bothWidths(ScreenHarness &h, const QString &screen, const QString &settled,
+                            const std::function<void()> &prepare)
+{
+    const int width = h.window()->width();
+    for (const int w : {width, width == ScreenHarness::wideWidth ? int(ScreenHarness::narrowWidth)
+                                                                : int(ScreenHarness::wideWidth)}) {
+        h.resize(w);
+        if (prepare)
+            prepare();
+        // The pointer rests on the window's empty edge, so that no hover is drawn (nor half faded out).
+        QTest::mouseMove(h.window(), QPoint(1, ScreenHarness::height - 2));
+        const bool nothingFades = sameTwice([&] {
+            QHash<QQuickItem *, qreal> opacities;
+            namedOpacities(h.window()->contentItem(), opacities);
+            return std::optional(opacities);
+        });
+        if (!nothingFades || !drawnInFull(h, settled) || !h.screenshot(screen))
+            return false;
+    }
+    h.resize(width);
+    return drawnInFull(h, settled);
 }
 
 qint64 ScreenTest::idOf(ScreenHarness &h, const QString &content)

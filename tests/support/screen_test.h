@@ -30,6 +30,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QQuickItem;
@@ -65,6 +66,13 @@ protected:
     // The tooltips on screen: their popups' items, and their texts.
     static QList<QQuickItem *> shownTipItems(ScreenHarness &h);
     static QStringList shownTips(ScreenHarness &h);
+    // The item is shown as it will stay: it and every item above it at full opacity and size, in the same place
+    // on two reads a frame apart (no entry, fade or slide under way).
+    static bool drawnInFull(ScreenHarness &h, const QString &name);
+    // The picture of `screen` at both widths, each once `prepare` has run and the item `settled` is drawn in full;
+    // the window is back at the width it had.
+    static bool bothWidths(ScreenHarness &h, const QString &screen, const QString &settled,
+                           const std::function<void()> &prepare = {});
     // The labels of the open frosted menu, top down.
     static QStringList menuLabels(ScreenHarness &h);
     // A point of the text item (in its own coordinates) over the link to `target`: the middle one of a grid.

@@ -82,6 +82,51 @@ private slots:
         QCOMPARE(pathFault(path), QString());
     }
 
+    // The screens' own outlines, and what each set takes from the one it extends.
+    void setsWellFormed_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("name");
+        const std::pair<const char *, QStringList> sets[] = {
+            {"chat", {"back", "phone", "search", "info", "infoMark", "close", "copy", "smiley", "reply", "chevronDown",
+                      "noEntry", "video", "mic", "doc", "photo", "broken", "radio", "star", "clock", "tick", "ticks",
+                      "alert", "callOut", "callIn", "callMissed", "external", "seal", "check"}},
+            {"composer", {"clip", "arrowUp", "bin", "sparkle", "smiley", "close"}},
+            {"calls", {"phone", "phoneDown", "mic", "micOff"}},
+            {"media", {"play", "pause", "zoomIn", "zoomOut", "save", "hourglass", "close", "external", "photo"}},
+            {"info", {"phone", "share", "close", "video", "search", "seal"}},
+            {"status", {"video", "close", "plus", "refresh", "text", "photos"}},
+            {"people", {"down", "check", "personPlus", "scanQr"}},
+        };
+        for (const auto &[set, names] : sets) {
+            for (const QString &name : names)
+                QTest::addRow("%s %s", set, qPrintable(name)) << QString::fromLatin1(set) << name;
+        }
+    }
+    void setsWellFormed()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, name);
+        QCOMPARE(pathFault(GlyphPaths::path(set, name)), QString());
+    }
+
+    void setLookups()
+    {
+        QCOMPARE(GlyphPaths::path(QString(), u"search"_s), GlyphPaths::path(u"search"_s));
+        QCOMPARE(GlyphPaths::path(u"status"_s, u"video"_s), GlyphPaths::path(u"videoWide"_s));
+        QCOMPARE(GlyphPaths::path(u"people"_s, u"down"_s), GlyphPaths::path(u"downSmall"_s));
+        QCOMPARE(GlyphPaths::path(u"status"_s, u"plus"_s), GlyphPaths::path(u"plus"_s));
+        // The composer's clip is its own; its smiley the chat pane's. The chat pane's phone is not the shared one.
+        QVERIFY(GlyphPaths::path(u"composer"_s, u"clip"_s) != GlyphPaths::path(u"clip"_s));
+        QCOMPARE(GlyphPaths::path(u"composer"_s, u"smiley"_s), GlyphPaths::path(u"chat"_s, u"smiley"_s));
+        QVERIFY(GlyphPaths::path(u"chat"_s, u"phone"_s) != GlyphPaths::path(u"phone"_s));
+        QVERIFY(GlyphPaths::path(u"info"_s, u"phone"_s) != GlyphPaths::path(u"chat"_s, u"phone"_s));
+        // A set built on the chat pane's draws none of the shared outlines it lacks, and an unknown set nothing.
+        QCOMPARE(GlyphPaths::path(u"calls"_s, u"plus"_s), QString());
+        QCOMPARE(GlyphPaths::path(u"nope"_s, u"search"_s), QString());
+        QCOMPARE(GlyphPaths::path(u"chat"_s, u"nope"_s), QString());
+    }
+
     void unknownNameHasNoOutline()
     {
         QCOMPARE(GlyphPaths::path(u"nope"_s), QString());

@@ -3,6 +3,8 @@
 #include "avatar_look.h"
 #include "decorative_art.h"
 #include "dust_transition.h"
+#include "shared_picture.h"
+#include "soft_shadow.h"
 #include "photo_cache.h"
 #include "qr_read.h"
 #include "scripted_http_server.h"
@@ -190,6 +192,84 @@ private slots:
         QVERIFY(!m_h.find(u"qr.empty"_s)->property("valid").toBool());
         QCOMPARE(region(u"qr.empty"_s).pixelColor(60, 60), QColor(0xF6, 0xF7, 0xFB));
         QVERIFY(m_h.screenshot(u"widgets-qr"_s));
+    }
+
+    // Glyphs, tiles and shadows: painted smooth, in their colours, one texture for each different picture,
+    // released with the last item that shows it.
+    void sharedPictures()
+    {
+        QVERIFY(m_h.showComponent(gallery("Glyphs.qml")));
+        const QColor pageColour(0xF6, 0xF7, 0xFB);
+        // search twice alike, search red, play, the file's drawing, the tile, the shadow; no name, no texture.
+        QTRY_COMPARE(sharedPictureTextures(), 6);
+        const QImage image = m_h.grab();
+        QVERIFY(m_h.screenshot(u"widgets-glyphs"_s));
+        const auto box = [&](const QString &name) {
+            QQuickItem *item = m_h.find(name);
+            return image.copy(item->mapRectToScene(item->boundingRect()).toRect());
+        };
+        // Edges part way between the colour and the page; no pixel of another hue.
+        const auto look = [&](const QString &name, QColor colour) {
+            const QImage glyph = box(name);
+            int full = 0;
+            int blended = 0;
+            for (int y = 0; y < glyph.height(); ++y) {
+                for (int x = 0; x < glyph.width(); ++x) {
+                    const QColor c = glyph.pixelColor(x, y);
+                    full += near(c, colour, 6);
+                    blended += !near(c, colour, 6) && !near(c, pageColour, 6);
+                }
+            }
+            return std::pair{full, blended};
+        };
+        for (const auto &[name, colour] : {std::pair{u"glyphs.search"_s, QColor(0x0A, 0x84, 0xFF)},
+                                           std::pair{u"glyphs.searchRed"_s, QColor(0xE8, 0x12, 0x35)},
+                                           std::pair{u"glyphs.play"_s, QColor(0x11, 0x1B, 0x21)},
+                                           std::pair{u"glyphs.file"_s, QColor(0x34, 0xC7, 0x59)}}) {
+            const auto [full, blended] = look(name, colour);
+            QVERIFY2(full >= 40 && blended >= 20, qPrintable(u"%1: %2 %3"_s.arg(name).arg(full).arg(blended)));
+        }
+        QCOMPARE(box(u"glyphs.search"_s), box(u"glyphs.searchAgain"_s));
+        // The solid play mark is filled inside.
+        QVERIFY(near(image.pixelColor(at(u"glyphs.play"_s, {20, 20})), QColor(0x11, 0x1B, 0x21), 6));
+        QCOMPARE(look(u"glyphs.unknown"_s, Qt::black).second, 0);
+        // The tile runs corner to corner from the one colour to the other; its rounded corner shows the page.
+        QVERIFY(near(image.pixelColor(at(u"glyphs.tile"_s, {6, 6})), QColor(0xFF, 0x45, 0x60), 40));
+        QVERIFY(near(image.pixelColor(at(u"glyphs.tile"_s, {34, 34})), QColor(0x0A, 0x84, 0xFF), 40));
+        QCOMPARE(image.pixelColor(at(u"glyphs.tile"_s, {0.5, 0.5})), pageColour);
+        // The shadow falls below the disc, darker near it, and not above it.
+        const QColor below = image.pixelColor(at(u"glyphs.shadowed"_s, {20, 44}));
+        const QColor further = image.pixelColor(at(u"glyphs.shadowed"_s, {20, 54}));
+        QVERIFY2(below.lightness() < pageColour.lightness() - 40, qPrintable(below.name()));
+        QVERIFY2(further.lightness() > below.lightness(), qPrintable(further.name()));
+        QCOMPARE(image.pixelColor(at(u"glyphs.shadowed"_s, {20, -6})), pageColour);
+        // The blur turns the edge into a ramp through the middle grey; away from it the colours stay.
+        const auto grey = [&](qreal x) { return image.pixelColor(at(u"glyphs.blur"_s, {x, 30})).red(); };
+        QVERIFY2(std::abs(grey(60) - 128) <= 24, qPrintable(QString::number(grey(60))));
+        QVERIFY(grey(52) < grey(56) && grey(56) < grey(64) && grey(64) < grey(68));
+        QVERIFY2(grey(20) <= 3 && grey(100) >= 252, qPrintable(u"%1 %2"_s.arg(grey(20)).arg(grey(100))));
+
+        QVERIFY(m_h.showComponent(gallery("Qr.qml"), {{u"text"_s, u"x"_s}}));
+        QTRY_COMPARE(sharedPictureTextures(), 0);
+    }
+
+    // The shadow's blur: a square's edge becomes a ramp through its half, and nothing is lost.
+    void shadowBlur()
+    {
+        QImage step(60, 60, QImage::Format_Alpha8);
+        step.fill(0);
+        for (int y = 20; y < 40; ++y)
+            std::fill(step.scanLine(y) + 20, step.scanLine(y) + 40, uchar(255));
+        gaussianBlur(step, 3, 9);
+        const uchar *row = step.constScanLine(30);
+        QVERIFY(std::abs(int(row[19]) + int(row[20]) - 255) <= 2);
+        QCOMPARE(row[30], uchar(255));
+        QCOMPARE(row[5], uchar(0));
+        QVERIFY(row[24] > row[21] && row[21] > row[18] && row[18] > row[15]);
+        int mass = 0;
+        for (int x = 0; x < 60; ++x)
+            mass += row[x];
+        QVERIFY(std::abs(mass - 20 * 255) <= 20);
     }
 
     void illustrations()

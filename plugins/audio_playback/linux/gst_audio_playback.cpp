@@ -1,6 +1,7 @@
 #include "gst_audio_playback.h"
 
 #include "gst_audio_player.h"
+#include "log.h"
 
 #include "plugin_registry.h"
 
@@ -182,7 +183,7 @@ void GstPcmOutput::deliverSinkSamples(const QByteArray &pcm)
 void GstPcmOutput::onBusMessage(GstMessageType type, const QString &error)
 {
     if (type == GST_MESSAGE_ERROR && !m_closed)
-        qDebug().noquote() << "[AUDIO] speaker:" << error;
+        qCDebug(lcCalls).noquote() << "[AUDIO] speaker:" << error;
 }
 
 GstAudioPlayback::GstAudioPlayback(QObject *parent)
@@ -243,7 +244,7 @@ void GstAudioPlayback::playAlert()
             .arg(sink);
     m_alert = gst_parse_launch(description.toUtf8().constData(), &error);
     if (error) {
-        qDebug().noquote() << "[AUDIO] alert:" << KvGst::takeError(error);
+        qCDebug(lcCalls).noquote() << "[AUDIO] alert:" << KvGst::takeError(error);
         if (m_alert)
             gst_object_unref(m_alert);
         m_alert = nullptr;

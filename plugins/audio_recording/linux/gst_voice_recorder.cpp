@@ -1,6 +1,7 @@
 #include "gst_voice_recorder.h"
 
 #include "gst_audio_recording.h"
+#include "log.h"
 
 #include <QDebug>
 #include <QFile>
@@ -141,7 +142,7 @@ QCoro::Task<std::optional<QString>> GstVoiceRecorder::stop()
         co_return std::nullopt;
     m_finished.reset();
     if (!m_error.isEmpty()) {
-        qDebug().noquote() << "[AUDIO] voice note:" << m_error;
+        qCDebug(lcSend).noquote() << "[AUDIO] voice note:" << m_error;
         drop();
         co_return std::nullopt;
     }

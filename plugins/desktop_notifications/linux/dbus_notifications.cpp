@@ -1,5 +1,6 @@
 #include "dbus_notifications.h"
 
+#include "log.h"
 #include "plugin_registry.h"
 
 #include <QDBusConnection>
@@ -31,7 +32,7 @@ DesktopNotifications::Result DBusNotifications::setup(const QString &appName, co
     const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
     m_available = registered.value() || (activatable.isValid() && activatable.value().contains(kService));
     if (!m_available) {
-        qDebug().noquote() << "[NOTIFY] no notification server; notifications are not shown";
+        qCDebug(lcWindow).noquote() << "[NOTIFY] no notification server; notifications are not shown";
         return std::nullopt;
     }
     bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));

@@ -3,6 +3,7 @@
 #include "gst_data_channel.h"
 #include "gst_microphone.h"
 #include "gst_realtime_media.h"
+#include "log.h"
 #include "sdp_text.h"
 #include "speaker_branch.h"
 
@@ -546,7 +547,7 @@ void GstPeerConnection::onBusMessage(GstMessageType type, const QString &error)
 {
     if (m_closed || type != GST_MESSAGE_ERROR)
         return;
-    qDebug().noquote() << "[MEDIA] call pipeline:" << error;
+    qCDebug(lcCalls).noquote() << "[MEDIA] call pipeline:" << error;
     if (m_state != State::Failed) {
         m_state = State::Failed;
         Q_EMIT connectionStateChanged(State::Failed);

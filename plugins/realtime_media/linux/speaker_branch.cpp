@@ -2,6 +2,7 @@
 
 #include "gst_microphone.h"
 #include "gst_peer_connection.h"
+#include "log.h"
 
 #include "gst_pcm.h"
 
@@ -55,7 +56,7 @@ void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
         QString error;
         GstElement *speaker = buildSpeaker(context, &error);
         if (!speaker) {
-            qDebug().noquote() << "[MEDIA] speaker:" << error;
+            qCDebug(lcCalls).noquote() << "[MEDIA] speaker:" << error;
             speaker = make("fakesink");
         }
         GstElement *depay = make("rtpopusdepay");

@@ -1,3 +1,4 @@
+#include "log.h"
 #include "plugin_registry.h"
 #include "url_launcher.h"
 
@@ -12,7 +13,7 @@ public:
     bool openUrl(const QUrl &url) override
     {
         if (!isAllowed(url)) {
-            qDebug().noquote() << "[URL] refused to open an address with scheme" << url.scheme();
+            qCDebug(lcUi).noquote() << "[URL] refused to open an address with scheme" << url.scheme();
             return false;
         }
         return QDesktopServices::openUrl(url);

@@ -1,6 +1,7 @@
 #include "shell.h"
 
 #include "glass_menu_placement.h"
+#include "log.h"
 #include "shell_host.h"
 #include "shell_route.h"
 
@@ -61,7 +62,7 @@ ShellRoute *Shell::open(QQuickItem *context, const QUrl &source, const QVariantM
 {
     ShellHost *host = ShellHost::of(context);
     if (!host) {
-        qWarning() << "Shell: no shell host in the window of" << context;
+        qCWarning(lcUi) << "Shell: no shell host in the window of" << context;
         return nullptr;
     }
     return host->openRoute(source, properties);
@@ -82,7 +83,7 @@ ShellPending *Shell::openGlassMenu(QQuickItem *context, const QRectF &anchor, co
 {
     QJSEngine *engine = context ? qmlEngine(context) : nullptr;
     if (!engine) {
-        qWarning() << "Shell: no engine for the menu of" << context;
+        qCWarning(lcUi) << "Shell: no engine for the menu of" << context;
         return new ShellPending(nullptr, nullptr);
     }
     return pending(context, open(context, menuSource,
@@ -105,7 +106,7 @@ void Shell::showSnack(QQuickItem *context, const QString &text, const QJSValue &
 {
     ShellHost *host = ShellHost::of(context);
     if (!host) {
-        qWarning() << "Shell: no shell host in the window of" << context;
+        qCWarning(lcUi) << "Shell: no shell host in the window of" << context;
         return;
     }
     host->snack()->show(text, options);

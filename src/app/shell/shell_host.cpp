@@ -1,5 +1,7 @@
 #include "shell_host.h"
 
+#include "log.h"
+
 #include <QDebug>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -79,18 +81,18 @@ ShellRoute *ShellHost::openRoute(const QUrl &source, const QVariantMap &properti
 {
     QQmlEngine *engine = qmlEngine(this);
     if (!engine) {
-        qWarning() << "ShellHost: no engine for" << source;
+        qCWarning(lcUi) << "ShellHost: no engine for" << source;
         return nullptr;
     }
     QQmlComponent *c = component(source);
     if (c->isError()) {
-        qWarning().noquote() << "ShellHost:" << c->errorString();
+        qCWarning(lcUi).noquote() << "ShellHost:" << c->errorString();
         return nullptr;
     }
     QObject *object = c->beginCreate(qmlContext(this) ? qmlContext(this) : engine->rootContext());
     auto *route = qobject_cast<ShellRoute *>(object);
     if (!route) {
-        qWarning() << "ShellHost:" << source << "is not a ShellRoute";
+        qCWarning(lcUi) << "ShellHost:" << source << "is not a ShellRoute";
         if (object)
             c->completeCreate();
         delete object;

@@ -1,5 +1,6 @@
 #include "shell_pending.h"
 
+#include "log.h"
 #include "shell_route.h"
 
 #include <QDebug>
@@ -41,7 +42,7 @@ void ShellPending::resolve(const QVariant &value, bool chosen)
         const QJSValue argument = !chosen || !m_engine ? QJSValue() : m_engine->toScriptValue(value);
         const QJSValue result = m_function.call({argument});
         if (result.isError())
-            qWarning().noquote() << "Shell: the function given to then() failed:" << result.toString();
+            qCWarning(lcUi).noquote() << "Shell: the function given to then() failed:" << result.toString();
     }
     m_function = QJSValue();
     deleteLater();

@@ -1,5 +1,7 @@
 #include "snack_controller.h"
 
+#include "log.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -75,6 +77,6 @@ void SnackController::trigger()
     if (action.isCallable()) {
         const QJSValue result = action.call();
         if (result.isError())
-            qWarning().noquote() << "snack action failed:" << result.toString();
+            qCWarning(lcUi).noquote() << "snack action failed:" << result.toString();
     }
 }

@@ -4,6 +4,7 @@
 #include "call_session.h"
 #include "core/api/api_client.h"
 #include "ice_configuration.h"
+#include "log.h"
 
 #include "audio_playback.h"
 #include "realtime_media.h"
@@ -187,7 +188,7 @@ QCoro::Task<std::optional<QString>> CallController::start(QUrl peerAvatar, QStri
         }
     }
     if (error) {
-        qDebug().noquote() << "[CALL] start failed:" << *error;
+        qCDebug(lcCalls).noquote() << "[CALL] start failed:" << *error;
         const QString notice = QStringLiteral("Could not start the call");
         co_await endCall(notice, false, Outcome::Missed);
         co_return QStringLiteral("Could not start the call. Is your microphone connected?");
@@ -343,7 +344,7 @@ QCoro::Task<void> CallController::accept()
             }
         }
     }
-    qDebug().noquote() << "[CALL] accept failed:" << error.value_or(QString());
+    qCDebug(lcCalls).noquote() << "[CALL] accept failed:" << error.value_or(QString());
     const QString notice = QStringLiteral("Could not connect");
     co_await endCall(notice, true, Outcome::Missed);
 }

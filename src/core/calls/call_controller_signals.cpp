@@ -4,6 +4,7 @@
 #include "call_json.h"
 #include "call_session.h"
 #include "core/api/api_client.h"
+#include "log.h"
 
 #include "audio_playback.h"
 #include "realtime_media.h"
@@ -133,7 +134,7 @@ void CallController::onIncomingOffer(const QJsonObject &signal, int sender)
     const QString callType = CallJson::toText(signal.value(u"call_type"));
     if (callType == u"video" || !available()) {
         if (callType != u"video")
-            qDebug().noquote() << "[CALL] incoming call refused:" << unavailableReason();
+            qCDebug(lcCalls).noquote() << "[CALL] incoming call refused:" << unavailableReason();
         sendSignalLater(CallSignal{{text("type"), text("call_reject")},
                                     {text("target_user_id"), sender},
                                     {text("reason"), text("unsupported")}});
@@ -191,7 +192,7 @@ QCoro::Task<void> CallController::applyAnswer(QJsonObject signal)
         co_return;
     session->applyingAnswer = false;
     if (error) {
-        qDebug().noquote() << "[CALL] answer not applied:" << *error;
+        qCDebug(lcCalls).noquote() << "[CALL] answer not applied:" << *error;
         co_return;
     }
     m_remoteDescSet = true;

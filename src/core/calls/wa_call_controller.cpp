@@ -4,6 +4,7 @@
 #include "core/api/api_client.h"
 #include "core/models/digits.h"
 #include "ice_configuration.h"
+#include "log.h"
 #include "wa_call_session.h"
 
 #include "audio_playback.h"
@@ -159,7 +160,7 @@ QCoro::Task<std::optional<QString>> WaCallController::dial(QString number, QUrl 
         co_return std::nullopt;
     }
     if (!reply.ok) {
-        qDebug().noquote() << "[WACALL] call:" << reply.error;
+        qCDebug(lcCalls).noquote() << "[WACALL] call:" << reply.error;
         co_await preparing;
         if (self && isCurrent(session))
             endCall(QStringLiteral("Could not start the call"));
@@ -192,7 +193,7 @@ QCoro::Task<std::optional<QString>> WaCallController::dial(QString number, QUrl 
     if (!self || !isCurrent(session))
         co_return std::nullopt;
     if (failure) {
-        qDebug().noquote() << "[WACALL] audio:" << *failure;
+        qCDebug(lcCalls).noquote() << "[WACALL] audio:" << *failure;
         abandonOnBridge(bridgeId);
         endCall(QStringLiteral("Could not start the call"));
         co_return QStringLiteral("Could not start the call. Is your microphone connected?");
@@ -221,7 +222,7 @@ QCoro::Task<void> WaCallController::accept()
     if (!self || !isCurrent(session))
         co_return;
     if (!reply.ok) {
-        qDebug().noquote() << "[WACALL] accept:" << reply.error;
+        qCDebug(lcCalls).noquote() << "[WACALL] accept:" << reply.error;
         endCall(QStringLiteral("Could not answer the call"));
         co_return;
     }
@@ -247,7 +248,7 @@ QCoro::Task<void> WaCallController::accept()
     if (!self || !isCurrent(session))
         co_return;
     if (failure) {
-        qDebug().noquote() << "[WACALL] audio:" << *failure;
+        qCDebug(lcCalls).noquote() << "[WACALL] audio:" << *failure;
         abandonOnBridge(id);
         endCall(QStringLiteral("Could not answer the call"));
     }
@@ -367,9 +368,9 @@ QCoro::Task<std::optional<QString>> WaCallController::connectAudio(QPointer<WaCa
         if (speaker.output)
             session->speaker = speaker.output;
         else
-            qDebug().noquote() << "[WACALL] speaker: " + speaker.error;
+            qCDebug(lcCalls).noquote() << "[WACALL] speaker: " + speaker.error;
     } else {
-        qDebug().noquote() << "[WACALL] speaker: no audio output";
+        qCDebug(lcCalls).noquote() << "[WACALL] speaker: no audio output";
     }
 
     if (!m_recording)

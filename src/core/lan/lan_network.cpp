@@ -1,6 +1,7 @@
 #include "lan_network.h"
 
 #include "config/environment_config.h"
+#include "log.h"
 
 #include <QDebug>
 #include <QNetworkInterface>
@@ -15,7 +16,7 @@ LanNetwork LanNetwork::fromEnvironment()
     if (EnvironmentConfig::developmentMode() || (validBind && bind.isLoopback())) {
         if (!(validBind && bind.isLoopback())) {
             if (!settings.lanBind.isEmpty())
-                qDebug().noquote().nospace() << "[LAN] development mode binds loopback only, not " << settings.lanBind;
+                qCDebug(lcLan).noquote().nospace() << "[LAN] development mode binds loopback only, not " << settings.lanBind;
             bind = QHostAddress(QHostAddress::LocalHost);
         }
         return loopback(bind, settings.lanPeers, settings.lanUdpPort, settings.lanTcpPort);

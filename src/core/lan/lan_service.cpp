@@ -4,6 +4,7 @@
 #include "lan_protocol.h"
 #include "lan_socket_options.h"
 #include "lan_socket_wait.h"
+#include "log.h"
 
 #include <QDebug>
 #include <QJsonObject>
@@ -77,7 +78,7 @@ QCoro::Task<void> LanService::start(int uid, QString name)
         connect(udp, &QUdpSocket::readyRead, this, &LanService::readDatagrams);
         m_udp = udp;
     } else {
-        qDebug().noquote().nospace() << "[LAN] udp bind failed: " << udpError;
+        qCDebug(lcLan).noquote().nospace() << "[LAN] udp bind failed: " << udpError;
         delete udp;
     }
 
@@ -87,7 +88,7 @@ QCoro::Task<void> LanService::start(int uid, QString name)
         connect(listener, &QTcpServer::newConnection, this, &LanService::acceptConnections);
         m_listener = listener;
     } else {
-        qDebug().noquote().nospace() << "[LAN] tcp bind failed: " << listener->errorString();
+        qCDebug(lcLan).noquote().nospace() << "[LAN] tcp bind failed: " << listener->errorString();
         delete listener;
     }
 
@@ -369,7 +370,7 @@ void LanService::handleSignalFrame(const QJsonObject &object, const QHostAddress
     // Call signals steer a call, so they must come from where that user's beacons come from.
     const auto peer = m_peersByUid.constFind(uid);
     if (peer == m_peersByUid.constEnd() || peer->address != from) {
-        qDebug().noquote().nospace() << "[LAN] signal dropped: user " << uid << " sent from " << from.toString()
+        qCDebug(lcLan).noquote().nospace() << "[LAN] signal dropped: user " << uid << " sent from " << from.toString()
                                      << (peer == m_peersByUid.constEnd()
                                              ? QStringLiteral(", no beacon heard")
                                              : QStringLiteral(", beacons from ") + peer->address.toString());

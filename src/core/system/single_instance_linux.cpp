@@ -1,6 +1,7 @@
 #include "single_instance.h"
 
 #include "core/system/protocol_registration.h"
+#include "log.h"
 
 #include <QCoreApplication>
 #include <QCoroProcess>
@@ -33,12 +34,12 @@ QCoro::Task<void> SingleInstance::registerProtocol()
     const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (auto error = writeEntry(applications, QStringLiteral("kestrivel.desktop"), xdgentry::schemeHandlerEntry(program))) {
-        qDebug().noquote() << "[PROTO] register failed: " + *error;
+        qCDebug(lcWindow).noquote() << "[PROTO] register failed: " + *error;
         co_return;
     }
     if (auto error = writeEntry(config + QStringLiteral("/autostart"), QStringLiteral("kestrivel.desktop"),
                                 xdgentry::autostartEntry(program))) {
-        qDebug().noquote() << "[PROTO] register failed: " + *error;
+        qCDebug(lcWindow).noquote() << "[PROTO] register failed: " + *error;
         co_return;
     }
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
@@ -53,5 +54,5 @@ QCoro::Task<void> SingleInstance::registerProtocol()
     co_await qCoro(process).start();
     co_await qCoro(process).waitForFinished(std::chrono::seconds(10));
     if (process.error() == QProcess::FailedToStart)
-        qDebug().noquote() << "[PROTO] register failed: " + process.errorString();
+        qCDebug(lcWindow).noquote() << "[PROTO] register failed: " + process.errorString();
 }

@@ -1,6 +1,7 @@
 #include "single_instance.h"
 
 #include "core/system/win_reg_script.h"
+#include "log.h"
 
 #include <QCoreApplication>
 #include <QCoroProcess>
@@ -40,17 +41,17 @@ QCoro::Task<void> SingleInstance::registerProtocol()
     const QString scriptPath = QDir::toNativeSeparators(QDir::tempPath()) + QStringLiteral("\\kestrivel_protocol.reg");
     QFile script(scriptPath);
     if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qDebug().noquote() << "[PROTO] register failed: " + script.errorString();
+        qCDebug(lcWindow).noquote() << "[PROTO] register failed: " + script.errorString();
         co_return;
     }
     script.write(QByteArray::fromStdString(winreg::protocolScript(program)));
     script.close();
     if (auto error = co_await runReg(toQt(winreg::importArguments(scriptPath.toStdString())))) {
-        qDebug().noquote() << "[PROTO] register failed: " + *error;
+        qCDebug(lcWindow).noquote() << "[PROTO] register failed: " + *error;
         co_return;
     }
     if (auto error = co_await runReg(toQt(winreg::runValueArguments(program)))) {
-        qDebug().noquote() << "[PROTO] register failed: " + *error;
+        qCDebug(lcWindow).noquote() << "[PROTO] register failed: " + *error;
         co_return;
     }
     QFile::remove(scriptPath);

@@ -5,6 +5,7 @@
 #include "core/system/update_download.h"
 #include "core/system/update_installer.h"
 #include "core/system/window_service.h"
+#include "log.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -41,7 +42,7 @@ const QString kInstalling = QStringLiteral("installing");
 
 void debugLine(const QString &text)
 {
-    qDebug().noquote() << QStringLiteral("[UPDATE] ") + text;
+    qCDebug(lcUpdate).noquote() << QStringLiteral("[UPDATE] ") + text;
 }
 
 // A whole number, also from its text form; 0 when absent or unreadable.

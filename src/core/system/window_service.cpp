@@ -2,6 +2,7 @@
 
 #include "core/system/screen_wake.h"
 #include "desktop_notifications.h"
+#include "log.h"
 #include "plugin_registry.h"
 #include "window_control.h"
 
@@ -100,13 +101,13 @@ QCoro::Task<void> WindowService::init()
     if (!self)
         co_return;
     if (windowError)
-        qDebug().noquote() << "[WIN] init failed: " + *windowError;
+        qCDebug(lcWindow).noquote() << "[WIN] init failed: " + *windowError;
 
     DesktopNotifications *n = notifier();
     const auto notifierError = n ? n->setup(QStringLiteral("Kestrivel"), QStringLiteral("requireCreate"))
                                  : std::optional<QString>(QStringLiteral("desktop notifications are not available"));
     if (notifierError) {
-        qDebug().noquote() << "[WIN] notifier setup failed: " + *notifierError;
+        qCDebug(lcWindow).noquote() << "[WIN] notifier setup failed: " + *notifierError;
         co_return;
     }
     connectNotifier(n);

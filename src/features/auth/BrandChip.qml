@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Theme
 
 // A white label with a white icon on a translucent pill.
@@ -18,9 +19,9 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         spacing: 6
-        SignInIcon {
+        Glyph {
             anchors.verticalCenter: parent.verticalCenter
-            name: chip.icon
+            source: "icons/" + chip.icon + ".svg"
             size: 16
             color: "white"
         }

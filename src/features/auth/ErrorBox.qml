@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Theme
 
 // An error text beside an error icon, on a red-tinted box.
@@ -15,9 +16,9 @@ Rectangle {
     Accessible.role: Accessible.AlertMessage
     Accessible.name: text
 
-    SignInIcon {
+    Glyph {
         id: mark
-        name: "error"
+        source: "icons/error.svg"
         color: box.red
         size: 20
         x: 14

@@ -77,9 +77,9 @@ Rectangle {
                         anchors.left: parent.left
                         anchors.verticalCenter: parent.verticalCenter
                         color: backArea.containsMouse ? Brand.field : "transparent"
-                        SignInIcon {
+                        Glyph {
                             anchors.centerIn: parent
-                            name: "back"
+                            source: "icons/back.svg"
                             size: 22
                             color: page.ink
                         }
@@ -139,9 +139,9 @@ Rectangle {
                                 Row {
                                     anchors.centerIn: parent
                                     spacing: 8
-                                    SignInIcon {
+                                    Glyph {
                                         anchors.verticalCenter: parent.verticalCenter
-                                        name: tab.modelData.icon
+                                        source: "icons/" + tab.modelData.icon + ".svg"
                                         size: 18
                                         color: tab.shown ? "white" : page.secondary
                                     }

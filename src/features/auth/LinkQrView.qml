@@ -65,9 +65,9 @@ Column {
             id: newQrRow
             anchors.centerIn: parent
             spacing: 8
-            SignInIcon {
+            Glyph {
                 anchors.verticalCenter: parent.verticalCenter
-                name: "refresh"
+                source: "icons/refresh.svg"
                 size: 18
                 color: "white"
             }

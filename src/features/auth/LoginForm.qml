@@ -81,10 +81,10 @@ Column {
                 sourceSize: Qt.size(44, 44)
                 smooth: true
             }
-            SignInIcon {
+            Glyph {
                 visible: channel.sms
                 anchors.verticalCenter: parent.verticalCenter
-                name: "sms"
+                source: "icons/sms.svg"
                 size: 20
                 color: "#0A84FF"
             }
@@ -136,9 +136,9 @@ Column {
                     font.pixelSize: 16
                     font.weight: Font.Bold
                 }
-                SignInIcon {
+                Glyph {
                     anchors.verticalCenter: parent.verticalCenter
-                    name: "chevron"
+                    source: "icons/chevron.svg"
                     size: 16
                     color: Brand.accent
                 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Theme
 
 // The delivery channel of the code: WhatsApp or SMS, the chosen one tinted and outlined in its colour.
@@ -54,10 +55,10 @@ Rectangle {
                         opacity: segment.selected ? 1 : 0.55
                         Behavior on opacity { NumberAnimation { duration: 200 } }
                     }
-                    SignInIcon {
+                    Glyph {
                         visible: segment.modelData.value === "sms"
                         anchors.verticalCenter: parent.verticalCenter
-                        name: "sms"
+                        source: "icons/sms.svg"
                         size: 20
                         color: segment.selected ? segment.tint : Brand.sub
                     }

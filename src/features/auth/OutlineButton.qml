@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Theme
 
 // An outlined button with an icon before its label.
@@ -22,9 +23,9 @@ Rectangle {
     Row {
         anchors.centerIn: parent
         spacing: 8
-        SignInIcon {
+        Glyph {
             anchors.verticalCenter: parent.verticalCenter
-            name: button.icon
+            source: "icons/" + button.icon + ".svg"
             color: Brand.accent
             size: 20
         }

@@ -1,6 +1,6 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kestrivel.Shell
+import Kestrivel.Widgets
 
 // The layer of a ringing or running call: the window blurred under a dark tint, the card over it at 1.18 times
 // its size. It fades in and the card grows into place each time the layer is built; it takes every pointer
@@ -52,12 +52,11 @@ Item {
         scale: 2
         transformOrigin: Item.TopLeft
         visible: under.sourceItem !== null
-        GaussianBlur {
+        Blur {
             anchors.fill: parent
             source: under
             deviation: 9
             radius: 18
-            samples: 37
         }
     }
     Rectangle {

@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Theme
 
 // The note a call leaves when it ends, in a rounded chip; no action.
@@ -19,7 +20,10 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         spacing: 10
-        CallGlyph {
+        Glyph {
+            outlines: "calls"
+            color: "#FFFFFF"
+            stroke: 1.9
             visible: chip.glyph !== ""
             anchors.verticalCenter: parent.verticalCenter
             name: chip.glyph

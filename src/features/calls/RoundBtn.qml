@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Shell
 import Kestrivel.Theme
 
@@ -24,7 +25,9 @@ Pressable {
         radius: 30
         color: button.fill
 
-        CallGlyph {
+        Glyph {
+            outlines: "calls"
+            stroke: 1.9
             anchors.centerIn: parent
             name: button.glyph
             color: button.glyphColor

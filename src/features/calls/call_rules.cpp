@@ -153,20 +153,3 @@ bool CallRules::compactShowsWa(WaPhase phase)
 {
     return phase != WaPhase::Idle;
 }
-
-QString CallRules::glyphPath(const QString &name)
-{
-    static const QHash<QString, QString> paths{
-        {u"phone"_s, u"M6.6 3.5 L9.2 3.5 L10.6 7.6 L8.6 9.2 C9.6 11.6 12.4 14.4 14.8 15.4 L16.4 13.4 L20.5 14.8 "
-                     "L20.5 17.4 C20.5 18.8 19.3 20.2 17.6 20 C10.4 19.2 4.8 13.6 4 6.4 C3.8 4.7 5.2 3.5 6.6 3.5 Z"_s},
-        // The receiver lying on its side, as when a call is put down.
-        {u"phoneDown"_s, u"M2.5 13.2 C2.5 11 6.8 8.6 12 8.6 C17.2 8.6 21.5 11 21.5 13.2 L21.5 15.2 C21.5 15.9 20.9 16.4 "
-                         "20.2 16.3 L16.6 15.6 C16 15.5 15.6 15 15.6 14.4 L15.6 12.6 C13.3 11.9 10.7 11.9 8.4 12.6 "
-                         "L8.4 14.4 C8.4 15 8 15.5 7.4 15.6 L3.8 16.3 C3.1 16.4 2.5 15.9 2.5 15.2 Z"_s},
-        {u"mic"_s, u"M9 5 C9 2.5 15 2.5 15 5 L15 11 C15 13.5 9 13.5 9 11 Z M5.5 11 C5.5 19 18.5 19 18.5 11 "
-                   "M12 17 L12 21"_s},
-        {u"micOff"_s, u"M9 5 C9 2.5 15 2.5 15 5 L15 11 C15 13.5 9 13.5 9 11 Z M5.5 11 C5.5 19 18.5 19 18.5 11 "
-                      "M12 17 L12 21 M4 3 L20 21"_s},
-    };
-    return paths.value(name);
-}

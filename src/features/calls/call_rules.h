@@ -49,7 +49,4 @@ public:
 
     // The compact call window shows the WhatsApp call while it is not idle, else the peer call.
     Q_INVOKABLE static bool compactShowsWa(WaCallController::WaCallPhase phase);
-
-    // The outline of a glyph on a 24 x 24 grid, as an SVG path; "" for an unknown name.
-    Q_INVOKABLE static QString glyphPath(const QString &name);
 };

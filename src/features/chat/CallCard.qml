@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Chat
 import Kestrivel.Theme
 
@@ -19,7 +20,8 @@ Row {
         height: 40
         radius: 20
         color: Qt.rgba(callCard.toneColor.r, callCard.toneColor.g, callCard.toneColor.b, 0.14)
-        ChatGlyph {
+        Glyph {
+            outlines: "chat"
             objectName: callCard.objectName + ".glyph"
             Accessible.name: name
             anchors.centerIn: parent

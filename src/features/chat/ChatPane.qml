@@ -280,7 +280,7 @@ Item {
                 visible: pane.showBack
                 width: 32
                 height: parent.height
-                ChatGlyph { anchors.centerIn: parent; name: "back"; size: 24; stroke: 2.2; color: pane.accent }
+                Glyph { outlines: "chat"; anchors.centerIn: parent; name: "back"; size: 24; stroke: 2.2; color: pane.accent }
                 TapHandler { onTapped: pane.appState.navigation.clearSelection() }
             }
         }
@@ -326,8 +326,9 @@ Item {
                         font.pixelSize: 16
                         font.bold: true
                     }
-                    ChatGlyph {
+                    Glyph {
                         id: seal
+                        outlines: "chat"
                         objectName: "chat.title.verified"
                         visible: ctl.verified
                         anchors.verticalCenter: titleText.verticalCenter
@@ -431,8 +432,9 @@ Item {
             radius: 12
             color: Brand.field
 
-            ChatGlyph {
+            Glyph {
                 id: lens
+                outlines: "chat"
                 x: 12
                 anchors.verticalCenter: parent.verticalCenter
                 name: "search"

@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Chat
 import Kestrivel.Theme
 
@@ -19,8 +20,9 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: label
 
-    ChatGlyph {
+    Glyph {
         id: lead
+        outlines: "chat"
         x: 12
         anchors.verticalCenter: parent.verticalCenter
         name: chip.glyph
@@ -42,8 +44,9 @@ Rectangle {
         font.family: Brand.fontFamily
         font.pixelSize: 14
     }
-    ChatGlyph {
+    Glyph {
         id: tail
+        outlines: "chat"
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter

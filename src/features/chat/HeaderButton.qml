@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Chat
 import Kestrivel.Shell
 import Kestrivel.Theme
@@ -28,7 +29,8 @@ Item {
             height: 38
             radius: 19
             color: button.tint
-            ChatGlyph {
+            Glyph {
+                outlines: "chat"
                 anchors.centerIn: parent
                 size: 20
                 name: button.glyph
@@ -36,9 +38,10 @@ Item {
                 filled: button.filled
             }
             // The solid form keeps its inner mark in white.
-            ChatGlyph {
+            Glyph {
+                outlines: "chat"
                 anchors.centerIn: parent
-                visible: button.filled && ChatRules.glyphPath(button.glyph + "Mark") !== ""
+                visible: button.filled
                 size: 20
                 stroke: 2.2
                 name: button.glyph + "Mark"

@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Chat
 import Kestrivel.Shell
 import Kestrivel.Theme
@@ -23,7 +24,8 @@ Item {
         color: "#E6FFFFFF"
         border.width: 1
         border.color: "#14000000"
-        ChatGlyph {
+        Glyph {
+            outlines: "chat"
             anchors.centerIn: parent
             name: action.glyph
             size: 17

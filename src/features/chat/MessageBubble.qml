@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Chat
 import Kestrivel.Media
 import Kestrivel.Shell
@@ -168,7 +169,7 @@ Item {
                     sourceComponent: Row {
                         objectName: "chat.message." + row.msgId + ".deleted"
                         spacing: 6
-                        ChatGlyph { name: "noEntry"; size: 16; color: Brand.sub; anchors.verticalCenter: parent.verticalCenter }
+                        Glyph { outlines: "chat"; name: "noEntry"; size: 16; color: Brand.sub; anchors.verticalCenter: parent.verticalCenter }
                         Text {
                             text: "This message was deleted"
                             font.italic: true
@@ -218,7 +219,7 @@ Item {
                                 objectName: "chat.message." + row.msgId + ".photoBroken"
                                 radius: 12
                                 color: "#F2F3F6"
-                                ChatGlyph { anchors.centerIn: parent; name: "broken"; size: 30; color: Brand.sub }
+                                Glyph { outlines: "chat"; anchors.centerIn: parent; name: "broken"; size: 30; color: Brand.sub }
                             }
                         }
                         TapHandler { onTapped: row.photoOpened(row.fileUrl, row.senderName) }
@@ -269,7 +270,7 @@ Item {
                             height: 40
                             radius: 12
                             color: Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.12)
-                            ChatGlyph { anchors.centerIn: parent; name: row.mediaMark.glyph; size: 20; color: row.accent }
+                            Glyph { outlines: "chat"; anchors.centerIn: parent; name: row.mediaMark.glyph; size: 20; color: row.accent }
                         }
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
@@ -335,7 +336,8 @@ Item {
                             active: row.viaLan
                             visible: active
                             anchors.verticalCenter: parent.verticalCenter
-                            sourceComponent: ChatGlyph {
+                            sourceComponent: Glyph {
+                                outlines: "chat"
                                 objectName: "chat.message." + row.msgId + ".lan"
                                 name: "radio"
                                 size: 13
@@ -346,7 +348,8 @@ Item {
                             active: row.starred
                             visible: active
                             anchors.verticalCenter: parent.verticalCenter
-                            sourceComponent: ChatGlyph {
+                            sourceComponent: Glyph {
+                                outlines: "chat"
                                 objectName: "chat.message." + row.msgId + ".star"
                                 name: "star"
                                 size: 13
@@ -376,8 +379,9 @@ Item {
                             active: row.mine
                             visible: active
                             anchors.verticalCenter: parent.verticalCenter
-                            sourceComponent: ChatGlyph {
+                            sourceComponent: Glyph {
                                 id: statusMark
+                                outlines: "chat"
                                 readonly property var look: ChatRules.statusLook(row.status)
                                 objectName: "chat.message." + row.msgId + ".status"
                                 Accessible.name: look.glyph

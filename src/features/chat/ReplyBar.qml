@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Chat
 import Kestrivel.Theme
 
@@ -68,7 +69,7 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
-            ChatGlyph { anchors.centerIn: parent; name: "close"; size: 18; color: Brand.sub }
+            Glyph { outlines: "chat"; anchors.centerIn: parent; name: "close"; size: 18; color: Brand.sub }
             TapHandler { onTapped: bar.closeRequested() }
         }
     }

@@ -74,7 +74,7 @@ Popup {
                 Accessible.role: Accessible.Button
                 Accessible.name: "Copy"
                 spacing: 6
-                ChatGlyph { name: "copy"; size: 18; color: sheet.accent; anchors.verticalCenter: parent.verticalCenter }
+                Glyph { outlines: "chat"; name: "copy"; size: 18; color: sheet.accent; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     text: "Copy"
                     color: sheet.accent

@@ -62,6 +62,20 @@ void ChatPaneController::setWarmup(bool warmup)
     Q_EMIT stateChanged();
 }
 
+void ChatPaneController::classBegin()
+{
+    m_paneMade = false;
+}
+
+void ChatPaneController::componentComplete()
+{
+    // The pane's own creation ends when this turn of the event loop does.
+    QMetaObject::invokeMethod(this, [this] {
+        m_paneMade = true;
+        updateListModel();
+    }, Qt::QueuedConnection);
+}
+
 MessageListModel *ChatPaneController::messages() const
 {
     return m_messages;
@@ -88,7 +102,7 @@ void ChatPaneController::followModel()
 void ChatPaneController::updateListModel()
 {
     MessageListModel *wanted = m_messages;
-    if (!m_messages || m_filtering || m_messages->conversationId() != m_convId)
+    if (!m_paneMade || !m_messages || m_filtering || m_messages->conversationId() != m_convId)
         wanted = nullptr;
     // The state's model moves on to the next conversation as soon as another one is selected.
     else if (m_state && m_messages == m_state->messageModel() && m_state->navigation()->selectedIdOrZero() != m_convId)

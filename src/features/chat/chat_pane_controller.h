@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QVariantMap>
+#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -16,9 +17,10 @@ class MessageListModel;
 // The view state of one open conversation: the header's texts and buttons, the in-chat search, the message
 // being edited, the reply or edit bar, the "Not sent" notice and the choices of a row's menus. The pane is made
 // afresh for every conversation; the conversation is the one selected when the state is given.
-class ChatPaneController : public QObject
+class ChatPaneController : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(AppState *state READ state WRITE setState NOTIFY stateChanged REQUIRED)
     // Messages are looked up in this model (the state's selected messages unless set otherwise).
@@ -28,6 +30,8 @@ class ChatPaneController : public QObject
     // model still holds another one or is being filtered. A list that builds rows ahead of the view keeps the
     // index of a row it is still building when the model shrinks under it, and Qt cancels that stale index
     // when the list goes; a list that is handed the model only while its rows stay put never holds one.
+    // Made in QML, the pane is complete first: a row made while the pane itself is still being made is not laid
+    // out yet and reads as 0 high, so the list would make a row for every message to fill its height.
     Q_PROPERTY(MessageListModel *listModel READ listModel NOTIFY listModelChanged)
     Q_PROPERTY(int myId READ myId NOTIFY headerChanged)
     // A pane drawn once over sample messages to build its shaders and glyphs: it takes no send error and its
@@ -71,6 +75,9 @@ public:
     int myId() const;
     bool warmup() const { return m_warmup; }
     void setWarmup(bool warmup);
+
+    void classBegin() override;
+    void componentComplete() override;
 
     QString title() const;
     QString avatar() const;
@@ -160,6 +167,7 @@ private:
     QPointer<MessageListModel> m_listModel;
     QMetaObject::Connection m_modelConnection;
     bool m_filtering = false;
+    bool m_paneMade = true;
     int m_convId = 0;
     bool m_warmup = false;
     bool m_searchOpen = false;

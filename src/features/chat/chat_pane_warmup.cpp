@@ -2,6 +2,7 @@
 
 #include "core/state/message_list_model.h"
 #include "core/system/memory_release.h"
+#include "log.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -200,7 +201,7 @@ void ChatPaneWarmup::create()
     if (m_phase != Phase::Building || !m_component || m_component->isLoading() || m_incubator)
         return;
     if (!m_component->isReady()) {
-        qWarning().noquote() << "chat pane warm-up:" << m_component->errorString();
+        qCWarning(lcUi).noquote() << "chat pane warm-up:" << m_component->errorString();
         finish(Phase::Stopped);
         return;
     }
@@ -218,7 +219,7 @@ void ChatPaneWarmup::incubated()
     m_pane = qobject_cast<QQuickItem *>(m_incubator->object());
     if (!m_pane) {
         for (const QQmlError &error : m_incubator->errors())
-            qWarning().noquote() << "chat pane warm-up:" << error.toString();
+            qCWarning(lcUi).noquote() << "chat pane warm-up:" << error.toString();
         finish(Phase::Stopped);
         return;
     }

@@ -97,6 +97,4 @@ public:
     // A name from outside as one line: every line or paragraph break (and other control character) becomes a
     // blank, so the label keeps to its line and is cut with an ellipsis.
     Q_INVOKABLE static QString oneLine(const QString &text);
-    // The outline of a glyph on a 24 x 24 grid, as an SVG path; "" for an unknown name.
-    Q_INVOKABLE static QString glyphPath(const QString &name);
 };

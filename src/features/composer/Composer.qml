@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Dialogs
-import QtQuick.Shapes
 import Kestrivel.App
 import Kestrivel.Composer
 import Kestrivel.Theme
@@ -114,7 +113,7 @@ Item {
                 height: 44
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 8
-                ComposerGlyph { anchors.centerIn: parent; name: "smiley"; color: Brand.sub }
+                Glyph { outlines: "composer"; size: 22; anchors.centerIn: parent; name: "smiley"; color: Brand.sub }
                 TapHandler { onTapped: emojiCard.openIn(composer.Window.width, composer.Window.height) }
             }
             Item {
@@ -129,7 +128,7 @@ Item {
                 height: 44
                 enabled: !ctl.lanOnly
                 opacity: enabled ? 1 : 0.4
-                ComposerGlyph { anchors.centerIn: parent; name: "clip"; color: Brand.sub }
+                Glyph { outlines: "composer"; size: 22; anchors.centerIn: parent; name: "clip"; color: Brand.sub }
                 TapHandler { onTapped: fileDialog.open() }
             }
 
@@ -229,23 +228,15 @@ Item {
                                 scale: current ? 1 : 0
                                 visible: scale > 0
                                 Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
-                                Shape {
+                                GradientTile {
                                     anchors.fill: parent
-                                    antialiasing: true
-                                    // A smooth edge: a Shape's own edges are not antialiased.
-                                    layer.enabled: true
-                                    layer.samples: 4
-                                    ShapePath {
-                                        strokeWidth: -1
-                                        fillGradient: LinearGradient {
-                                            x1: 0; y1: 0; x2: 44; y2: 44
-                                            GradientStop { position: 0; color: composer.whatsApp ? "#2BD66F" : "#FF4560" }
-                                            GradientStop { position: 1; color: composer.whatsApp ? "#0E7A3C" : "#C90F2D" }
-                                        }
-                                        PathAngleArc { centerX: 22; centerY: 22; radiusX: 22; radiusY: 22; startAngle: 0; sweepAngle: 360 }
-                                    }
+                                    radius: 22
+                                    from: composer.whatsApp ? "#2BD66F" : "#FF4560"
+                                    to: composer.whatsApp ? "#0E7A3C" : "#C90F2D"
                                 }
-                                ComposerGlyph {
+                                Glyph {
+                                    outlines: "composer"
+                                    size: 22
                                     anchors.centerIn: parent
                                     name: face.modelData
                                     color: "white"

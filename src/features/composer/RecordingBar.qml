@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Composer
 import Kestrivel.Shell
 import Kestrivel.Theme
@@ -22,7 +23,7 @@ Item {
         x: 8
         width: 40
         height: parent.height
-        ComposerGlyph { anchors.centerIn: parent; name: "bin"; color: "#EF4444" }
+        Glyph { outlines: "composer"; size: 22; anchors.centerIn: parent; name: "bin"; color: "#EF4444" }
         TapHandler { onTapped: bar.cancelRequested() }
     }
     Rectangle {
@@ -83,7 +84,7 @@ Item {
             height: 44
             radius: 22
             color: bar.accent
-            ComposerGlyph { anchors.centerIn: parent; name: "arrowUp"; color: "white"; stroke: 2.2 }
+            Glyph { outlines: "composer"; size: 22; anchors.centerIn: parent; name: "arrowUp"; color: "white"; stroke: 2.2 }
         }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Composer
 import Kestrivel.Shell
 import Kestrivel.Theme
@@ -26,8 +27,9 @@ Item {
         radius: 14
         color: Brand.panel
 
-        ComposerGlyph {
+        Glyph {
             id: sparkle
+            outlines: "composer"
             x: 12
             anchors.verticalCenter: parent.verticalCenter
             name: "sparkle"
@@ -100,7 +102,7 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
-            ComposerGlyph { anchors.centerIn: parent; name: "close"; size: 16; color: Brand.sub }
+            Glyph { outlines: "composer"; anchors.centerIn: parent; name: "close"; size: 16; color: Brand.sub }
             TapHandler { onTapped: bar.controller.dismiss() }
         }
     }

@@ -47,7 +47,6 @@ public:
     static QString voiceFileName(qint64 msSinceEpoch);
     // The folder's path, then the file name.
     static QString voicePath(const QString &tempFolder, qint64 msSinceEpoch);
-    static QString glyphPath(const QString &name);
 
     Q_INVOKABLE static int keyActionOf(int key, int modifiers, bool autoRepeat)
     {
@@ -61,5 +60,4 @@ public:
     }
     Q_INVOKABLE static QString hintOf(bool peerOnLan, bool online) { return hint(peerOnLan, online); }
     Q_INVOKABLE static QStringList emojiList() { return emojis(); }
-    Q_INVOKABLE static QString glyph(const QString &name) { return glyphPath(name); }
 };

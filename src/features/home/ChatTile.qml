@@ -44,6 +44,7 @@ Item {
 
     Item {
         id: body
+        objectName: tile.objectName + ".body"
         width: parent.width
         height: parent.height
         opacity: 0

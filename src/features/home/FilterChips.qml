@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Qt5Compat.GraphicalEffects
 import Kestrivel.Home
 import Kestrivel.App

@@ -3,6 +3,7 @@ import Kestrivel.Home
 import Kestrivel.App
 import Kestrivel.Theme
 import Kestrivel.Shell
+import Kestrivel.Widgets
 
 // The chats panel's header: the channel switcher with the user's name, and the QR and menu buttons.
 Item {

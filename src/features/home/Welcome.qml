@@ -39,7 +39,8 @@ Rectangle {
         Text {
             objectName: "home.welcome.text"
             Accessible.name: text
-            width: parent.width
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: TextBalance.width(text, font, parent.width)
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: HomeRules.welcomeText(welcome.tab)

@@ -149,17 +149,12 @@ QString HomeRules::firstWord(const QString &name)
     return space < 0 ? name : name.left(space);
 }
 
-QString HomeRules::glyphPath(const QString &name)
-{
-    return GlyphPaths::path(name);
-}
-
 QUrl HomeRules::glyphIcon(const QString &name)
 {
-    const QString path = glyphPath(name);
+    const QString path = GlyphPaths::path(name);
     if (path.isEmpty())
         return {};
-    // Drawn as Glyph.qml draws the outline: a 1.8 stroke with round ends, no fill.
+    // Drawn as a Glyph draws the outline: a 1.8 stroke with round ends, no fill.
     const QString svg = u"<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24' viewBox='0 0 24 24'>"
                         u"<path d='%1' fill='none' stroke='#000' stroke-width='1.8' stroke-linecap='round' "
                         u"stroke-linejoin='round'/></svg>"_s.arg(path);

@@ -56,8 +56,6 @@ public:
     Q_INVOKABLE static int entryDuration(int index);
     // The label of a story: the name up to its first space.
     Q_INVOKABLE static QString firstWord(const QString &name);
-    // The outline of a glyph of the screen on a 24 x 24 grid, as an SVG path; "" for an unknown name.
-    Q_INVOKABLE static QString glyphPath(const QString &name);
     // The same outline as a small picture (an SVG image address) for image sources such as the frosted menu's
     // icons, which tint it; empty for an unknown name.
     Q_INVOKABLE static QUrl glyphIcon(const QString &name);

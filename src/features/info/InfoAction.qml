@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Info
 import Kestrivel.Shell
 import Kestrivel.Theme
@@ -24,7 +25,7 @@ Pressable {
         height: 48
         radius: 24
         color: Brand.field
-        InfoGlyph { anchors.centerIn: parent; name: action.glyph; size: 22; color: Brand.fg }
+        Glyph { outlines: "info"; anchors.centerIn: parent; name: action.glyph; size: 22; color: Brand.fg }
     }
     Text {
         anchors.top: circle.bottom

@@ -37,7 +37,7 @@ Rectangle {
             x: 10
             width: 40
             height: parent.height
-            InfoGlyph { anchors.centerIn: parent; name: "close"; size: 22; color: Brand.fg }
+            Glyph { outlines: "info"; anchors.centerIn: parent; name: "close"; size: 22; color: Brand.fg }
             TapHandler { onTapped: panel.appState.navigation.closeInfo() }
         }
         Text {
@@ -104,8 +104,9 @@ Rectangle {
                     font.pixelSize: 20
                     font.bold: true
                 }
-                InfoGlyph {
+                Glyph {
                     id: seal
+                    outlines: "info"
                     objectName: "info.verified"
                     visible: ctl.verified
                     anchors.verticalCenter: titleText.verticalCenter
@@ -217,7 +218,7 @@ Rectangle {
                         anchors.right: parent.right
                         width: 28
                         height: 28
-                        InfoGlyph { anchors.centerIn: parent; name: "search"; size: 18; color: Brand.sub }
+                        Glyph { outlines: "info"; anchors.centerIn: parent; name: "search"; size: 18; color: Brand.sub }
                         TapHandler { onTapped: panel.toggleSearch() }
                     }
                 }
@@ -227,8 +228,9 @@ Rectangle {
                     height: 40
                     radius: 10
                     color: Brand.field
-                    InfoGlyph {
+                    Glyph {
                         id: lens
+                        outlines: "info"
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
                         name: "search"

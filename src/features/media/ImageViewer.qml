@@ -99,7 +99,8 @@ ShellRoute {
             visible: photo.status === Image.Loading
             color: "white"
         }
-        MediaGlyph {
+        Glyph {
+            outlines: "media"
             objectName: "viewer.broken"
             anchors.centerIn: parent
             visible: photo.status === Image.Error || !ctl.loadable

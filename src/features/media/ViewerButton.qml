@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Media
 import Kestrivel.Shell
 
@@ -23,7 +24,8 @@ Item {
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0.18)
     }
-    MediaGlyph {
+    Glyph {
+        outlines: "media"
         anchors.centerIn: parent
         name: button.glyph
         size: 20

@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Media
 import Kestrivel.Theme
 
@@ -34,7 +35,9 @@ Item {
         radius: 20
         anchors.verticalCenter: parent.verticalCenter
         color: bar.accent
-        MediaGlyph {
+        Glyph {
+            outlines: "media"
+            color: "white"
             anchors.centerIn: parent
             anchors.horizontalCenterOffset: ctl.playing ? 0 : 1
             name: ctl.playing ? "pause" : "play"

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Shapes
+import Kestrivel.Widgets
 import Kestrivel.Theme
 
 // One row of the new-chat tools: the gradient tile with its white glyph, title over subtitle, a chevron.
@@ -27,27 +27,18 @@ Item {
     }
 
     // The rounded tile filled corner to corner with the row's two colours.
-    Shape {
+    GradientTile {
         id: tile
         objectName: row.objectName + ".tile"
         x: 12
         anchors.verticalCenter: parent.verticalCenter
         width: 40
         height: 40
-        antialiasing: true
-        // Smooth corners: a Shape's own edges are not antialiased.
-        layer.enabled: true
-        layer.samples: 4
-        ShapePath {
-            strokeWidth: -1
-            fillGradient: LinearGradient {
-                x1: 0; y1: 0; x2: 40; y2: 40
-                GradientStop { position: 0; color: row.from }
-                GradientStop { position: 1; color: row.to }
-            }
-            PathSvg { path: "M12 0h16a12 12 0 0 1 12 12v16a12 12 0 0 1-12 12H12A12 12 0 0 1 0 28V12A12 12 0 0 1 12 0z" }
-        }
-        PeopleGlyph {
+        radius: 12
+        from: row.from
+        to: row.to
+        Glyph {
+            outlines: "people"
             anchors.centerIn: parent
             name: row.glyph
             size: 22
@@ -81,8 +72,9 @@ Item {
         }
     }
 
-    PeopleGlyph {
+    Glyph {
         id: chevron
+        outlines: "people"
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter

@@ -109,7 +109,8 @@ ShellRoute {
                             font.family: Brand.fontFamily
                             font.pixelSize: 15
                         }
-                        PeopleGlyph {
+                        Glyph {
+                            outlines: "people"
                             anchors.verticalCenter: parent.verticalCenter
                             name: "down"
                             size: 16

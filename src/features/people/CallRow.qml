@@ -69,7 +69,8 @@ Rectangle {
         Row {
             width: parent.width
             spacing: 4
-            PeopleGlyph {
+            Glyph {
+                outlines: "people"
                 objectName: row.objectName + ".direction"
                 anchors.verticalCenter: parent.verticalCenter
                 name: row.direction

@@ -60,8 +60,9 @@ Rectangle {
         height: noteText.implicitHeight + 24
         radius: 14
         color: "#EAF4FF"
-        PeopleGlyph {
+        Glyph {
             id: noteGlyph
+            outlines: "people"
             x: 12
             y: 12
             name: "info"
@@ -121,6 +122,7 @@ Rectangle {
                 size: 150
             }
             Text {
+                objectName: "calls.empty.title"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: "No calls yet"
@@ -130,6 +132,7 @@ Rectangle {
                 font.weight: Font.Bold
             }
             Text {
+                objectName: "calls.empty.text"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: "Your call history shows up here."

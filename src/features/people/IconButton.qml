@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Theme
 import Kestrivel.Shell
 
@@ -28,7 +29,8 @@ Item {
         opacity: area.containsMouse ? 0.08 : 0
         Behavior on opacity { NumberAnimation { duration: 120 } }
     }
-    PeopleGlyph {
+    Glyph {
+        outlines: "people"
         anchors.centerIn: parent
         size: button.glyphSize
         name: button.glyph

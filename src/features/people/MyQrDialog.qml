@@ -164,7 +164,8 @@ Item {
                 Row {
                     anchors.centerIn: parent
                     spacing: 8
-                    PeopleGlyph {
+                    Glyph {
+                        outlines: "people"
                         anchors.verticalCenter: parent.verticalCenter
                         name: "link"
                         size: 20

@@ -61,8 +61,9 @@ Rectangle {
                 font.pixelSize: 16
                 font.weight: Font.Bold
             }
-            PeopleGlyph {
+            Glyph {
                 id: seal
+                outlines: "people"
                 objectName: row.objectName + ".verified"
                 visible: row.verified
                 anchors.verticalCenter: name.verticalCenter
@@ -71,7 +72,7 @@ Rectangle {
                 color: "#1D9BF0"
                 filled: true
                 stroke: 1
-                PeopleGlyph { name: "check"; size: 16; color: "white"; stroke: 2.4 }
+                Glyph { outlines: "people"; name: "check"; size: 16; color: "white"; stroke: 2.4 }
             }
         }
         Text {

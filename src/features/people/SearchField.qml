@@ -25,7 +25,8 @@ TextField {
     background: Rectangle {
         radius: 14
         color: Brand.field
-        PeopleGlyph {
+        Glyph {
+            outlines: "people"
             x: 14
             anchors.verticalCenter: parent.verticalCenter
             name: "search"

@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Kestrivel.Theme
 
 // A list row of the scan sheet: its glyph in the accent, then the title.
@@ -19,8 +20,9 @@ Item {
         color: Brand.fg
         opacity: area.containsMouse ? 0.05 : 0
     }
-    PeopleGlyph {
+    Glyph {
         id: icon
+        outlines: "people"
         x: 20
         anchors.verticalCenter: parent.verticalCenter
         name: row.glyph

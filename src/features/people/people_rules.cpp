@@ -1,7 +1,6 @@
 #include "people_rules.h"
 
 #include "core/api/profile_link.h"
-#include "glyph_paths.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -63,10 +62,4 @@ QString PeopleRules::countryItem(const QVariantMap &row)
 {
     return row.value(u"flag"_s).toString() + u"  "_s + row.value(u"name"_s).toString() + u"  "_s
         + row.value(u"dial"_s).toString();
-}
-
-QString PeopleRules::glyphPath(const QString &name)
-{
-    // The chevron of these screens is the smaller one.
-    return GlyphPaths::path(name == u"down" ? u"downSmall"_s : name);
 }

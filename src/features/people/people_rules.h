@@ -42,7 +42,4 @@ public:
     Q_INVOKABLE static QString pastePrefill(const QString &clipboard);
     // One item of the country menu: flag, two blanks, name, two blanks, dial code.
     Q_INVOKABLE static QString countryItem(const QVariantMap &row);
-
-    // The glyph outlines of these screens on a 24 x 24 grid.
-    Q_INVOKABLE static QString glyphPath(const QString &name);
 };

@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrivel.Widgets
 import Qt5Compat.GraphicalEffects
 import Kestrivel.Shell
 import Kestrivel.Theme
@@ -40,7 +41,7 @@ Pressable {
         Row {
             anchors.centerIn: parent
             spacing: 8
-            StatusIcon { anchors.verticalCenter: parent.verticalCenter; name: tile.glyph; size: 22 }
+            Glyph { outlines: "status"; color: "white"; stroke: 2; anchors.verticalCenter: parent.verticalCenter; name: tile.glyph; size: 22 }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: tile.label

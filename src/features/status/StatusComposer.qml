@@ -1,10 +1,12 @@
 import QtQuick
+import Kestrivel.Widgets
 import QtQuick.Dialogs
 import Qt5Compat.GraphicalEffects
 import Kestrivel.Media
 import Kestrivel.Shell
 import Kestrivel.Theme
 import Kestrivel.Status
+import Kestrivel.Widgets
 
 // The status composer, a card in the middle of its page: coloured text with its swatches, or a chosen photo
 // or video with a caption. It closes with what to post, or with nothing.
@@ -71,7 +73,7 @@ Item {
             height: 38
             radius: 19
             color: closeArea.containsMouse ? Qt.rgba(1, 1, 1, 0.16) : "transparent"
-            StatusIcon { anchors.centerIn: parent; name: "close"; size: 20 }
+            Glyph { outlines: "status"; color: "white"; stroke: 2; anchors.centerIn: parent; name: "close"; size: 20 }
             MouseArea {
                 id: closeArea
                 anchors.fill: parent
@@ -113,7 +115,7 @@ Item {
                     height: 52
                     radius: 26
                     color: Qt.rgba(1, 1, 1, 0.18)
-                    StatusIcon { anchors.centerIn: parent; name: ctl.mediaMode ? "text" : "photos"; size: 24 }
+                    Glyph { outlines: "status"; color: "white"; stroke: 2; anchors.centerIn: parent; name: ctl.mediaMode ? "text" : "photos"; size: 24 }
                 }
             }
             Pressable {
@@ -177,7 +179,15 @@ Item {
                             font.pixelSize: 28
                             font.weight: Font.Bold
                             focus: true
-                            cursorDelegate: Rectangle { width: 2; color: "white" }
+                            // Empty, the caret stands where the hint begins, not over its middle.
+                            cursorDelegate: Caret {
+                                id: caret
+                                objectName: "statusComposer.caret"
+                                width: 2
+                                transform: Translate {
+                                    x: field.length === 0 ? (hint.width - hint.contentWidth) / 2 - caret.x - caret.width - 3 : 0
+                                }
+                            }
                             Component.onCompleted: {
                                 text = ctl.text;
                                 cursorPosition = text.length;
@@ -194,6 +204,8 @@ Item {
                             }
                         }
                         Text {
+                            id: hint
+                            objectName: "statusComposer.hint"
                             anchors.fill: field
                             visible: field.text.length === 0
                             horizontalAlignment: Text.AlignHCenter
@@ -279,7 +291,8 @@ Item {
                     Column {
                         anchors.centerIn: parent
                         spacing: 10
-                        StatusIcon {
+                        Glyph {
+                            outlines: "status"
                             anchors.horizontalCenter: parent.horizontalCenter
                             name: "video"
                             size: 72

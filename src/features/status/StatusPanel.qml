@@ -53,7 +53,7 @@ Rectangle {
             height: 38
             radius: 19
             color: refreshArea.containsMouse ? Qt.rgba(0, 0, 0, 0.06) : "transparent"
-            StatusIcon { anchors.centerIn: parent; name: "refresh"; size: 21; color: Brand.fg }
+            Glyph { outlines: "status"; stroke: 2; anchors.centerIn: parent; name: "refresh"; size: 21; color: Brand.fg }
             MouseArea {
                 id: refreshArea
                 anchors.fill: parent

@@ -106,7 +106,8 @@ Item {
                             asynchronous: true
                             sourceSize.width: 840
                         }
-                        StatusIcon {
+                        Glyph {
+                            outlines: "status"
                             objectName: "statusViewer.broken." + slide.index
                             anchors.centerIn: parent
                             visible: picture.status === Image.Error
@@ -246,7 +247,7 @@ Item {
                 height: 38
                 radius: 19
                 color: closeArea.containsMouse ? Qt.rgba(1, 1, 1, 0.16) : "transparent"
-                StatusIcon { anchors.centerIn: parent; name: "close"; size: 22 }
+                Glyph { outlines: "status"; color: "white"; stroke: 2; anchors.centerIn: parent; name: "close"; size: 22 }
                 MouseArea {
                     id: closeArea
                     anchors.fill: parent

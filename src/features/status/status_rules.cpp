@@ -1,7 +1,6 @@
 #include "status_rules.h"
 
 #include "core/state/status_group_model.h"
-#include "glyph_paths.h"
 
 #include <QJSValue>
 #include <QJsonArray>
@@ -118,12 +117,6 @@ QColor StatusRules::cardColor(const QVariant &status)
 qint64 StatusRules::reportId(const QVariant &status)
 {
     return mapOf(status).value(u"id"_s).toLongLong();
-}
-
-QString StatusRules::glyphPath(const QString &name)
-{
-    // The camera of these screens is the wider one.
-    return GlyphPaths::path(name == u"video" ? u"videoWide"_s : name);
 }
 
 QVariantMap StatusRules::mapOf(const QVariant &value)

@@ -46,8 +46,6 @@ public:
     Q_INVOKABLE static bool showsPhoto(const QVariant &status);
     // The colour a status is shown on: black behind a photo, else its own.
     Q_INVOKABLE static QColor cardColor(const QVariant &status);
-    // The outline of one of the screens' glyphs on a 24 x 24 grid, as an SVG path; "" for an unknown name.
-    Q_INVOKABLE static QString glyphPath(const QString &name);
 
     // A record or status as a map, also when it comes as a script object.
     static QVariantMap mapOf(const QVariant &value);

@@ -2,7 +2,7 @@
 // and its approval poll, tab switches and leaving, driven without a window.
 #include "link_login_controller.h"
 
-#include "core/state/app_state_fixture.h"
+#include "support/app_state_fixture.h"
 #include "support/dev_service.h"
 
 #include <QSignalSpy>

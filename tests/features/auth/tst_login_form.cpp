@@ -2,7 +2,7 @@
 // resend countdown and the clipboard watch, driven without a window.
 #include "login_form_controller.h"
 
-#include "core/state/app_state_fixture.h"
+#include "support/app_state_fixture.h"
 #include "support/dev_service.h"
 
 #include <QClipboard>

@@ -2,7 +2,7 @@
 // own bubbles at the right edge and others' at the left, bubbles only as wide as their content up to 520, what
 // a bubble holds inside it, the own tint running corner to corner, every emoji in colour, the link preview's
 // size and corners; and the list at its newest end on every open and as messages come, clipped above the
-// composer.
+// composer; a long conversation opens with the rows it shows.
 
 #include "app/app_state_operations.h"
 #include "chat_screen_fixture.h"
@@ -316,6 +316,38 @@ private slots:
         h.state()->select(bob);
         QVERIFY(chatShown(h, bob));
         QTest::qWait(300);
+    }
+
+    // A pane made over a long conversation already in its model (one opened again) makes the rows it shows and a
+    // few ahead, not a row for every message, and stands at the newest one.
+    void longConversationMakesTheRowsShown()
+    {
+        ScreenHarness h;
+        QVERIFY(h.start({.user = u"alice"_s, .service = &m_service, .root = false}));
+        QList<Msg> oldestFirst;
+        const QDateTime start = QDateTime::currentDateTime().addDays(-2);
+        for (int i = 1; i <= 1000; ++i) {
+            Msg m;
+            m.id = i;
+            m.senderId = i % 3 == 0 ? 1 : 2;
+            m.createdAt = start.addSecs(i * 60);
+            m.content = u"Message number %1"_s.arg(i);
+            oldestFirst.append(m);
+        }
+        MessageListModel model;
+        model.show(oldestFirst);
+        QQuickItem *pane = h.showInline("import QtQuick\nimport Kestrivel.Chat\nChatPane { anchors.fill: parent }\n",
+                                        {{u"appState"_s, QVariant::fromValue(h.state())},
+                                         {u"messages"_s, QVariant::fromValue(&model)}});
+        QVERIFY(pane);
+        QQuickItem *view = pane->findChild<QQuickItem *>(u"chat.list"_s);
+        QQuickItem *rows = view->property("contentItem").value<QQuickItem *>();
+        qsizetype most = rows->childItems().size();
+        connect(rows, &QQuickItem::childrenChanged, this, [&] { most = std::max(most, rows->childItems().size()); });
+        QTRY_VERIFY(h.find(u"chat.message.1000"_s, true));
+        QTRY_VERIFY(view->property("atYEnd").toBool());
+        QVERIFY2(most < 100, qPrintable(u"%1 rows at once"_s.arg(most)));
+        disconnect(rows, nullptr, this, nullptr);
     }
 
     // At the newest end, a message that arrives and one that is sent come into view; scrolled up, an arrival

@@ -4,18 +4,25 @@
 // put in from outside: a photo address that serves without end and a file name with a line break.
 
 #include "app/app_state_operations.h"
+#include "config/environment_config.h"
 #include "chat_screen_fixture.h"
 #include "core/calls/call_controller.h"
+#include "core/lan/lan_service.h"
 #include "core/state/conversation_list_model.h"
 #include "support/endless_picture.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 #include <unistd.h>
 
@@ -120,6 +127,8 @@ private slots:
         // A file chip hands web addresses to the platform's handler.
         ScreenHarness::browser().opened.clear();
         reveal(h, file);
+        QVERIFY(bothWidths(h, u"chat.fileChip"_s, m.arg(file) + u".file"_s, [&] { reveal(h, file); }));
+        QCOMPARE(h.find(m.arg(file) + u".file"_s)->height(), 48.0);
         QVERIFY(h.click(m.arg(file) + u".file"_s));
         QTRY_COMPARE(ScreenHarness::browser().opened.size(), 1);
         QVERIFY(ScreenHarness::browser().opened.constFirst().toString().endsWith(u"/uploads/messages/plan.pdf"_s));
@@ -484,6 +493,123 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(h.state()->navigation()->selectedIdOrZero(), conv);
         QVERIFY(h.find(u"chat"_s, true));
+    }
+
+    // While the first messages load, six placeholder bubbles stand at the bottom, alternating white on the left
+    // and pink on the right, of their own widths.
+    void bubbleSkeleton()
+    {
+        // The service keeps every conversation's messages back until the test has ended.
+        m_service.control(u"fail"_s, {{u"path"_s, u"messages.php?action=list"_s}, {u"status"_s, 500},
+                                      {u"delay_ms"_s, 60000}, {u"times"_s, QJsonValue()}});
+        ScreenHarness h;
+        QVERIFY(h.start({.user = u"alice"_s, .service = &m_service}));
+        QTRY_VERIFY(convId(h, u"Bob Brown"_s) != 0);
+        h.state()->select(convId(h, u"Bob Brown"_s));
+        QTRY_VERIFY(h.find(u"chat.skeleton"_s, true));
+        QVERIFY(!h.find(u"chat.empty"_s, true));
+        QVERIFY(bothWidths(h, u"chat.skeleton"_s, u"chat.skeleton"_s));
+
+        QQuickItem *skeleton = h.find(u"chat.skeleton"_s);
+        QList<QQuickItem *> bubbles;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            for (QQuickItem *child : item->childItems()) {
+                if (child->inherits("QQuickRectangle"))
+                    bubbles.append(child);
+                collect(child);
+            }
+        };
+        collect(skeleton);
+        QCOMPARE(bubbles.size(), 6);
+        const QList<qreal> widths{220, 160, 280, 240, 140, 200};
+        for (int i = 0; i < 6; ++i) {
+            QQuickItem *b = bubbles[i];
+            const QRectF r = b->mapRectToItem(skeleton, QRectF(0, 0, b->width(), b->height()));
+            const bool right = i % 2 == 1;
+            QCOMPARE(b->width(), widths[i]);
+            QCOMPARE(b->property("color").value<QColor>(), right ? QColor(0xFAC3CC) : QColor(Qt::white));
+            QVERIFY2(right ? r.right() > skeleton->width() - 40 : r.left() < 40,
+                     qPrintable(u"bubble %1 at %2..%3"_s.arg(i).arg(r.left()).arg(r.right())));
+            if (i == 5)
+                QVERIFY(skeleton->height() - r.bottom() <= 24);
+        }
+    }
+
+    // The header's subtitle: "Online" while the peer is connected to the service, "On your network · LAN" while
+    // the peer is on the local network (both green), "LAN only" for a local-network chat whose peer has gone
+    // (secondary colour).
+    void subtitles()
+    {
+        // Bob is connected: his event stream is open.
+        QNetworkAccessManager network;
+        QUrl stream = m_service.baseUrl();
+        stream.setPath(u"/api/sse.php"_s);
+        stream.setQuery(u"token="_s + m_service.tokenFor(u"bob"_s));
+        std::unique_ptr<QNetworkReply> bobOnline(network.get(QNetworkRequest(stream)));
+        QTRY_VERIFY(!m_service.control(u"connections"_s).value(u"sse"_s).toArray().isEmpty());
+
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s));
+        QTRY_COMPARE(text(h, u"chat.subtitle"_s), u"Online"_s);
+        QTRY_COMPARE(h.find(u"chat.subtitle"_s)->property("color").value<QColor>(), QColor(0x22C55E));
+        QVERIFY(bothWidths(h, u"chat.online"_s, u"chat.subtitle"_s));
+
+        // Dave, who has no chat with Alice, turns up on the local network and says hello.
+        const EnvironmentConfig::Settings &config = EnvironmentConfig::settings();
+        LanService dave(LanNetwork::loopback(QHostAddress(u"127.0.0.2"_s), {QHostAddress(QHostAddress::LocalHost)},
+                                             config.lanUdpPort, config.lanTcpPort),
+                        LanTimings{});
+        QCoro::waitFor(dave.start(4, u"Dave Diaz"_s));
+        QTRY_VERIFY(dave.isReachable(1));
+        QVERIFY(QCoro::waitFor(dave.sendText(1, u"Hi from the next room"_s)));
+        QTRY_VERIFY(convId(h, u"Dave Diaz"_s) < 0);
+        h.state()->select(convId(h, u"Dave Diaz"_s));
+        QVERIFY(chatShown(h, convId(h, u"Dave Diaz"_s)));
+        QTRY_COMPARE(text(h, u"chat.subtitle"_s), u"On your network · LAN"_s);
+        QTRY_COMPARE(h.find(u"chat.subtitle"_s)->property("color").value<QColor>(), QColor(0x22C55E));
+        QVERIFY(bothWidths(h, u"chat.lan"_s, u"chat.subtitle"_s));
+
+        // Dave leaves: once his beacons are missed, the chat stays, on the local network only.
+        QCoro::waitFor(dave.stop());
+        QTRY_COMPARE_WITH_TIMEOUT(text(h, u"chat.subtitle"_s), u"LAN only"_s, 40000);
+        QTRY_COMPARE(h.find(u"chat.subtitle"_s)->property("color").value<QColor>(), QColor(0x667781));
+        QVERIFY(bothWidths(h, u"chat.lanOnly"_s, u"chat.subtitle"_s));
+    }
+
+    // The delivery marks of own messages: a delivered one's double tick and, while a send is on its way, the
+    // clock, both in the secondary colour; the held send ends failed.
+    void deliveryMarks()
+    {
+        const QJsonObject sent = m_service.control(u"send"_s, {{u"from"_s, u"alice"_s}, {u"to"_s, u"dave"_s},
+                                                              {u"content"_s, u"Did the parcel arrive?"_s}});
+        const int conv = sent.value(u"conversation_id"_s).toInt();
+        QJsonObject delivered = sent.value(u"message"_s).toObject();
+        delivered.insert(u"status"_s, u"delivered"_s);
+        m_service.control(u"fail"_s, {{u"path"_s, u"messages.php?action=list"_s},
+                                      {u"query"_s, QJsonObject{{u"conversation_id"_s, QString::number(conv)}}},
+                                      {u"status"_s, 200}, {u"times"_s, QJsonValue()},
+                                      {u"body"_s, QJsonObject{{u"success"_s, true},
+                                                              {u"messages"_s, QJsonArray{delivered}}}}});
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Dave Diaz"_s));
+        const QString mark = u"chat.message.%1.status"_s;
+        const qint64 id = delivered.value(u"id"_s).toInteger();
+        QTRY_VERIFY(h.find(mark.arg(id), true));
+        QCOMPARE(h.find(mark.arg(id))->property("name").toString(), u"ticks"_s);
+        QCOMPARE(h.find(mark.arg(id))->property("color").value<QColor>(), QColor(0x667781));
+
+        // The send is held until the connection is cut.
+        m_service.control(u"fail"_s, {{u"path"_s, u"messages.php?action=send"_s}, {u"drop"_s, true},
+                                      {u"delay_ms"_s, 15000}});
+        QVERIFY(h.type(u"composer.field"_s, u"On its way?"_s));
+        h.key(Qt::Key_Return);
+        qint64 local = 0;
+        QTRY_VERIFY((local = idOf(h, u"On its way?"_s)) < 0);
+        QVERIFY(bothWidths(h, u"chat.sending"_s, mark.arg(local)));
+        QCOMPARE(byId(h, local)->status, u"sending"_s);
+        QCOMPARE(h.find(mark.arg(local))->property("name").toString(), u"clock"_s);
+        QCOMPARE(h.find(mark.arg(local))->property("color").value<QColor>(), QColor(0x667781));
+        QTRY_COMPARE(h.find(mark.arg(local))->property("name").toString(), u"alert"_s);
     }
 
     // A file name holding a line break stays on one line, cut with an ellipsis.

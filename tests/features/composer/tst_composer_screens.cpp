@@ -9,6 +9,7 @@
 #include "plugin_registry.h"
 
 #include <QAccessible>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -422,6 +423,26 @@ private slots:
         QTRY_COMPARE(suggestions(), (QStringList{u"Sounds good!"_s, u"Thanks!"_s, u"👍"_s}));
         QTest::qWait(300);
         QVERIFY(h.screenshot(u"composer.smartReplies"_s));
+    }
+
+    // While the assistant's suggestions are on their way, the bar says so in the secondary colour.
+    void thinkingOfReplies()
+    {
+        // The answer is kept back until the test has ended.
+        m_service.control(u"fail"_s, {{u"path"_s, u"ai.php?action=smart_reply"_s}, {u"status"_s, 200},
+                                      {u"delay_ms"_s, 60000},
+                                      {u"body"_s, QJsonObject{{u"success"_s, true},
+                                                              {u"replies"_s, QJsonArray{u"Later"_s}}}}});
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Kestrivel AI"_s));
+        QTRY_VERIFY(h.find(u"smartReplies.thinking"_s, true));
+        QCOMPARE(text(h, u"smartReplies.thinking"_s), u"Thinking of replies…"_s);
+        QCOMPARE(h.find(u"smartReplies.thinking"_s)->property("color").value<QColor>(), QColor(0x667781));
+        QCOMPARE(chips(h), QStringList());
+        QQuickItem *bar = h.find(u"chat.smartReplies"_s);
+        QTRY_COMPARE(bar->parentItem()->height(), bar->height()); // grown in
+        QVERIFY(bothWidths(h, u"composer.thinking"_s, u"smartReplies.thinking"_s));
+        QVERIFY(h.find(u"smartReplies.thinking"_s, true));
     }
 
     // A conversation only on the local network: Attach is disabled and the microphone only says why.

@@ -1,3 +1,4 @@
+#include "glyph_paths.h"
 #include "home_rules.h"
 
 #include <QTest>
@@ -190,7 +191,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QString, glyph);
         QCOMPARE(HomeRules::mediaGlyph(type), glyph);
-        QVERIFY(glyph.isEmpty() || !HomeRules::glyphPath(glyph).isEmpty());
+        QVERIFY(glyph.isEmpty() || !GlyphPaths::path(glyph).isEmpty());
     }
 
     void entryDuration_data()

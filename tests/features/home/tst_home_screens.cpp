@@ -7,6 +7,7 @@
 #include "hovered_row.h"
 #include "core/system/window_service.h"
 #include "dust_transition.h"
+#include "support/inked_lines.h"
 #include "support/screen_test.h"
 
 #include <QElapsedTimer>
@@ -148,6 +149,26 @@ class HomeScreensTest : public ScreenTest
         }, 8000);
     }
 
+    // Every row of the list, and the wide layout's welcome, has finished its entry: faded in and in place.
+    static bool entered(ScreenHarness &h)
+    {
+        return QTest::qWaitFor([&] {
+            QQuickItem *list = h.find(u"sidebar.list"_s, true);
+            QQuickItem *content = list ? list->property("contentItem").value<QQuickItem *>() : nullptr;
+            if (!content)
+                return false;
+            for (QQuickItem *tile : content->childItems()) {
+                if (!tile->objectName().startsWith(u"sidebar.row."_s))
+                    continue;
+                QQuickItem *body = h.find(tile->objectName() + u".body"_s);
+                if (!body || body->opacity() < 1 || body->mapToItem(tile, QPointF(0, 0)).x() != 0)
+                    return false;
+            }
+            QQuickItem *welcome = h.find(u"home.welcome.title"_s, true);
+            return !welcome || welcome->parentItem()->opacity() == 1;
+        }, stateWaitMs);
+    }
+
     bool startHome(ScreenHarness &h, int width)
     {
         if (!h.start({.width = width, .user = u"alice"_s, .service = &m_service}))
@@ -188,11 +209,13 @@ private slots:
         QQuickItem *sidebar = h.find(u"sidebar"_s, true);
         QVERIFY(sidebar);
         QCOMPARE(sidebar->width(), wide ? 372.0 : width - 83.0);
-        if (width == ScreenHarness::wideWidth || width == ScreenHarness::narrowWidth) {
-            QTRY_VERIFY(rows(h) >= 4);
-            QTest::qWait(700); // the rows' entry animation
+        QTRY_VERIFY(rows(h) >= 4);
+        QVERIFY(entered(h));
+        if (width == ScreenHarness::wideWidth || width == ScreenHarness::narrowWidth)
             QVERIFY(h.screenshot(u"home"_s));
-        }
+        // The welcome's text breaks with no word alone on its last line.
+        if (wide)
+            QCOMPARE(unbalancedLines(h.grab(), h.find(u"home.welcome.text"_s)), QString());
     }
 
     // The list's header, stories and chips and the rail as drawn, at both widths: the 40 logo; the "You" badge

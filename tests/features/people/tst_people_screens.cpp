@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QFont>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -398,6 +399,22 @@ private slots:
         QTRY_COMPARE(count(h, u"calls.list"_s), 3);
         QVERIFY(h.click(u"calls.row.2"_s));
         QTRY_COMPARE(selectedTitle(h), u"Bob Brown"_s);
+    }
+
+    // Without calls: the picture and the two lines, the title bold in the text colour, the line under it in the
+    // secondary colour.
+    void callsEmpty()
+    {
+        ScreenHarness h;
+        QVERIFY(startOn(h, u"dave"_s, Navigation::Tab::Calls));
+        QTRY_VERIFY(shown(h, u"calls.empty"_s));
+        QVERIFY(!shown(h, u"calls.list"_s));
+        QCOMPARE(text(h, u"calls.empty.title"_s), u"No calls yet"_s);
+        QCOMPARE(text(h, u"calls.empty.text"_s), u"Your call history shows up here."_s);
+        QCOMPARE(h.find(u"calls.empty.title"_s)->property("color").value<QColor>(), QColor(0x111B21));
+        QVERIFY(h.find(u"calls.empty.title"_s)->property("font").value<QFont>().bold());
+        QCOMPARE(h.find(u"calls.empty.text"_s)->property("color").value<QColor>(), QColor(0x667781));
+        QVERIFY(bothWidths(h, u"calls.empty"_s, u"calls.empty"_s));
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -184,6 +185,29 @@ private slots:
         m_service.control(u"clear-faults"_s);
     }
 
+    // A card whose photo does not load is the black card, with no error mark.
+    void failedPhoto()
+    {
+        m_service.control(u"status"_s, {{u"user"_s, u"bob"_s}, {u"type"_s, u"image"_s},
+                                        {u"media_url"_s, u"/uploads/messages/never-uploaded.png"_s}});
+        ScreenHarness h;
+        // The picture's loader says that the address had nothing, each time the panel is made: at the start, and
+        // anew at the other width and back.
+        for (int made = 0; made < 3; ++made)
+            h.expectWarning(QRegularExpression(u"QQuickImage: Error transferring .*never-uploaded.png"_s));
+        QVERIFY(startStatuses(h, u"alice"_s));
+        QTRY_VERIFY(h.find(u"status.card.2"_s, true));
+        QQuickItem *photo = h.find(u"status.card.2.photo"_s);
+        QVERIFY(photo);
+        QTRY_COMPARE(photo->property("status").toInt(), 3); // Image.Error
+        QVERIFY(!photo->isVisible());
+        QVERIFY(bothWidths(h, u"statusPanel.failedPhoto"_s, u"status.card.2"_s));
+        QQuickItem *card = h.find(u"status.card.2"_s);
+        const QImage image = h.grab();
+        const QPointF middle = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)) * image.devicePixelRatio();
+        QVERIFY2(image.pixelColor(middle.toPoint()).lightness() < 16, qPrintable(image.pixelColor(middle.toPoint()).name()));
+    }
+
     // Dave sees nobody's statuses: the empty state under his row and the tiles; his own status is counted on
     // his row, and a failed reload keeps what is shown.
     void emptyPanel()
@@ -219,6 +243,16 @@ private slots:
         // Focused when it opens.
         QVERIFY(openComposer(h, u"status.tileText"_s));
         QCOMPARE(text(h, u"statusComposer.counter"_s), u"0/400"_s);
+        // The empty field's caret stands before the centred hint, clear of its letters.
+        QQuickItem *caret = h.find(u"statusComposer.caret"_s, true);
+        QVERIFY(caret);
+        QQuickItem *hint = h.find(u"statusComposer.hint"_s);
+        QVERIFY(hint);
+        const qreal inkLeft = (hint->width() - hint->property("contentWidth").toReal()) / 2;
+        const qreal hintLeft = hint->mapToScene(QPointF(inkLeft, 0)).x();
+        const qreal caretRight = caret->mapToScene(QPointF(caret->width(), 0)).x();
+        QVERIFY2(caretRight <= hintLeft && caretRight > hintLeft - 8,
+                 qPrintable(u"caret ends at %1, hint starts at %2"_s.arg(caretRight).arg(hintLeft)));
         h.typeText(u"   "_s);
         QVERIFY(h.click(u"statusComposer.post"_s));
         QTest::qWait(300);

@@ -5,16 +5,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-void BlockedController::setState(AppState *state)
-{
-    if (m_state == state)
-        return;
-    m_state = state;
-    emit stateChanged();
-    if (m_state)
-        runLoad();
-}
-
 QString BlockedController::personName(const QJsonObject &person)
 {
     return AccountRecord::firstText(person, {"display_name"_L1, "username"_L1});

@@ -6,16 +6,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-void StarredController::setState(AppState *state)
-{
-    if (m_state == state)
-        return;
-    m_state = state;
-    emit stateChanged();
-    if (m_state)
-        runLoad();
-}
-
 QString StarredController::messageText(const QJsonObject &message)
 {
     const QString content = JsonRead::text(message.value("content"_L1));

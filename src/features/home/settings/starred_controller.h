@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/state/app_state.h"
+#include "account_page_controller.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -10,24 +10,17 @@
 
 #include <QCoro/QCoroTask>
 
-// The account pages the settings rows open. Each controller is created by its page, loads once when started and
-// again after its own changes, and reports results through `toast`; a reply that comes after the page went
-// away changes nothing.
-
 // The user's starred messages; a tap opens the message's conversation.
-class StarredController : public QObject
+class StarredController : public AccountPageController
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(AppState *state READ state WRITE setState NOTIFY stateChanged)
     // Rows {sender, avatar, when, text, convId}.
     Q_PROPERTY(QVariantList messages READ messages NOTIFY messagesChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY messagesChanged)
 public:
-    using QObject::QObject;
+    using AccountPageController::AccountPageController;
 
-    AppState *state() const { return m_state; }
-    void setState(AppState *state);
     QVariantList messages() const { return m_messages; }
     bool loaded() const { return m_loaded; }
 
@@ -41,13 +34,12 @@ public:
     Q_INVOKABLE void open(int convId);
 
 Q_SIGNALS:
-    void stateChanged();
     void messagesChanged();
 
 private:
+    void load() override { runLoad(); }
     QCoro::Task<void> runLoad();
 
-    QPointer<AppState> m_state;
     QVariantList m_messages;
     bool m_loaded = false;
 };

@@ -1,5 +1,5 @@
 // Edits, deletions, reactions and stars against the development service.
-#include "send_fixture.h"
+#include "support/app_state_fixture.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,7 +21,7 @@ class MessageActionsTest : public QObject
     Q_OBJECT
 
     DevService m_service;
-    std::unique_ptr<SendFixture> m_fx;
+    std::unique_ptr<SignedInFixture> m_fx;
     AppState *m_state = nullptr;
     Conv m_conv;
 
@@ -40,7 +40,7 @@ private slots:
     void init()
     {
         m_service.control(u"reset"_s);
-        m_fx = std::make_unique<SendFixture>(m_service);
+        m_fx = std::make_unique<SignedInFixture>(m_service, sendTimings());
         QVERIFY(m_fx->signIn());
         m_state = m_fx->state;
         m_conv = m_fx->conversation(u"Bob Brown"_s);

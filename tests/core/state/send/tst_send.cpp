@@ -1,6 +1,6 @@
 // Text and file sends end to end against the development service: where a message ends on every path of
 // success and failure, the fields each send carries, and the reply target around a send.
-#include "send_fixture.h"
+#include "support/app_state_fixture.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -52,7 +52,7 @@ class SendTest : public QObject
     Q_OBJECT
 
     DevService m_service;
-    std::unique_ptr<SendFixture> m_fx;
+    std::unique_ptr<SignedInFixture> m_fx;
     AppState *m_state = nullptr;
 
     QString fieldOf(const QJsonObject &multipartBody, const QString &name) const
@@ -87,7 +87,7 @@ private slots:
     void init()
     {
         m_service.control(u"reset"_s);
-        m_fx = std::make_unique<SendFixture>(m_service);
+        m_fx = std::make_unique<SignedInFixture>(m_service, sendTimings());
         QVERIFY(m_fx->signIn());
         m_state = m_fx->state;
     }
@@ -145,7 +145,7 @@ private slots:
             peerService = m_fx->startPeer(bobId, u"Bob Brown"_s);
             peerReceived = std::make_unique<QSignalSpy>(peerService.get(), &LanService::messageReceived);
         } else if (peer == u"unreachable port") {
-            m_fx->announcePeer(bobId, u"Bob Brown"_s, SendFixture::closedTcpPort());
+            m_fx->announcePeer(bobId, u"Bob Brown"_s, SignedInFixture::closedTcpPort());
         }
         if (peer != u"none")
             QTRY_VERIFY(m_state->lan()->isReachable(bobId));
@@ -303,7 +303,7 @@ private slots:
         if (peerListens)
             peerService = m_fx->startPeer(peer, u"Nina"_s);
         else
-            m_fx->announcePeer(peer, u"Nina"_s, SendFixture::closedTcpPort());
+            m_fx->announcePeer(peer, u"Nina"_s, SignedInFixture::closedTcpPort());
         QTRY_VERIFY(m_state->lan()->isReachable(peer));
 
         Conv conv;

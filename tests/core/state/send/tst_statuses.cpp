@@ -1,5 +1,5 @@
 // Statuses and AI requests against the development service.
-#include "send_fixture.h"
+#include "support/app_state_fixture.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,7 +23,7 @@ class StatusesTest : public QObject
     Q_OBJECT
 
     DevService m_service;
-    std::unique_ptr<SendFixture> m_fx;
+    std::unique_ptr<SignedInFixture> m_fx;
     AppState *m_state = nullptr;
 
     QString serviceOrigin() const
@@ -40,7 +40,7 @@ private slots:
     void init()
     {
         m_service.control(u"reset"_s);
-        m_fx = std::make_unique<SendFixture>(m_service);
+        m_fx = std::make_unique<SignedInFixture>(m_service, sendTimings());
         QVERIFY(m_fx->signIn());
         m_state = m_fx->state;
     }

@@ -1,6 +1,6 @@
 // Messages the service never took: they stay in their conversation across restarts until sent again or
 // deleted, a retry sends each once and its success replaces the failed copy.
-#include "send_fixture.h"
+#include "support/app_state_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,12 +36,13 @@ class UnsentTest : public QObject
     Q_OBJECT
 
     DevService m_service;
-    std::unique_ptr<SendFixture> m_fx;
+    std::unique_ptr<SignedInFixture> m_fx;
     AppState *m_state = nullptr;
 
     // A new client over the same stores, as after closing and starting the program again.
     bool restart()
     {
+        m_fx->create();
         if (!m_fx->signIn())
             return false;
         m_state = m_fx->state;
@@ -71,7 +72,7 @@ private slots:
     void init()
     {
         m_service.control(u"reset"_s);
-        m_fx = std::make_unique<SendFixture>(m_service);
+        m_fx = std::make_unique<SignedInFixture>(m_service, sendTimings());
         QVERIFY(m_fx->signIn());
         m_state = m_fx->state;
     }

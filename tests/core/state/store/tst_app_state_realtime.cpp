@@ -2,7 +2,7 @@
 // should, survive dropped and stalled streams, and a sign-in again leaves one connection of each kind.
 #include "core/realtime/relay_socket.h"
 #include "core/realtime/sse_stream.h"
-#include "signed_in_fixture.h"
+#include "support/app_state_fixture.h"
 
 #include <QSignalSpy>
 
@@ -67,7 +67,7 @@ private slots:
     {
         QVERIFY(m_service.control(u"reset"_s).value(u"success"_s).toBool());
         QVERIFY(m_service.control(u"config"_s, {{u"sse_ping_seconds"_s, 0.3}}).value(u"success"_s).toBool());
-        m_fx = std::make_unique<SignedInFixture>(m_service);
+        m_fx = std::make_unique<SignedInFixture>(m_service, storeTimings());
         m_state = m_fx->create();
         QVERIFY(m_fx->signIn(u"alice"_s));
         QVERIFY(connected());

@@ -4,7 +4,7 @@
 #include "core/realtime/sse_stream.h"
 #include "core/state/message_list_model.h"
 #include "core/storage/json_store.h"
-#include "signed_in_fixture.h"
+#include "support/app_state_fixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -100,7 +100,7 @@ private slots:
         QVERIFY(m_service.control(u"reset"_s).value(u"success"_s).toBool());
         // Comment lines often enough for the shortened idle limit of the event stream.
         QVERIFY(m_service.control(u"config"_s, {{u"sse_ping_seconds"_s, 0.3}}).value(u"success"_s).toBool());
-        m_fx = std::make_unique<SignedInFixture>(m_service);
+        m_fx = std::make_unique<SignedInFixture>(m_service, storeTimings());
         m_state = m_fx->create();
         watchModels();
         QVERIFY(m_fx->signIn(u"alice"_s));

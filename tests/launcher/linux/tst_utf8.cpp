@@ -30,4 +30,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(Utf8Test)
-#include "utf8_test.moc"
+#include "tst_utf8.moc"

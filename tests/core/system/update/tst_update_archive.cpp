@@ -219,4 +219,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(UpdateArchiveTest)
-#include "update_archive_test.moc"
+#include "tst_update_archive.moc"

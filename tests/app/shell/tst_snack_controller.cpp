@@ -95,4 +95,4 @@ void SnackControllerTest::dismissedBarIgnoresItsAction()
 }
 
 QTEST_GUILESS_MAIN(SnackControllerTest)
-#include "snack_controller_test.moc"
+#include "tst_snack_controller.moc"

@@ -239,4 +239,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)
-#include "single_instance_test.moc"
+#include "tst_single_instance.moc"

@@ -88,4 +88,4 @@ void GlassMenuPlacementTest::pointAnchor()
 }
 
 QTEST_APPLESS_MAIN(GlassMenuPlacementTest)
-#include "glass_menu_placement_test.moc"
+#include "tst_glass_menu_placement.moc"

@@ -69,4 +69,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(ProtocolRegistrationTest)
-#include "protocol_registration_test.moc"
+#include "tst_protocol_registration.moc"

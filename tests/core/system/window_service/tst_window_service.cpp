@@ -277,4 +277,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(WindowServiceTest)
-#include "window_service_test.moc"
+#include "tst_window_service.moc"

@@ -46,4 +46,4 @@ private slots:
 };
 
 QTEST_APPLESS_MAIN(RootLayoutTest)
-#include "root_layout_test.moc"
+#include "tst_root_layout.moc"

@@ -96,4 +96,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(UpdateInstallTest)
-#include "update_install_test.moc"
+#include "tst_update_install.moc"

@@ -115,4 +115,4 @@ void CountryCodesTest::filter()
 }
 
 QTEST_APPLESS_MAIN(CountryCodesTest)
-#include "country_codes_test.moc"
+#include "tst_country_codes.moc"

@@ -113,4 +113,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(UpdateScriptTest)
-#include "update_script_test.moc"
+#include "tst_update_script.moc"

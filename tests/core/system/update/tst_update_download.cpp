@@ -152,4 +152,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(UpdateDownloadTest)
-#include "update_download_test.moc"
+#include "tst_update_download.moc"

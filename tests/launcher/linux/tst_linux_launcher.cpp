@@ -133,4 +133,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(LinuxLauncherTest)
-#include "linux_launcher_test.moc"
+#include "tst_linux_launcher.moc"
