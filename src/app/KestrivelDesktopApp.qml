@@ -6,6 +6,7 @@ import Kestrivel.Shell
 import Kestrivel.Auth
 import Kestrivel.Home
 import Kestrivel.Calls
+import Kestrivel.Widgets
 
 // The root view: the screen chosen by the sign-in stage inside the application's page stack, the stack's overlay
 // (menus, alerts, dialogs, snack bar) over it, and the call-overlay layer on top while signed in and not in the
@@ -45,31 +46,38 @@ Item {
         // The fade-forwards page transition: the new page fades in while moving forward a short way.
         pushEnter: Transition {
             ParallelAnimation {
-                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutCubic }
-                NumberAnimation { property: "x"; from: 48; to: 0; duration: 300; easing.type: Easing.OutCubic }
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Brand.light.pageTransition; easing.type: Easing.OutCubic }
+                NumberAnimation { property: "x"; from: 48; to: 0; duration: Brand.light.pageTransition; easing.type: Easing.OutCubic }
             }
         }
         pushExit: Transition {
-            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.InQuad }
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Brand.light.pageTransition; easing.type: Easing.InQuad }
         }
         popEnter: Transition {
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Brand.light.pageTransition; easing.type: Easing.OutCubic }
         }
         popExit: Transition {
             ParallelAnimation {
-                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.InQuad }
-                NumberAnimation { property: "x"; from: 0; to: 48; duration: 300; easing.type: Easing.InQuad }
+                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Brand.light.pageTransition; easing.type: Easing.InQuad }
+                NumberAnimation { property: "x"; from: 0; to: 48; duration: Brand.light.pageTransition; easing.type: Easing.InQuad }
             }
         }
         replaceEnter: pushEnter
         replaceExit: pushExit
     }
 
-    ScreenSwitcher {
+    // A new screen comes in along ease-out-cubic while the old one runs its ease-in backwards (the matching
+    // ease-out from 1 to 0), each scaling from 0.985; the new one is built behind the one on show.
+    CrossFade {
         id: home
         objectName: "app.home"
         key: root.screenKey
-        screens: ({ "splash": splashScreen, "login": loginScreen, "home": homeScreen })
+        components: ({ "splash": splashScreen, "login": loginScreen, "home": homeScreen })
+        duration: 420
+        fromScale: 0.985
+        outEasing: Easing.OutQuad
+        outgoingShrinks: true
+        asynchronous: true
     }
 
     Component {

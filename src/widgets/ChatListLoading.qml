@@ -32,7 +32,7 @@ Item {
             anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             strokeWidth: 2
-            color: "#E81235"
+            color: Brand.accent
         }
 
         // One text per message, keyed by its index: the old fades out while the new fades in.

@@ -1,5 +1,6 @@
 import QtQuick
 import Kestrivel.Widgets
+import Kestrivel.Theme
 
 // The animated picture of empty states, one per kind ("status", "calls", "contacts"; anything else: chat).
 Item {
@@ -9,7 +10,7 @@ Item {
     property real size: 190
 
     readonly property real s: size
-    readonly property color accent: "#E81235"
+    readonly property color accent: Brand.accent
     property real v: 0
     readonly property real a: 2 * Math.PI * v
     readonly property real b: 5 * Math.sin(a)
@@ -87,7 +88,7 @@ Item {
         id: statusArt
         Item {
             Repeater {
-                model: [[0.78, "#FF4560"], [0.62, "#FF9F0A"], [0.46, "#E81235"]]
+                model: [[0.78, "#FF4560"], [0.62, "#FF9F0A"], [0.46, Brand.accent]]
                 delegate: Rectangle {
                     required property var modelData
                     anchors.centerIn: parent
@@ -235,7 +236,7 @@ Item {
                         }
                     }
                     Item { width: 1; height: 0.05 * root.s }
-                    Rectangle { width: 0.34 * root.s; height: 0.07 * root.s; radius: 0.035 * root.s; color: "#F0F2F5" }
+                    Rectangle { width: 0.34 * root.s; height: 0.07 * root.s; radius: 0.035 * root.s; color: Brand.field }
                     Item { width: 1; height: 0.025 * root.s }
                     Rectangle {
                         anchors.right: parent.right
@@ -245,7 +246,7 @@ Item {
                         color: root.accent
                     }
                     Item { width: 1; height: 0.025 * root.s }
-                    Rectangle { width: 0.26 * root.s; height: 0.07 * root.s; radius: 0.035 * root.s; color: "#F0F2F5" }
+                    Rectangle { width: 0.26 * root.s; height: 0.07 * root.s; radius: 0.035 * root.s; color: Brand.field }
                 }
             }
 

@@ -39,7 +39,7 @@ Item {
         width: 9
         height: 9
         radius: 4.5
-        color: "#E81235"
+        color: Brand.accent
         border.width: 1.5
         border.color: "white"
         anchors.top: parent.top

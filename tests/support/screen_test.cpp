@@ -176,6 +176,40 @@ bool ScreenTest::rowAction(ScreenHarness &h, qint64 id, const QString &action)
     return h.click(row + u"."_s + action);
 }
 
+namespace {
+
+void collectTips(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    if (!item->isVisible())
+        return;
+    // An open tooltip's popup stands in the window's overlay; its owner is the tooltip, as are its text and box
+    // inside it, so a tip counts once.
+    if (item->parent() && item->parent()->inherits("QQuickToolTip")) {
+        if (item->opacity() > 0)
+            out << item;
+        return;
+    }
+    for (QQuickItem *child : item->childItems())
+        collectTips(child, out);
+}
+
+} // namespace
+
+QList<QQuickItem *> ScreenTest::shownTipItems(ScreenHarness &h)
+{
+    QList<QQuickItem *> out;
+    collectTips(h.window()->contentItem(), out);
+    return out;
+}
+
+QStringList ScreenTest::shownTips(ScreenHarness &h)
+{
+    QStringList out;
+    for (QQuickItem *tip : shownTipItems(h))
+        out << tip->parent()->property("text").toString();
+    return out;
+}
+
 QStringList ScreenTest::menuLabels(ScreenHarness &h)
 {
     QStringList labels;

@@ -25,6 +25,7 @@
 #include "support/screen_harness.h"
 
 #include <QObject>
+#include <QList>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -62,6 +63,9 @@ protected:
     static void reveal(ScreenHarness &h, qint64 id);
     // Hovers the message's row until its actions show, and clicks the one named `action` ("reply", "more" ...).
     static bool rowAction(ScreenHarness &h, qint64 id, const QString &action);
+    // The tooltips on screen: their popups' items, and their texts.
+    static QList<QQuickItem *> shownTipItems(ScreenHarness &h);
+    static QStringList shownTips(ScreenHarness &h);
     // The item is shown as it will stay: it and every item above it at full opacity and size, in the same place
     // on two reads a frame apart (no entry, fade or slide under way).
     static bool drawnInFull(ScreenHarness &h, const QString &name);

@@ -22,7 +22,7 @@ ShellRoute {
                                                                   anchor.height),
                                                           entries, alignRight, menuWidth,
                                                           Qt.size(route.width, route.height))
-    readonly property color textColor: "#111B21"
+    readonly property color textColor: Brand.fg
 
     objectName: "glassMenu"
     anchors.fill: parent

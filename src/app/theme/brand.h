@@ -84,6 +84,8 @@ private:
     KV_VALUE(qreal, tooltipRadius, 10)
     KV_VALUE(qreal, tooltipTextSize, 12)
     KV_VALUE(int, tooltipDelay, 500) // ms of hovering before a tooltip shows
+    KV_VALUE(int, pageTransition, 300) // ms of a page's fade-forwards transition, in and out
+    KV_VALUE(int, dialogFade, 150)     // ms of a dialog's fade in and out
 #undef KV_VALUE
 
 public:
@@ -124,6 +126,9 @@ public:
     static QColor card() { return QColor::fromRgba(0xFFFFFFFFu); }
     // Fill of side panels and the ring around presence dots and story rings: white at 90 %.
     static QColor panel() { return QColor::fromRgba(0xE6FFFFFFu); }
+
+    // The accent of what is shown: WhatsApp's green while the WhatsApp accent is on, else the own red.
+    Q_INVOKABLE static QColor accentFor(bool whatsApp) { return whatsApp ? QColor::fromRgba(0xFF1DA851u) : accent(); }
 
     BrandTheme *light() const { return m_light; }
 

@@ -31,7 +31,7 @@ Item {
                 height: 58
                 radius: 14
                 color: digit.length > 0 ? Qt.rgba(Brand.accent.r, Brand.accent.g, Brand.accent.b, 0.10)
-                                        : "#F0F2F5"
+                                        : Brand.field
                 border.width: 2
                 border.color: current ? Brand.accent : "transparent"
                 Behavior on color { ColorAnimation { duration: 150 } }

@@ -13,13 +13,13 @@ Rectangle {
     required property AppState appState
     property bool startOnCode: false
 
-    readonly property color accent: "#E81235"
-    readonly property color ink: "#111B21"
-    readonly property color secondary: "#667781"
+    readonly property color accent: Brand.accent
+    readonly property color ink: Brand.fg
+    readonly property color secondary: Brand.sub
     readonly property color errorRed: "#E11D48"
 
     objectName: "link"
-    color: "#F6F7FB"
+    color: Brand.light.pageBackground
 
     LinkLoginController {
         id: link
@@ -52,9 +52,9 @@ Rectangle {
             x: (scroller.width - width) / 2
             y: Math.max(28, (scroller.height - height) / 2)
             radius: 28
-            color: "white"
+            color: Brand.card
             border.width: 1
-            border.color: "#E4E7EB"
+            border.color: Brand.light.divider
 
             Column {
                 id: body
@@ -76,7 +76,7 @@ Rectangle {
                         radius: 20
                         anchors.left: parent.left
                         anchors.verticalCenter: parent.verticalCenter
-                        color: backArea.containsMouse ? "#F0F2F5" : "transparent"
+                        color: backArea.containsMouse ? Brand.field : "transparent"
                         Glyph {
                             anchors.centerIn: parent
                             source: "icons/back.svg"
@@ -114,7 +114,7 @@ Rectangle {
                     width: parent.width
                     height: 48
                     radius: 24
-                    color: "#F0F2F5"
+                    color: Brand.field
                     Row {
                         anchors.fill: parent
                         anchors.margins: 4
@@ -176,115 +176,11 @@ Rectangle {
                     onKeyChanged: fade.restart()
                     NumberAnimation { id: fade; target: views; property: "opacity"; from: 0; to: 1; duration: 260 }
 
-                    Column {
+                    LinkQrView {
                         id: qrView
-                        objectName: "link.qrView"
                         visible: !link.codeTab
                         width: parent.width
-                        spacing: 16
-
-                        Rectangle {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: 230
-                            height: 230
-                            radius: 20
-                            color: "white"
-                            border.width: 1
-                            border.color: "#E4E7EB"
-
-                            IosSpinner {
-                                objectName: "link.qrLoading"
-                                anchors.centerIn: parent
-                                visible: link.qrLoading
-                            }
-                            Text {
-                                objectName: "link.qrFailed"
-                                Accessible.name: text
-                                anchors.centerIn: parent
-                                visible: !link.qrLoading && (link.qrFailed || !link.hasQr)
-                                horizontalAlignment: Text.AlignHCenter
-                                text: "Could not load the QR.\nCheck your internet."
-                                textFormat: Text.PlainText
-                                color: page.secondary
-                                font.family: Brand.fontFamily
-                                font.pixelSize: 14
-                            }
-                            QrCode {
-                                objectName: "link.qr"
-                                anchors.centerIn: parent
-                                visible: !link.qrLoading && !link.qrFailed && link.hasQr
-                                width: 200
-                                height: 200
-                                text: link.qrValue
-                                color: "#111B21"
-                                opacity: link.qrExpired ? 0.12 : 1
-                            }
-                        }
-
-                        Rectangle {
-                            objectName: "link.newQr"
-                            Accessible.role: Accessible.Button
-                            Accessible.name: "New QR"
-                            visible: !link.qrLoading && (link.qrExpired || link.qrFailed)
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: newQrRow.implicitWidth + 36
-                            height: 44
-                            radius: 22
-                            color: page.accent
-                            Row {
-                                id: newQrRow
-                                anchors.centerIn: parent
-                                spacing: 8
-                                Glyph {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    source: "icons/refresh.svg"
-                                    size: 18
-                                    color: "white"
-                                }
-                                Text {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: "New QR"
-                                    textFormat: Text.PlainText
-                                    color: "white"
-                                    font.family: Brand.fontFamily
-                                    font.pixelSize: 15
-                                    font.weight: Font.Bold
-                                }
-                            }
-                            MouseArea {
-                                anchors.fill: parent
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: link.newQr()
-                            }
-                        }
-
-                        Text {
-                            objectName: "link.expires"
-                            Accessible.name: text
-                            visible: !(link.qrExpired || link.qrFailed) || link.qrLoading
-                            width: parent.width
-                            height: 20
-                            horizontalAlignment: Text.AlignHCenter
-                            text: link.hasQr ? "Expires in " + link.qrSeconds + "s" : ""
-                            textFormat: Text.PlainText
-                            color: page.secondary
-                            font.family: Brand.fontFamily
-                            font.pixelSize: 14
-                            font.weight: Font.Medium
-                        }
-
-                        Text {
-                            objectName: "link.qrHint"
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: TextBalance.width(text, font, parent.width)
-                            horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.Wrap
-                            text: "On your phone open Kestrivel > Settings > Linked devices > Link by QR code, then scan this."
-                            textFormat: Text.PlainText
-                            color: page.secondary
-                            font.family: Brand.fontFamily
-                            font.pixelSize: 14
-                        }
+                        controller: link
                     }
 
                     Column {
@@ -325,7 +221,7 @@ Rectangle {
                             onVisibleChanged: if (visible) forceActiveFocus()
                             background: Rectangle {
                                 radius: 16
-                                color: "#F0F2F5"
+                                color: Brand.field
                                 // The hint stays while the field is empty, focused or not.
                                 Text {
                                     id: codeHint

@@ -21,7 +21,7 @@ Item {
     property bool warmup: false
 
     readonly property bool whatsApp: UiFlags.whatsAppAccent
-    readonly property color accent: whatsApp ? "#1DA851" : "#E81235"
+    readonly property color accent: Brand.accentFor(whatsApp)
     readonly property alias controller: ctl
     readonly property alias list: list
     // The composer fills this slot; it reads the edit in progress from the ctl.
@@ -60,6 +60,14 @@ Item {
         messages: pane.messages
         warmup: pane.warmup
         onNotSent: (text, connect) => pane.showNotSent(text, connect)
+        onEditStarted: text => {
+            pane.composerTextRequested(text);
+            pane.composerFocusRequested();
+        }
+        onTranslateAsked: text => pane.translate(text)
+        onTranscribeAsked: id => pane.openSheet("Transcript", ops.aiTranscribe(id))
+        onForwardAsked: (text, targets) => pane.forward(text, targets)
+        onNotice: text => pane.snack(text)
     }
     AppStateOperations { id: ops; state: pane.appState }
     SmartReplyController {
@@ -160,22 +168,7 @@ Item {
                     ctl.reply(id);
                     pane.composerFocusRequested();
                 }
-                onEditRequested: id => {
-                    const text = ctl.beginEdit(id);
-                    if (ctl.editingId !== 0) {
-                        pane.composerTextRequested(text);
-                        pane.composerFocusRequested();
-                    }
-                }
-                onStarRequested: id => ops.toggleStar(ctl.convId, id)
                 onReactRequested: (id, emoji) => ops.react(ctl.convId, id, emoji)
-                onDeleteRequested: (id, forAll) => {
-                    ops.deleteMessage(ctl.convId, id, forAll).then(function (error) {
-                        if (error !== undefined && error !== null)
-                            pane.snack(error);
-                    });
-                }
-                onToolRequested: (id, action) => pane.runTool(id, action)
                 onPhotoOpened: (url, title) => pane.openPhoto(url, title)
             }
         }
@@ -551,34 +544,21 @@ Item {
                         { url: url, title: title === null || title === undefined ? "" : title });
     }
 
-    // ---- More-menu results ----
-    function runTool(id, action) {
-        const cx = pane.Window.width / 2;
-        const cy = pane.Window.height / 2;
-        if (action === "translate") {
-            const languages = ChatRules.translateLanguages().map(l => ({ value: l, label: l }));
-            const text = ctl.contentOf(id);
-            Shell.showGlassMenuAt(pane, cx - 110, cy - 200, languages, 220).then(function (language) {
-                if (language === undefined)
-                    return;
+    // ---- What a row's menu leaves to the pane ----
+    function translate(text) {
+        const languages = ChatRules.translateLanguages().map(l => ({ value: l, label: l }));
+        Shell.showGlassMenuAt(pane, pane.Window.width / 2 - 110, pane.Window.height / 2 - 200, languages,
+                              220).then(function (language) {
+            if (language !== undefined)
                 openSheet("Translation · " + language, ops.aiTranslate(text, language));
-            });
-        } else if (action === "transcribe") {
-            openSheet("Transcript", ops.aiTranscribe(id));
-        } else if (action === "forward") {
-            const text = ctl.contentOf(id);
-            const targets = ctl.forwardEntries();
-            if (targets.length === 0)
-                return;
-            Shell.showGlassMenuAt(pane, cx - 140, cy - 200, targets, 280).then(function (target) {
-                if (target === undefined)
-                    return;
-                const title = ctl.titleOf(target);
-                ops.sendText(target, text).then(function () {
-                    pane.snack("Forwarded to " + title);
-                });
-            });
-        }
+        });
+    }
+    function forward(text, targets) {
+        Shell.showGlassMenuAt(pane, pane.Window.width / 2 - 140, pane.Window.height / 2 - 200, targets,
+                              280).then(function (target) {
+            if (target !== undefined)
+                ctl.forward(target, text);
+        });
     }
 
     property int sheetSerial: 0

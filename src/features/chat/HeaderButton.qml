@@ -2,6 +2,7 @@ import QtQuick
 import Kestrivel.Widgets
 import Kestrivel.Chat
 import Kestrivel.Shell
+import Kestrivel.Theme
 
 // A round icon button of the header with its tooltip.
 Item {
@@ -10,7 +11,7 @@ Item {
     property string glyph
     property string tip
     property color tint: "#F2F3F6"
-    property color glyphColor: "#667781"
+    property color glyphColor: Brand.sub
     property bool filled: false
 
     signal clicked()
@@ -48,5 +49,5 @@ Item {
             }
         }
     }
-    Tip { text: button.tip }
+    HoverTip { text: button.tip; below: true }
 }

@@ -33,5 +33,5 @@ Item {
         }
     }
     TapHandler { onTapped: action.clicked() }
-    Tip { text: action.tip }
+    HoverTip { text: action.tip; below: true }
 }

@@ -40,11 +40,7 @@ Item {
     required property bool isSystem
 
     signal replyRequested(var msgId)
-    signal editRequested(var msgId)
-    signal toolRequested(var msgId, string action)
     signal reactRequested(var msgId, string emoji)
-    signal starRequested(var msgId)
-    signal deleteRequested(var msgId, bool forEveryone)
     signal photoOpened(string url, var title)
 
     readonly property bool mine: senderId === controller.myId
@@ -516,18 +512,8 @@ Item {
         const p = moreButton.mapToItem(null, mine ? moreButton.width : 0, moreButton.height + 4);
         const width = 220;
         Shell.showGlassMenuAt(row, mine ? p.x - width : p.x, p.y, entries, width).then(function (value) {
-            if (value === undefined)
-                return;
-            switch (value) {
-            case "copy": controller.copyText(controller.contentOf(msgId)); break;
-            case "edit": row.editRequested(msgId); break;
-            case "star": row.starRequested(msgId); break;
-            case "del_me": row.deleteRequested(msgId, false); break;
-            case "del_all": row.deleteRequested(msgId, true); break;
-            case "retry": controller.retry(msgId); break;
-            case "discard": controller.discard(msgId); break;
-            default: row.toolRequested(msgId, value); break;
-            }
+            if (value !== undefined)
+                controller.choose(msgId, value);
         });
     }
 
@@ -536,10 +522,8 @@ Item {
         const p = mark.mapToItem(null, mark.width, mark.height + 4);
         const width = 160;
         Shell.showGlassMenuAt(row, mine ? p.x - width : p.x, p.y, ChatRules.failedMenu(), width).then(function (value) {
-            if (value === "retry")
-                controller.retry(msgId);
-            else if (value === "discard")
-                controller.discard(msgId);
+            if (value !== undefined)
+                controller.choose(msgId, value);
         });
     }
 

@@ -24,7 +24,7 @@ Popup {
 
     background: Rectangle {
         radius: 22
-        color: "white"
+        color: Brand.light.menuFill
         border.width: 1
         border.color: "#14000000"
     }

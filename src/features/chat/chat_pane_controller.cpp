@@ -328,23 +328,6 @@ QVariantList ChatPaneController::forwardEntries()
     return entries;
 }
 
-QString ChatPaneController::titleOf(int convId)
-{
-    if (!m_state)
-        return {};
-    for (const Conv &c : m_state->conversations()) {
-        if (c.id == convId)
-            return c.title;
-    }
-    return {};
-}
-
-QString ChatPaneController::contentOf(qint64 id) const
-{
-    const auto m = find(id);
-    return m ? m->content.value_or(QString()) : QString();
-}
-
 void ChatPaneController::copyText(const QString &text) const
 {
     if (QClipboard *clipboard = QGuiApplication::clipboard())
@@ -387,6 +370,69 @@ void ChatPaneController::discard(qint64 id)
 {
     if (m_state)
         m_state->discardMessage(m_convId, id);
+}
+
+void ChatPaneController::choose(qint64 id, const QString &value)
+{
+    if (!m_state)
+        return;
+    if (value == u"retry") {
+        retry(id);
+        return;
+    }
+    if (value == u"discard") {
+        discard(id);
+        return;
+    }
+    const std::optional<Msg> m = find(id);
+    if (!m)
+        return;
+    if (value == u"copy") {
+        copyText(m->content.value_or(QString()));
+    } else if (value == u"edit") {
+        const QString text = beginEdit(id);
+        if (m_editing)
+            Q_EMIT editStarted(text);
+    } else if (value == u"star") {
+        m_state->toggleStar(*m);
+    } else if (value == u"del_me" || value == u"del_all") {
+        deleteAndReport(*m, value == u"del_all");
+    } else if (value == u"translate") {
+        Q_EMIT translateAsked(m->content.value_or(QString()));
+    } else if (value == u"transcribe") {
+        Q_EMIT transcribeAsked(id);
+    } else if (value == u"forward") {
+        const QVariantList targets = forwardEntries();
+        if (!targets.isEmpty())
+            Q_EMIT forwardAsked(m->content.value_or(QString()), targets);
+    }
+}
+
+QCoro::Task<void> ChatPaneController::deleteAndReport(Msg msg, bool forAll)
+{
+    const std::optional<Conv> conv = conversation();
+    if (!conv)
+        co_return;
+    QPointer self(this);
+    const std::optional<QString> error = co_await m_state->deleteMessage(*conv, msg, forAll);
+    if (self && error)
+        Q_EMIT notice(*error);
+}
+
+void ChatPaneController::forward(int convId, const QString &text)
+{
+    if (!m_state)
+        return;
+    if (const std::optional<Conv> target = m_state->conversation(convId))
+        forwardAndReport(*target, text);
+}
+
+QCoro::Task<void> ChatPaneController::forwardAndReport(Conv target, QString text)
+{
+    QPointer self(this);
+    co_await m_state->sendText(target, text);
+    if (self)
+        Q_EMIT notice(u"Forwarded to "_s + target.title);
 }
 
 void ChatPaneController::takeSendError()

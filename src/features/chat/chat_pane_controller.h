@@ -117,16 +117,20 @@ public:
     Q_INVOKABLE void reply(qint64 id);
     // The frosted menu's entries of the forward targets: [{value: conversation id, label: title}].
     Q_INVOKABLE QVariantList forwardEntries();
-    Q_INVOKABLE QString titleOf(int convId);
-    Q_INVOKABLE QString contentOf(qint64 id) const;
     Q_INVOKABLE void copyText(const QString &text) const;
     Q_INVOKABLE bool openExternally(const QString &url) const;
     // True the first time a row of this message is shown, so its entry plays once.
     Q_INVOKABLE bool firstShow(qint64 id);
 
     // A failed message's "Retry" and "Delete". A retried file that fails again shows why on the "Not sent" bar.
-    Q_INVOKABLE void retry(qint64 id);
-    Q_INVOKABLE void discard(qint64 id);
+    void retry(qint64 id);
+    void discard(qint64 id);
+
+    // A choice of a row's menu (the More menu's or the failed mark's, by its value): what needs no view is done
+    // here; the edit, translation, transcript and forwarding go on in the pane through the signals below.
+    Q_INVOKABLE void choose(qint64 id, const QString &value);
+    // Sends the text to the conversation and says so on a snack bar.
+    Q_INVOKABLE void forward(int convId, const QString &text);
 
     // The "Not sent" bar: the state's send error is taken (and cleared) by the pane that sees it first.
     Q_INVOKABLE void takeSendError();
@@ -137,6 +141,15 @@ Q_SIGNALS:
     void searchChanged();
     void barChanged();
     void notSent(const QString &text, bool connect);
+    // The composer is to hold the edited message's text and take the focus.
+    void editStarted(const QString &text);
+    // The pane offers the languages and shows the message's translation into the chosen one.
+    void translateAsked(const QString &text);
+    void transcribeAsked(qint64 id);
+    // The pane offers the targets ([{value: conversation id, label: title}], never empty) and forwards the text.
+    void forwardAsked(const QString &text, const QVariantList &targets);
+    // A short notice for the snack bar: a failed deletion's text, a forwarded message.
+    void notice(const QString &text);
     void listModelChanged();
 
 private:
@@ -146,6 +159,8 @@ private:
     // The query changes with the list detached from the model.
     void filter(const QString &query);
     QCoro::Task<void> retryAndReport(qint64 id);
+    QCoro::Task<void> deleteAndReport(Msg msg, bool forAll);
+    QCoro::Task<void> forwardAndReport(Conv target, QString text);
 
     QPointer<AppState> m_state;
     QPointer<MessageListModel> m_messages;

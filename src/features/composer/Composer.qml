@@ -16,7 +16,7 @@ Item {
     // The chat pane: `controller`, `snack(text)`, `toBottom()`, `composerTextRequested`, `composerFocusRequested`.
     required property Item pane
     property bool whatsApp: false
-    property color accent: whatsApp ? "#1DA851" : "#E81235"
+    property color accent: Brand.accentFor(whatsApp)
 
     readonly property alias controller: ctl
     readonly property alias field: field

@@ -10,6 +10,8 @@ Item {
     id: tile
 
     required property AppState appState
+    // The list's operations, one for every row.
+    required property AppStateOperations operations
     required property color accent
     required property int index
     required property int convId
@@ -199,11 +201,10 @@ Item {
             if (mouse.button === Qt.RightButton)
                 tile.menuRequested(tile.convId, tile.pinned, tile.muted, tile.mapToItem(null, mouse.x, mouse.y));
             else
-                ops.select(tile.convId);
+                tile.operations.select(tile.convId);
         }
     }
 
-    AppStateOperations { id: ops; state: tile.appState }
     Component.onDestruction: HoveredRow.leave(convId)
 
     ParallelAnimation {

@@ -12,7 +12,7 @@ Item {
     required property AppState appState
 
     readonly property bool wa: appState.navigation.isWa
-    readonly property color accent: UiFlags.whatsAppAccent ? "#1DA851" : "#E81235"
+    readonly property color accent: Brand.accentFor(UiFlags.whatsAppAccent)
 
     objectName: "sidebar.filters"
     height: 44

@@ -21,7 +21,7 @@ Item {
     readonly property bool selected: appState.navigation.tab === tab
     readonly property string name: HomeRules.panelFor(tab)
     readonly property bool wa: UiFlags.whatsAppAccent
-    readonly property color accent: wa ? "#1DA851" : "#E81235"
+    readonly property color accent: Brand.accentFor(wa)
     readonly property color tone: selected ? "white" : "#6E6E73"
 
     objectName: "home.rail." + name

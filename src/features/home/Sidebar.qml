@@ -14,8 +14,7 @@ Item {
     required property AppState appState
 
     readonly property bool wa: appState.navigation.isWa
-    readonly property color accent: UiFlags.whatsAppAccent ? "#1DA851" : "#E81235"
-    readonly property string displayName: appState.sessionState.displayName
+    readonly property color accent: Brand.accentFor(UiFlags.whatsAppAccent)
     readonly property string listState: HomeRules.listState(
         (wa ? appState.waError : appState.convError).length > 0,
         wa ? appState.waLoading : appState.convLoading,
@@ -25,7 +24,7 @@ Item {
     Accessible.name: "Chats"
 
     AppStateOperations { id: ops; state: sidebar.appState }
-    ChannelSwitch { id: channelSwitch; objectName: "sidebar.channelSwitch"; state: sidebar.appState; context: sidebar }
+    ChannelSwitch { id: switchControl; objectName: "sidebar.channelSwitch"; state: sidebar.appState; context: sidebar }
 
     // A new panel starts with no search; the model's search is the panel's.
     Component.onCompleted: appState.visibleConversations.query = ""
@@ -37,148 +36,12 @@ Item {
         topPadding: 14
         spacing: 10
 
-        // Header: the channel switcher, and the QR and menu buttons.
-        Item {
+        SidebarHeader {
             width: parent.width
-            height: 52
-
-            GlassMenuButton {
-                id: switcher
-                objectName: "sidebar.channel"
-                x: 16
-                width: Math.min(252, parent.width - 120)
-                height: parent.height
-                tooltip: "Switch"
-                entries: [
-                    GlassMenuEntry {
-                        value: Navigation.Kestrivel
-                        label: "Kestrivel"
-                        subtitle: sidebar.displayName
-                        leading: "qrc:/qt/qml/Kestrivel/Home/images/logo_round.png"
-                        selected: !sidebar.wa
-                    },
-                    GlassMenuEntry {
-                        value: Navigation.WhatsApp
-                        label: "WhatsApp"
-                        subtitle: "WhatsApp chats"
-                        leading: "qrc:/qt/qml/Kestrivel/Widgets/images/whatsapp_logo.png"
-                        selected: sidebar.wa
-                    }
-                ]
-                onSelected: value => channelSwitch.choose(value)
-
-                Image {
-                    id: logo
-                    anchors.verticalCenter: parent.verticalCenter
-                    objectName: "sidebar.channel.logo"
-                    width: 40
-                    height: 40
-                    sourceSize: Qt.size(80, 80)
-                    source: sidebar.wa ? "qrc:/qt/qml/Kestrivel/Widgets/images/whatsapp_logo.png"
-                                       : "qrc:/qt/qml/Kestrivel/Home/images/logo_round.png"
-                }
-                Column {
-                    anchors.left: logo.right
-                    anchors.leftMargin: 10
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    Row {
-                        spacing: 4
-                        Text {
-                            objectName: "sidebar.channel.title"
-                            text: sidebar.wa ? "whatsapp" : "kestrivel"
-                            textFormat: Text.PlainText
-                            color: sidebar.wa ? "#1FA855" : sidebar.accent
-                            font.family: Brand.fontFamily
-                            font.pixelSize: 22
-                            font.weight: Font.Black
-                        }
-                        Glyph {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "down"
-                            size: 16
-                            color: Brand.sub
-                        }
-                    }
-                    Text {
-                        width: parent.width
-                        text: sidebar.displayName
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        color: Brand.sub
-                        font.family: Brand.fontFamily
-                        font.pixelSize: 13
-                    }
-                }
-            }
-
-            Rectangle {
-                anchors.right: parent.right
-                anchors.rightMargin: 16
-                anchors.verticalCenter: parent.verticalCenter
-                width: 84
-                height: 38
-                radius: 19
-                color: Brand.field
-
-                Item {
-                    objectName: "sidebar.myQr"
-                    Accessible.name: "My QR"
-                    Accessible.role: Accessible.Button
-                    width: 41
-                    height: parent.height
-                    Glyph { anchors.centerIn: parent; name: "qr"; size: 18; color: Brand.fg }
-                    MouseArea {
-                        id: qrArea
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: sidebar.openMyQr()
-                    }
-                    HoverTip { text: "My QR" }
-                }
-                Rectangle {
-                    x: 41
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 1
-                    height: 18
-                    color: "#D1D5DB"
-                }
-                GlassMenuButton {
-                    id: menuButton
-                    objectName: "sidebar.menu"
-                    x: 42
-                    width: 42
-                    height: parent.height
-                    tooltip: "Menu"
-                    alignRight: true
-                    // Refresh reloads the channel shown when the menu opened.
-                    property bool openedOnWa: false
-                    onOpening: openedOnWa = sidebar.wa
-                    entries: [
-                        GlassMenuEntry { value: "new"; label: "New chat"; icon: HomeRules.glyphIcon("pen") },
-                        GlassMenuEntry { value: "qr"; label: "Share my QR"; icon: HomeRules.glyphIcon("qr") },
-                        GlassMenuEntry { value: "refresh"; label: "Refresh"; icon: HomeRules.glyphIcon("refresh") },
-                        GlassMenuEntry { value: "settings"; label: "Settings"; icon: HomeRules.glyphIcon("settings") }
-                    ]
-                    onSelected: value => {
-                        if (value === "new")
-                            ops.openPage(sidebar.newChatPage);
-                        else if (value === "qr")
-                            sidebar.openMyQr();
-                        else if (value === "refresh") {
-                            if (openedOnWa)
-                                ops.loadWaConversations(false);
-                            else
-                                ops.loadConversations(false);
-                        } else if (value === "settings")
-                            sidebar.appState.navigation.setTab(Navigation.Settings);
-                    }
-
-                    Glyph { anchors.centerIn: parent; name: "more"; size: 18; color: Brand.fg; filled: true }
-                }
-            }
+            appState: sidebar.appState
+            operations: ops
+            channelSwitch: switchControl
+            accent: sidebar.accent
         }
 
         // Search field.
@@ -359,6 +222,7 @@ Item {
             delegate: ChatTile {
                 width: list.width
                 appState: sidebar.appState
+                operations: ops
                 accent: sidebar.accent
                 onMenuRequested: (convId, pinned, muted, point) => sidebar.openRowMenu(convId, pinned, muted, point)
             }
@@ -392,14 +256,7 @@ Item {
         });
     }
 
-    function openMyQr() {
-        ops.openPage(myQrPage);
-    }
-
-    // The pages pushed from the list; the linking page is still a placeholder.
-    readonly property url placeholderPage: Qt.resolvedUrl("PanelPlaceholder.qml")
-    readonly property var newChatPage: ({ source: "qrc:/qt/qml/Kestrivel/People/NewChatDialog.qml", properties: { appState: sidebar.appState } })
-    readonly property var myQrPage: ({ source: "qrc:/qt/qml/Kestrivel/People/MyQrDialog.qml", properties: { appState: sidebar.appState } })
+    // The linking page, pushed from the banner.
     readonly property var waConnectPage: ({ source: "qrc:/qt/qml/Kestrivel/WhatsApp/WaConnectPage.qml",
                                             properties: { appState: sidebar.appState } })
 }

@@ -61,7 +61,7 @@ Item {
                         width: 20
                         height: 20
                         radius: 10
-                        color: "#E81235"
+                        color: Brand.accent
                         border.color: "white"
                         border.width: 2
                         Glyph { anchors.centerIn: parent; name: "plus"; size: 12; color: "white" }

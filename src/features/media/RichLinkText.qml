@@ -1,6 +1,7 @@
 import QtQuick
 import Kestrivel.Media
 import Kestrivel.Shell
+import Kestrivel.Theme
 
 // Plain text with its web and e-mail addresses as links; the rest is escaped by the link formatter, so nothing
 // in the text is read as markup. Selectable, with a copy menu on the right button, or plain rich text when not.
@@ -9,7 +10,7 @@ Item {
     id: root
 
     property string text
-    property color color: "#111B21"
+    property color color: Brand.fg
     property color linkColor: LinkRules.linkColor
     property font font
     property bool selectable: true

@@ -146,7 +146,7 @@ ShellRoute {
                 width: parent.width
                 height: 48
                 radius: height / 2
-                color: "#E81235"
+                color: Brand.accent
                 opacity: enabled ? 1 : 0.7
                 Text {
                     anchors.centerIn: parent
@@ -193,11 +193,11 @@ ShellRoute {
 
     NumberAnimation {
         running: true
-        target: route; property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.OutQuad
+        target: route; property: "opacity"; from: 0; to: 1; duration: Brand.light.dialogFade; easing.type: Easing.OutQuad
     }
     NumberAnimation {
         id: closingAnimation
-        target: route; property: "opacity"; to: 0; duration: 150; easing.type: Easing.InQuad
+        target: route; property: "opacity"; to: 0; duration: Brand.light.dialogFade; easing.type: Easing.InQuad
         onFinished: route.finish()
     }
     onClosingChanged: closingAnimation.start()

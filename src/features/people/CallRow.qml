@@ -99,8 +99,8 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         glyph: "phone"
         filled: true
-        color: "#E81235"
-        hoverColor: "#E81235"
+        color: Brand.accent
+        hoverColor: Brand.accent
         tip: "Call"
         onClicked: row.callTapped()
     }

@@ -7,7 +7,7 @@ Rectangle {
 
     property string text
     property bool filled: false
-    property color accent: "#E81235"
+    property color accent: Brand.accent
     signal clicked()
 
     implicitWidth: label.implicitWidth + 40

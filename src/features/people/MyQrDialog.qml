@@ -109,7 +109,7 @@ Item {
                     text: dialog.link
                     level: QrCode.Low
                     margin: 0
-                    color: "#111B21"
+                    color: Brand.fg
                     background: "transparent"
                 }
                 Text {
@@ -169,12 +169,12 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "link"
                         size: 20
-                        color: "#E81235"
+                        color: Brand.accent
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Copy link"
-                        color: "#E81235"
+                        color: Brand.accent
                         font.family: Brand.fontFamily
                         font.pixelSize: 16
                         font.weight: Font.DemiBold

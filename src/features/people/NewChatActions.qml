@@ -10,12 +10,13 @@ Rectangle {
     id: block
 
     required property AppState appState
+    // The dialog's operations.
+    required property AppStateOperations operations
 
     implicitHeight: rows.implicitHeight + 8
     radius: 16
     color: "#F4F5F7"
 
-    AppStateOperations { id: ops; state: block.appState }
     NewChatTools { id: tools }
 
     readonly property var myQrPage: ({ source: "qrc:/qt/qml/Kestrivel/People/MyQrDialog.qml",
@@ -28,7 +29,7 @@ Rectangle {
     function scan() {
         Shell.openRoute(block, "qrc:/qt/qml/Kestrivel/People/ScanSheet.qml").then(function (choice) {
             if (choice === "mine")
-                ops.openPage(block.myQrPage);
+                block.operations.openPage(block.myQrPage);
             else if (choice === "file")
                 picker.open();
             else if (choice === "paste")
@@ -52,12 +53,12 @@ Rectangle {
             block.openText(picture.text.trim());
     }
     function openText(text) {
-        ops.openFromQr(text).then(function (message) {
+        block.operations.openFromQr(text).then(function (message) {
             block.toast(message !== undefined ? message : "Done");
         });
     }
     function openAi() {
-        ops.openAiBot().then(function (error) {
+        block.operations.openAiBot().then(function (error) {
             if (error !== undefined)
                 block.toast(error);
         });

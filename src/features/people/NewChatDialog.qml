@@ -91,6 +91,7 @@ Item {
             visible: chat.showTools
             height: visible ? implicitHeight : 0
             appState: dialog.appState
+            operations: ops
         }
 
         ListView {

@@ -28,7 +28,7 @@ ShellRoute {
         width: Math.min(400, route.width - 80)
         height: content.implicitHeight + 48
         radius: 28
-        color: "#FFFFFF"
+        color: Brand.card
         MouseArea { anchors.fill: parent }
 
         Column {
@@ -73,11 +73,11 @@ ShellRoute {
 
     NumberAnimation {
         running: true
-        target: route; property: "opacity"; from: 0; to: 1; duration: 150; easing.type: Easing.OutQuad
+        target: route; property: "opacity"; from: 0; to: 1; duration: Brand.light.dialogFade; easing.type: Easing.OutQuad
     }
     NumberAnimation {
         id: closingAnimation
-        target: route; property: "opacity"; to: 0; duration: 150; easing.type: Easing.InQuad
+        target: route; property: "opacity"; to: 0; duration: Brand.light.dialogFade; easing.type: Easing.InQuad
         onFinished: route.finish()
     }
     onClosingChanged: closingAnimation.start()

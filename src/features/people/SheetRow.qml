@@ -27,7 +27,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         name: row.glyph
         size: 24
-        color: "#E81235"
+        color: Brand.accent
     }
     Text {
         anchors.left: icon.right

@@ -96,7 +96,7 @@ Item {
         height: 38
         radius: 19
         color: Qt.rgba(0.91, 0.07, 0.21, addArea.containsMouse ? 0.16 : 0.1)
-        Glyph { outlines: "status"; anchors.centerIn: parent; name: "plus"; size: 20; color: "#E81235"; stroke: 2.4 }
+        Glyph { outlines: "status"; anchors.centerIn: parent; name: "plus"; size: 20; color: Brand.accent; stroke: 2.4 }
         MouseArea {
             id: addArea
             anchors.fill: parent

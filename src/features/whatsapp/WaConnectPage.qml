@@ -13,7 +13,6 @@ Rectangle {
     id: page
 
     required property AppState appState
-    property var country: CountryTable.defaultRow
 
     objectName: "waConnect"
     Accessible.name: "WhatsApp connection"
@@ -28,33 +27,6 @@ Rectangle {
                 { text: "Disconnect", value: true, destructive: true, color: "#EF4444" }
             ]).then(answer => controller.confirmDisconnect(answer));
         }
-    }
-
-    component Card: Rectangle {
-        default property alias content: inner.data
-        width: parent.width
-        height: inner.implicitHeight + 36
-        radius: 18
-        color: "#FFFFFF"
-        border.width: 1
-        border.color: "#E4E7EB"
-        Column {
-            id: inner
-            x: 18
-            y: 18
-            width: parent.width - 36
-            spacing: 10
-        }
-    }
-
-    component Line: Text {
-        width: parent.width
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        color: Brand.sub
-        font.family: Brand.fontFamily
-        font.pixelSize: 14
-        lineHeight: 1.15
     }
 
     Item {
@@ -112,7 +84,7 @@ Rectangle {
             width: scroller.width
             spacing: 14
 
-            Card {
+            WaCard {
                 objectName: "waConnect.header"
                 Item {
                     width: parent.width
@@ -174,7 +146,7 @@ Rectangle {
                 }
             }
 
-            Card {
+            WaCard {
                 objectName: "waConnect.scanCard"
                 visible: !controller.connected
                 Text {
@@ -187,7 +159,7 @@ Rectangle {
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                 }
-                Line {
+                WaLine {
                     objectName: "waConnect.scanHint"
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: TextBalance.width(text, font, parent.width)
@@ -236,26 +208,26 @@ Rectangle {
                 }
             }
 
-            Card {
+            WaCard {
                 objectName: "waConnect.linkedCard"
                 visible: controller.connected && controller.online
-                Line {
+                WaLine {
                     text: "Your WhatsApp is linked. WhatsApp chats now show in the WhatsApp channel and messages go out from your own number."
                 }
             }
 
-            Card {
+            WaCard {
                 objectName: "waConnect.offlineCard"
                 visible: controller.offline
-                Line {
+                WaLine {
                     text: "Your WhatsApp is linked but its connection dropped. Tap \"Link again\" and scan the QR."
                 }
             }
 
-            Card {
+            WaCard {
                 objectName: "waConnect.errorCard"
                 visible: controller.failed
-                Line {
+                WaLine {
                     objectName: "waConnect.errorText"
                     color: "#B91C1C"
                     text: controller.errorText(page.appState.account.waServiceError)
@@ -271,7 +243,7 @@ Rectangle {
                 radius: 25
                 enabled: !controller.busy
                 opacity: enabled ? 1 : 0.55
-                color: soft ? "#FDECEC" : "#E81235"
+                color: soft ? "#FDECEC" : Brand.accent
                 Accessible.role: Accessible.Button
                 Accessible.name: controller.mainLabel
                 Text {
@@ -291,179 +263,9 @@ Rectangle {
                 }
             }
 
-            Card {
-                objectName: "waConnect.phoneCard"
-                visible: !controller.connected
-                Text {
-                    width: parent.width
-                    text: "Or link with your phone number"
-                    textFormat: Text.PlainText
-                    color: Brand.fg
-                    font.family: Brand.fontFamily
-                    font.pixelSize: 16
-                    font.weight: Font.DemiBold
-                }
-                Line {
-                    text: "Get an 8-character code, then enter it in WhatsApp > Linked devices > Link with phone number."
-                }
-                Rectangle {
-                    width: parent.width
-                    height: 50
-                    radius: 14
-                    color: Brand.field
-
-                    Item {
-                        id: picker
-                        objectName: "waConnect.country"
-                        width: pickerRow.implicitWidth + 24
-                        height: parent.height
-                        Accessible.role: Accessible.ButtonMenu
-                        Accessible.name: "Country"
-                        Row {
-                            id: pickerRow
-                            x: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 6
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: page.country.flag
-                                textFormat: Text.PlainText
-                                font.pixelSize: 18
-                            }
-                            Text {
-                                objectName: "waConnect.dial"
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: page.country.dial
-                                textFormat: Text.PlainText
-                                color: Brand.fg
-                                font.family: Brand.fontFamily
-                                font.pixelSize: 15
-                                font.weight: Font.DemiBold
-                            }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: "▾"
-                                color: Brand.sub
-                                font.pixelSize: 12
-                            }
-                        }
-                        HoverTip { text: "Country" }
-                        TapHandler {
-                            onTapped: {
-                                // At its field, inside the window: below it, or above it when there is more
-                                // room there; 12 from the window's edge, scrolling what does not fit.
-                                const top = picker.mapToItem(null, 0, 0).y;
-                                const below = picker.Window.height - top - picker.height - 12;
-                                const above = top - 12;
-                                countryMenu.room = Math.max(below, above);
-                                countryMenu.popup(picker, 0, below >= Math.min(countryMenu.implicitHeight, above)
-                                                  ? picker.height : -countryMenu.height);
-                            }
-                        }
-                    }
-
-                    TextField {
-                        id: phone
-                        objectName: "waConnect.phone"
-                        cursorDelegate: Caret {}
-                        anchors.left: picker.right
-                        anchors.right: parent.right
-                        anchors.rightMargin: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        placeholderText: "300 1234567"
-                        inputMethodHints: Qt.ImhDialableCharactersOnly
-                        background: null
-                        color: Brand.fg
-                        font.family: Brand.fontFamily
-                        font.pixelSize: 15
-                        Accessible.name: "Phone number"
-                        onAccepted: controller.getCode(phone.text, page.country.dial)
-                    }
-                }
-                Rectangle {
-                    objectName: "waConnect.getCode"
-                    width: parent.width
-                    height: 46
-                    radius: 23
-                    enabled: !controller.codeBusy
-                    color: codeArea.containsMouse ? Qt.rgba(0, 0, 0, 0.03) : "transparent"
-                    border.width: 1
-                    border.color: "#D7DBE0"
-                    Accessible.role: Accessible.Button
-                    Accessible.name: "Get code"
-                    Text {
-                        anchors.centerIn: parent
-                        visible: !controller.codeBusy
-                        text: "Get code"
-                        textFormat: Text.PlainText
-                        color: Brand.accent
-                        font.family: Brand.fontFamily
-                        font.pixelSize: 15
-                        font.weight: Font.DemiBold
-                    }
-                    IosSpinner {
-                        objectName: "waConnect.codeSpinner"
-                        anchors.centerIn: parent
-                        visible: controller.codeBusy
-                        strokeWidth: 2
-                    }
-                    MouseArea {
-                        id: codeArea
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: controller.getCode(phone.text, page.country.dial)
-                    }
-                }
-                Text {
-                    objectName: "waConnect.code"
-                    visible: controller.code !== ""
-                    width: parent.width
-                    topPadding: 6
-                    horizontalAlignment: Text.AlignHCenter
-                    text: controller.code
-                    textFormat: Text.PlainText
-                    color: "#E81235"
-                    font.family: Brand.fontFamily
-                    font.pixelSize: 30
-                    font.weight: Font.Black
-                    font.letterSpacing: 6
-                    Accessible.role: Accessible.Button
-                    Accessible.name: "Copy code"
-                    TapHandler { onTapped: controller.copyCode() }
-                }
-                Line {
-                    objectName: "waConnect.codeError"
-                    visible: controller.codeError !== ""
-                    color: "#B91C1C"
-                    text: controller.codeError
-                }
+            WaPhoneCard {
+                linking: controller
             }
-        }
-    }
-
-    Menu {
-        id: countryMenu
-        objectName: "waConnect.countryMenu"
-        // Wide enough for every entry whole; as high as the room under the field, scrolling the rest.
-        property real widest: 0
-        property real room: 0
-        width: Math.max(implicitWidth, widest)
-        height: Math.min(implicitHeight, room)
-        Instantiator {
-            model: CountryTable.rows
-            delegate: MenuItem {
-                required property var modelData
-                required property int index
-                objectName: "waConnect.countryMenu." + index
-                text: modelData.flag + "  " + modelData.name + "  " + modelData.dial
-                onTriggered: page.country = modelData
-            }
-            onObjectAdded: (index, object) => {
-                countryMenu.insertItem(index, object);
-                countryMenu.widest = Math.max(countryMenu.widest, object.implicitWidth);
-            }
-            onObjectRemoved: (index, object) => countryMenu.removeItem(object)
         }
     }
 }

@@ -205,6 +205,25 @@ private slots:
                      false);
     }
 
+    // The header's tooltips stand below their buttons, centred on them, and go with the hover.
+    void headerTipBelow()
+    {
+        ScreenHarness h;
+        QVERIFY(openChat(h, u"Bob Brown"_s));
+        QQuickItem *button = h.find(u"chat.search"_s, true);
+        QVERIFY(button);
+        QTest::qWait(600);
+        QVERIFY(h.hover(u"chat.search"_s));
+        QTRY_COMPARE(shownTips(h), QStringList{u"Search in chat"_s});
+        QQuickItem *tip = shownTipItems(h).value(0);
+        const QRectF at = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        const QRectF shown = tip->mapRectToScene(QRectF(0, 0, tip->width(), tip->height()));
+        QVERIFY2(shown.top() >= at.bottom(), qPrintable(u"tip top %1, button bottom %2"_s.arg(shown.top()).arg(at.bottom())));
+        QVERIFY(qAbs(shown.center().x() - at.center().x()) <= 1);
+        QVERIFY(h.hover(u"chat.title"_s));
+        QTRY_VERIFY(shownTips(h).isEmpty());
+    }
+
     // The search keeps the messages whose text holds the query in any case; closing it shows all again.
     void search()
     {

@@ -45,23 +45,6 @@ class HomeScreensTest : public ScreenTest
             out << model->index(i, 0).data(ConversationListModel::TitleRole).toString();
         return out;
     }
-    static void collectTips(QQuickItem *item, QStringList &out)
-    {
-        if (!item->isVisible())
-            return;
-        // An open tooltip's popup stands in the window's overlay; its owner is the tooltip.
-        if (item->parent() && item->parent()->inherits("QQuickToolTip") && item->opacity() > 0)
-            out << item->parent()->property("text").toString();
-        for (QQuickItem *child : item->childItems())
-            collectTips(child, out);
-    }
-    // The texts of the tooltips on screen.
-    static QStringList shownTips(ScreenHarness &h)
-    {
-        QStringList out;
-        collectTips(h.window()->contentItem(), out);
-        return out;
-    }
     // One row of the open frosted menu, as drawn.
     struct MenuRow
     {

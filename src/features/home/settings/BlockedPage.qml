@@ -93,7 +93,7 @@ IosPage {
                     enabled: !person.modelData.busy
                     opacity: enabled ? 1 : 0.4
                     text: "Unblock"
-                    color: "#E81235"
+                    color: Brand.accent
                     font.family: Brand.fontFamily
                     font.pixelSize: 16
                     MouseArea {

@@ -35,7 +35,7 @@ IosPage {
                 anchors.centerIn: parent
                 visible: !controller.saving
                 text: "Save"
-                color: "#E81235"
+                color: Brand.accent
                 font.family: Brand.fontFamily
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
@@ -90,7 +90,7 @@ IosPage {
                 width: 32
                 height: 32
                 radius: 16
-                color: "#E81235"
+                color: Brand.accent
                 border.color: "#FFFFFF"
                 border.width: 2
                 Image {
@@ -127,7 +127,7 @@ IosPage {
             Accessible.name: text
             anchors.centerIn: parent
             text: "Change photo"
-            color: "#E81235"
+            color: Brand.accent
             opacity: controller.uploading ? 0.4 : 1
             font.family: Brand.fontFamily
             font.pixelSize: 16

@@ -28,7 +28,7 @@ Column {
         width: group.width
         height: card.implicitHeight
         radius: 12
-        color: "#FFFFFF"
+        color: Brand.card
         clip: true
         Column {
             id: card

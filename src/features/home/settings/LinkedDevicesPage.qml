@@ -56,7 +56,7 @@ IosPage {
                 horizontalAlignment: Text.AlignHCenter
                 text: controller.code
                 textFormat: Text.PlainText
-                color: "#E81235"
+                color: Brand.accent
                 font.family: Brand.fontFamily
                 font.pixelSize: 34
                 font.weight: Font.Bold

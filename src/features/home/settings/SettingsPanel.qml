@@ -57,7 +57,7 @@ Rectangle {
                 width: parent.width
                 height: 84
                 radius: 14
-                color: "#FFFFFF"
+                color: Brand.card
                 Accessible.role: Accessible.Button
                 Accessible.name: "Edit profile"
 
