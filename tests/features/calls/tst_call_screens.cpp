@@ -56,7 +56,7 @@ class CallScreensTest : public ScreenTest
         }, 10000);
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         ScreenTest::init();

@@ -70,7 +70,7 @@ class ComposerScreensTest : public ScreenTest
         return reply->readAll();
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         ScreenTest::initTestCase();
