@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 extern "C" void KvRealtimeMediaPluginRegister(KvPluginRegistrar *registrar);
 
 namespace {
@@ -33,7 +35,7 @@ void relay(CallController *from, int fromId, CallController *to)
 {
     from->setWsSend([to, fromId](const QJsonObject &signal) {
         QJsonObject delivered = signal;
-        delivered.insert(QStringLiteral("from_user_id"), fromId);
+        delivered.insert(u"from_user_id"_s, fromId);
         QMetaObject::invokeMethod(to, [to, delivered] { to->handleSignal(delivered); }, Qt::QueuedConnection);
         return true;
     });
@@ -55,20 +57,20 @@ QCoro::Task<int> run()
 {
     // Development mode: loopback only, no ICE servers; the relay POSTs go to a closed loopback port.
     EnvironmentConfig::Settings settings;
-    settings.serviceUrlOverride = QStringLiteral("http://127.0.0.1:9");
-    settings.lanBind = QStringLiteral("127.0.0.1");
+    settings.serviceUrlOverride = u"http://127.0.0.1:9"_s;
+    settings.lanBind = u"127.0.0.1"_s;
     EnvironmentConfig::setForTests(settings);
-    ApiClient api(QStringLiteral("http://127.0.0.1:9/api"), nullptr);
+    ApiClient api(u"http://127.0.0.1:9/api"_s, nullptr);
 
-    RealtimeMedia *mediaA = newMedia(QStringLiteral("realtime_media_a"));
-    RealtimeMedia *mediaB = newMedia(QStringLiteral("realtime_media_b"));
+    RealtimeMedia *mediaA = newMedia(u"realtime_media_a"_s);
+    RealtimeMedia *mediaB = newMedia(u"realtime_media_b"_s);
     if (!mediaA || !mediaB || mediaA->unavailableReason()) {
         QTextStream(stderr) << "media unavailable\n";
         co_return 1;
     }
     for (RealtimeMedia *m : {mediaA, mediaB}) {
-        m->setMicrophoneSource(QStringLiteral("audiotestsrc is-live=true"));
-        m->setSpeakerSink(QStringLiteral("fakesink sync=false"));
+        m->setMicrophoneSource(u"audiotestsrc is-live=true"_s);
+        m->setSpeakerSink(u"fakesink sync=false"_s);
     }
     CallController a(&api, mediaA, nullptr);
     CallController b(&api, mediaB, nullptr);
@@ -76,8 +78,8 @@ QCoro::Task<int> run()
     timings.armDelay = std::chrono::milliseconds(0);
     a.setTimings(timings);
     b.setTimings(timings);
-    a.configure(1, QStringLiteral("A"), QString(), QUrl());
-    b.configure(2, QStringLiteral("B"), QString(), QUrl());
+    a.configure(1, u"A"_s, QString(), QUrl());
+    b.configure(2, u"B"_s, QString(), QUrl());
     relay(&a, 1, &b);
     relay(&b, 2, &a);
     QObject::connect(&b, &CallController::changed, &b, [&b] {
@@ -89,7 +91,7 @@ QCoro::Task<int> run()
     for (int i = 0; i < calls; ++i) {
         QElapsedTimer clock;
         clock.start();
-        const auto refused = co_await a.start(QUrl(), QStringLiteral("B"), 2);
+        const auto refused = co_await a.start(QUrl(), u"B"_s, 2);
         if (refused) {
             QTextStream(stderr) << "start: " << *refused << "\n";
             co_return 1;

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 double timeToExit(const QString &program, const QStringList &arguments, const QProcessEnvironment &env)
@@ -63,12 +65,12 @@ int main(int argc, char **argv)
     }
     QTemporaryDir home;
     auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KESTRIVEL_INSTANCE_PORT"), QString::number(running.serverPort()));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("KESTRIVEL_SUPPORT_DIR"), home.filePath(QStringLiteral("support")));
-    env.remove(QStringLiteral("KESTRIVEL_SERVICE_URL"));
-    const QStringList link{QStringLiteral("kestrivel://chat/bob")};
+    env.insert(u"KESTRIVEL_INSTANCE_PORT"_s, QString::number(running.serverPort()));
+    env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
+    env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+    env.insert(u"KESTRIVEL_SUPPORT_DIR"_s, home.filePath(u"support"_s));
+    env.remove(u"KESTRIVEL_SERVICE_URL"_s);
+    const QStringList link{u"kestrivel://chat/bob"_s};
 
     const int runs = 15;
     std::vector<double> handOff, bare;
@@ -76,7 +78,7 @@ int main(int argc, char **argv)
     timeToExit(bundle, link, env);
     takeMessage(running);
     for (int i = 0; i < runs; ++i) {
-        bare.push_back(timeToExit(QStringLiteral("/bin/true"), {}, env));
+        bare.push_back(timeToExit(u"/bin/true"_s, {}, env));
         handOff.push_back(timeToExit(bundle, link, env));
         if (takeMessage(running) != link.first().toUtf8()) {
             std::fprintf(stderr, "handoff: the running copy did not get the link\n");

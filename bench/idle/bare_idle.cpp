@@ -7,13 +7,15 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+using namespace Qt::Literals::StringLiterals;
+
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QQmlEngine engine;
     QQuickWindow window;
     window.setGeometry(10, 10, 1240, 780);
-    window.setTitle(QStringLiteral("bare"));
+    window.setTitle(u"bare"_s);
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nRectangle { anchors.fill: parent; color: \"#F6F7FB\";"
                       " Text { anchors.centerIn: parent; text: \"Kestrivel\"; font.pixelSize: 28 } }",

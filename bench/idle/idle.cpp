@@ -33,6 +33,8 @@
 #include <functional>
 #include <optional>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 constexpr int idleSeconds = 60;
@@ -67,7 +69,7 @@ bool waitFor(const std::function<bool()> &done, int ms)
 // utime + stime of a process and all its threads, in clock ticks.
 std::optional<long long> cpuTicks(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray line = stat.readAll();
@@ -81,7 +83,7 @@ std::optional<long long> cpuTicks(qint64 pid)
 // Resident memory of a process, in MB: all of it (`VmRSS`), or one part (`RssAnon`, `RssFile`).
 double residentMb(qint64 pid, QByteArrayView field = "VmRSS")
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    QFile status(u"/proc/%1/status"_s.arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
@@ -99,7 +101,7 @@ int framesIn(const QString &file)
 
 bool storeSecret(const QString &key, const QString &value)
 {
-    auto *job = new QKeychain::WritePasswordJob(QStringLiteral("Kestrivel"));
+    auto *job = new QKeychain::WritePasswordJob(u"Kestrivel"_s);
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->setKey(key);
@@ -192,12 +194,12 @@ bool visiblePhase(DevService &service, qint64 bare, const QString &bareFrames, q
 {
     ScreenHarness h;
     AppState::Timings timings; // as the application runs, update checks included
-    if (!h.start({.user = QStringLiteral("alice"), .service = &service, .timings = timings})) {
+    if (!h.start({.user = u"alice"_s, .service = &service, .timings = timings})) {
         std::fprintf(stderr, "idle: the screen did not start\n");
         return false;
     }
-    const QString row = QStringLiteral("sidebar.row.%1").arg(newest);
-    if (!waitFor([&] { return h.find(row, true) != nullptr && h.find(QStringLiteral("home.welcome"), true); },
+    const QString row = u"sidebar.row.%1"_s.arg(newest);
+    if (!waitFor([&] { return h.find(row, true) != nullptr && h.find(u"home.welcome"_s, true); },
                  30000)) {
         std::fprintf(stderr, "idle: the conversation list did not show\n");
         return false;
@@ -209,7 +211,7 @@ bool visiblePhase(DevService &service, qint64 bare, const QString &bareFrames, q
         return false;
     }
     if (!waitFor([&] {
-            QQuickItem *list = h.find(QStringLiteral("chat.list"), true);
+            QQuickItem *list = h.find(u"chat.list"_s, true);
             return list && list->property("count").toInt() > 0;
         }, 30000)) {
         std::fprintf(stderr, "idle: the conversation did not open\n");
@@ -218,7 +220,7 @@ bool visiblePhase(DevService &service, qint64 bare, const QString &bareFrames, q
     wait(3000);
     const auto open = measure("conversation open", h.window(), bare, bareFrames, visibleSeconds);
     // Every story seen: the rings stop, only the background moves.
-    if (!h.viewAllStatuses(QStringLiteral("alice"))) {
+    if (!h.viewAllStatuses(u"alice"_s)) {
         std::fprintf(stderr, "idle: the stories stayed unseen\n");
         return false;
     }
@@ -245,25 +247,25 @@ int insideSession()
     if (!service.start())
         return 1;
     const QJsonObject made = service.control(
-        QStringLiteral("bulk"), {{QStringLiteral("user"), QStringLiteral("alice")},
-                                 {QStringLiteral("conversations"), conversationCount},
-                                 {QStringLiteral("messages"), messageCount}});
-    const qint64 newest = made.value(QStringLiteral("conversation_ids")).toArray().last().toInteger();
+        u"bulk"_s, {{u"user"_s, u"alice"_s},
+                                 {u"conversations"_s, conversationCount},
+                                 {u"messages"_s, messageCount}});
+    const qint64 newest = made.value(u"conversation_ids"_s).toArray().last().toInteger();
     if (newest == 0) {
         std::fprintf(stderr, "idle: no conversations from the development service\n");
         return 1;
     }
 
     // The bundle's stored session.
-    const QJsonObject issued = service.control(QStringLiteral("token"), {{QStringLiteral("user"), QStringLiteral("alice")}});
-    const QString token = issued.value(QStringLiteral("token")).toString();
+    const QJsonObject issued = service.control(u"token"_s, {{u"user"_s, u"alice"_s}});
+    const QString token = issued.value(u"token"_s).toString();
     if (token.isEmpty()) {
         std::fprintf(stderr, "idle: no session from the development service\n");
         return 1;
     }
-    if (!storeSecret(QStringLiteral("kestrivel_desktop_token"), token)
-        || !storeSecret(QStringLiteral("kestrivel_desktop_user"),
-                        QString::fromUtf8(QJsonDocument(issued.value(QStringLiteral("user")).toObject())
+    if (!storeSecret(u"kestrivel_desktop_token"_s, token)
+        || !storeSecret(u"kestrivel_desktop_user"_s,
+                        QString::fromUtf8(QJsonDocument(issued.value(u"user"_s).toObject())
                                               .toJson(QJsonDocument::Compact))))
         return 1;
 
@@ -272,15 +274,15 @@ int insideSession()
     QString url = service.baseUrl().toString();
     while (url.endsWith(u'/'))
         url.chop(1);
-    env.insert(QStringLiteral("KESTRIVEL_SERVICE_URL"), url);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("KESTRIVEL_SUPPORT_DIR"), home.filePath(QStringLiteral("support")));
-    env.insert(QStringLiteral("TMPDIR"), home.path());
-    env.insert(QStringLiteral("KESTRIVEL_INSTANCE_PORT"), QString::number(freePort()));
-    env.insert(QStringLiteral("KESTRIVEL_LAN_UDP_PORT"), QString::number(freePort()));
-    env.insert(QStringLiteral("KESTRIVEL_LAN_TCP_PORT"), QString::number(freePort()));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(u"KESTRIVEL_SERVICE_URL"_s, url);
+    env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
+    env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+    env.insert(u"KESTRIVEL_SUPPORT_DIR"_s, home.filePath(u"support"_s));
+    env.insert(u"TMPDIR"_s, home.path());
+    env.insert(u"KESTRIVEL_INSTANCE_PORT"_s, QString::number(freePort()));
+    env.insert(u"KESTRIVEL_LAN_UDP_PORT"_s, QString::number(freePort()));
+    env.insert(u"KESTRIVEL_LAN_TCP_PORT"_s, QString::number(freePort()));
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
 
     QProcess bundle, bare;
     for (QProcess *p : {&bundle, &bare}) {
@@ -288,7 +290,7 @@ int insideSession()
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
     }
-    const QString bareFrames = home.filePath(QStringLiteral("bare-frames"));
+    const QString bareFrames = home.filePath(u"bare-frames"_s);
     bare.start(QStringLiteral(KV_BARE_PROGRAM), {bareFrames});
     const auto stop = [&] {
         for (QProcess *p : {&bundle, &bare}) {
@@ -309,7 +311,7 @@ int insideSession()
         return 1;
     }
 
-    service.control(QStringLiteral("received/clear"));
+    service.control(u"received/clear"_s);
     bundle.start(QStringLiteral(KV_BUNDLE_PROGRAM), {});
     if (!bundle.waitForStarted()) {
         std::fprintf(stderr, "idle: the bundle did not start\n");
@@ -317,7 +319,7 @@ int insideSession()
         return 1;
     }
     // Signed in: the restored session has loaded its conversations.
-    if (!waitFor([&] { return !service.received(QStringLiteral("conversations")).isEmpty(); }, 30000)) {
+    if (!waitFor([&] { return !service.received(u"conversations"_s).isEmpty(); }, 30000)) {
         std::fprintf(stderr, "idle: the bundle did not sign in\n");
         stop();
         return 1;
@@ -328,7 +330,7 @@ int insideSession()
     const double anon = residentMb(bundle.processId(), "RssAnon");
     const double refAnon = residentMb(bare.processId(), "RssAnon");
     if (const QString dump = qEnvironmentVariable("KV_IDLE_SMAPS"); !dump.isEmpty())
-        QFile::copy(QStringLiteral("/proc/%1/smaps").arg(bundle.processId()), dump);
+        QFile::copy(u"/proc/%1/smaps"_s.arg(bundle.processId()), dump);
     if (!waitFor([&] { return requestClose(bundle.processId()); }, 5000)) {
         std::fprintf(stderr, "idle: the bundle's window was not found\n");
         stop();
@@ -372,11 +374,10 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     // A private X server and session bus, with an unlocked keyring for the stored session.
-    const QString script = QStringLiteral(
-        "eval \"$(printf kestrivel | gnome-keyring-daemon --unlock --components=secrets)\" >/dev/null; "
-        "export KV_IDLE_SESSION=1; exec \"$0\"");
-    return QProcess::execute(QStringLiteral("xvfb-run"),
-                             {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1080x24"),
-                              QStringLiteral("dbus-run-session"), QStringLiteral("--"), QStringLiteral("bash"),
-                              QStringLiteral("-c"), script, QCoreApplication::applicationFilePath()});
+    const QString script = u"eval \"$(printf kestrivel | gnome-keyring-daemon --unlock --components=secrets)\" >/dev/null; "
+        "export KV_IDLE_SESSION=1; exec \"$0\""_s;
+    return QProcess::execute(u"xvfb-run"_s,
+                             {u"-a"_s, u"-s"_s, u"-screen 0 1920x1080x24"_s,
+                              u"dbus-run-session"_s, u"--"_s, u"bash"_s,
+                              u"-c"_s, script, QCoreApplication::applicationFilePath()});
 }

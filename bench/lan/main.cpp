@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -54,7 +56,7 @@ QCoro::Task<std::vector<double>> lanDelivery(LanService &from, LanService &to, i
     clock.start();
     auto connection = QObject::connect(&to, &LanService::messageReceived, &to,
                                        [&](const LanMessage &) { receivedAt = clock.nsecsElapsed(); });
-    const QString text = QStringLiteral("benchmark text of an ordinary length, with a few words in it");
+    const QString text = u"benchmark text of an ordinary length, with a few words in it"_s;
     for (int i = 0; i < count; ++i) {
         receivedAt = -1;
         const qint64 began = clock.nsecsElapsed();
@@ -117,8 +119,8 @@ QCoro::Task<std::vector<double>> plainDelivery(const QHostAddress &server, int c
 
 QCoro::Task<int> run()
 {
-    const QHostAddress a(QStringLiteral("127.0.0.2"));
-    const QHostAddress b(QStringLiteral("127.0.0.3"));
+    const QHostAddress a(u"127.0.0.2"_s);
+    const QHostAddress b(u"127.0.0.3"_s);
     const quint16 port = freePort(a, b);
     if (!port) {
         std::fprintf(stderr, "lan: no free loopback port\n");
@@ -126,8 +128,8 @@ QCoro::Task<int> run()
     }
     LanService alice(LanNetwork::loopback(a, {b}, port, port), LanTimings{});
     LanService bob(LanNetwork::loopback(b, {a}, port, port), LanTimings{});
-    co_await alice.start(1, QStringLiteral("Alice"));
-    co_await bob.start(2, QStringLiteral("Bob"));
+    co_await alice.start(1, u"Alice"_s);
+    co_await bob.start(2, u"Bob"_s);
     for (int i = 0; i < 50 && !alice.isReachable(2); ++i)
         co_await qCoro(&alice, &LanService::peersChanged, 100ms);
     if (!alice.isReachable(2)) {
@@ -138,7 +140,7 @@ QCoro::Task<int> run()
     co_await lanDelivery(alice, bob, kWarmUp);
     const auto lan = co_await lanDelivery(alice, bob, kTexts);
     const QByteArray payload = LanProtocol::frame(LanProtocol::encodeMessage(
-        1, QStringLiteral("Alice"), QStringLiteral("benchmark text of an ordinary length, with a few words in it"),
+        1, u"Alice"_s, u"benchmark text of an ordinary length, with a few words in it"_s,
         QDateTime::currentDateTimeUtc(), 0));
     co_await plainDelivery(b, kWarmUp, payload);
     const auto plain = co_await plainDelivery(b, kTexts, payload);

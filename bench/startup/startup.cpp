@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 double timeToFirstFrame(const QString &program, const QProcessEnvironment &env)
@@ -55,9 +57,9 @@ quint16 freePort()
 QProcessEnvironment withCaches(QProcessEnvironment env, const QString &folder)
 {
     QDir().mkpath(folder);
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), folder);
-    env.insert(QStringLiteral("GST_REGISTRY_1_0"), folder + QStringLiteral("/gstreamer-registry.bin"));
-    env.insert(QStringLiteral("KESTRIVEL_INSTANCE_PORT"), QString::number(freePort()));
+    env.insert(u"XDG_CACHE_HOME"_s, folder);
+    env.insert(u"GST_REGISTRY_1_0"_s, folder + u"/gstreamer-registry.bin"_s);
+    env.insert(u"KESTRIVEL_INSTANCE_PORT"_s, QString::number(freePort()));
     return env;
 }
 
@@ -77,22 +79,22 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     auto env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains(QStringLiteral("DISPLAY")) || !env.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"))) {
+    if (!env.contains(u"DISPLAY"_s) || !env.contains(u"DBUS_SESSION_BUS_ADDRESS"_s)) {
         std::fprintf(stderr, "startup: needs a display and a session bus (run it through scripts/bench)\n");
         return 2;
     }
     QTemporaryDir home;
-    env.insert(QStringLiteral("KV_ENGINE_TRACE_FIRST_FRAME"), QStringLiteral("1"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("KESTRIVEL_SUPPORT_DIR"), home.filePath(QStringLiteral("support")));
-    env.remove(QStringLiteral("KESTRIVEL_SERVICE_URL"));
+    env.insert(u"KV_ENGINE_TRACE_FIRST_FRAME"_s, u"1"_s);
+    env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
+    env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+    env.insert(u"KESTRIVEL_SUPPORT_DIR"_s, home.filePath(u"support"_s));
+    env.remove(u"KESTRIVEL_SERVICE_URL"_s);
     const QString bundleProgram = QStringLiteral(KV_BUNDLE_PROGRAM);
     const QString bareProgram = QStringLiteral(KV_BARE_PROGRAM);
 
     const int runs = 9;
     int fresh = 0;
-    const auto freshFolder = [&] { return home.filePath(QStringLiteral("cold-%1").arg(++fresh)); };
+    const auto freshFolder = [&] { return home.filePath(u"cold-%1"_s.arg(++fresh)); };
 
     // Cold: each start in cache folders of its own that nothing has filled.
     Pair cold;
@@ -102,8 +104,8 @@ int main(int argc, char **argv)
     }
 
     // Warm: each program in its own cache folders, filled by one start that is not counted.
-    const QString bareCaches = home.filePath(QStringLiteral("warm-bare"));
-    const QString bundleCaches = home.filePath(QStringLiteral("warm-bundle"));
+    const QString bareCaches = home.filePath(u"warm-bare"_s);
+    const QString bundleCaches = home.filePath(u"warm-bundle"_s);
     timeToFirstFrame(bareProgram, withCaches(env, bareCaches));
     timeToFirstFrame(bundleProgram, withCaches(env, bundleCaches));
     Pair warm;

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 // Raw PCM out of GStreamer for the media plugins that link gstreamer-app: the read from an appsink, its hand-over
 // to the owner, the sink bin of playback, and what a microphone's bus says.
 namespace KvGst {
@@ -82,7 +84,7 @@ template<typename Completion>
 bool microphoneFails(GstMessageType type, const QString &error, Completion *started, QString &startError,
                      QString *failure)
 {
-    const QString text = type == GST_MESSAGE_EOS ? QStringLiteral("the microphone stopped") : error;
+    const QString text = type == GST_MESSAGE_EOS ? u"the microphone stopped"_s : error;
     if (started && !started->isFinished()) {
         startError = text;
         started->finish();

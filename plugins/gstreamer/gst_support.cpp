@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace KvGst {
 
 bool init(QString *error)
@@ -55,11 +57,11 @@ QString unavailableText(const QString &what, const QStringList &names)
 {
     QString startError;
     if (!init(&startError))
-        return QStringLiteral("%1 unavailable: the media framework did not start (%2)").arg(what, startError);
+        return u"%1 unavailable: the media framework did not start (%2)"_s.arg(what, startError);
     const QStringList missing = missingElements(names);
     if (missing.isEmpty())
         return {};
-    return QStringLiteral("%1 unavailable: missing media elements: %2").arg(what, missing.join(QStringLiteral(", ")));
+    return u"%1 unavailable: missing media elements: %2"_s.arg(what, missing.join(u", "_s));
 }
 
 GstElement *binFromDescription(const QString &description, QString *error)
@@ -76,14 +78,14 @@ GstElement *binFromDescription(const QString &description, QString *error)
         return nullptr;
     }
     if (!bin && error)
-        *error = QStringLiteral("cannot build \"%1\"").arg(description);
+        *error = u"cannot build \"%1\""_s.arg(description);
     return bin;
 }
 
 QString takeError(GError *error)
 {
     if (!error)
-        return QStringLiteral("unknown error");
+        return u"unknown error"_s;
     const QString text = QString::fromUtf8(error->message);
     g_error_free(error);
     return text;

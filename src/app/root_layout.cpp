@@ -1,17 +1,19 @@
 #include "root_layout.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 QString screenKeyForStage(AppState::AuthStage stage)
 {
     switch (stage) {
     case AppState::AuthStage::Starting:
-        return QStringLiteral("splash");
+        return u"splash"_s;
     case AppState::AuthStage::LoggedIn:
-        return QStringLiteral("home");
+        return u"home"_s;
     case AppState::AuthStage::LoggedOut:
     case AppState::AuthStage::WaitingBrowser:
-        return QStringLiteral("login");
+        return u"login"_s;
     }
-    return QStringLiteral("splash");
+    return u"splash"_s;
 }
 
 bool callOverlaysShown(AppState::AuthStage stage, bool inCallMode)

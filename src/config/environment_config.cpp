@@ -3,6 +3,8 @@
 #include <QProcessEnvironment>
 #include <optional>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 std::optional<EnvironmentConfig::Settings> &current()
@@ -27,15 +29,15 @@ EnvironmentConfig::Settings fromEnvironment()
     s.stunHost = QStringLiteral(KESTRIVEL_STUN_HOST);
     s.turnUser = QStringLiteral(KESTRIVEL_TURN_USER);
     s.turnCredential = QStringLiteral(KESTRIVEL_TURN_CREDENTIAL);
-    QString override = env.value(QStringLiteral("KESTRIVEL_SERVICE_URL")).trimmed();
+    QString override = env.value(u"KESTRIVEL_SERVICE_URL"_s).trimmed();
     while (override.endsWith(u'/'))
         override.chop(1);
     s.serviceUrlOverride = override;
-    s.iceServersJson = env.value(QStringLiteral("KESTRIVEL_ICE_SERVERS"));
-    s.lanBind = env.value(QStringLiteral("KESTRIVEL_LAN_BIND"));
+    s.iceServersJson = env.value(u"KESTRIVEL_ICE_SERVERS"_s);
+    s.lanBind = env.value(u"KESTRIVEL_LAN_BIND"_s);
     if (!override.isEmpty() && s.lanBind.isEmpty())
-        s.lanBind = QStringLiteral("127.0.0.1");
-    const auto peers = env.value(QStringLiteral("KESTRIVEL_LAN_PEERS")).split(u',', Qt::SkipEmptyParts);
+        s.lanBind = u"127.0.0.1"_s;
+    const auto peers = env.value(u"KESTRIVEL_LAN_PEERS"_s).split(u',', Qt::SkipEmptyParts);
     for (const QString &p : peers) {
         QHostAddress address(p.trimmed());
         if (!address.isNull())
@@ -44,7 +46,7 @@ EnvironmentConfig::Settings fromEnvironment()
     s.lanUdpPort = portFrom(env, "KESTRIVEL_LAN_UDP_PORT", 47778);
     s.lanTcpPort = portFrom(env, "KESTRIVEL_LAN_TCP_PORT", 47779);
     s.instancePort = portFrom(env, "KESTRIVEL_INSTANCE_PORT", 47790);
-    s.supportDirOverride = env.value(QStringLiteral("KESTRIVEL_SUPPORT_DIR"));
+    s.supportDirOverride = env.value(u"KESTRIVEL_SUPPORT_DIR"_s);
     return s;
 }
 
@@ -84,23 +86,23 @@ QString EnvironmentConfig::siteOrigin()
 {
     if (developmentMode())
         return settings().serviceUrlOverride;
-    return QStringLiteral("https://") + settings().serviceHost;
+    return u"https://"_s + settings().serviceHost;
 }
 
 QString EnvironmentConfig::apiBase()
 {
-    return siteOrigin() + QStringLiteral("/api");
+    return siteOrigin() + u"/api"_s;
 }
 
 QString EnvironmentConfig::webSocketUrl()
 {
     if (developmentMode()) {
         QUrl url(settings().serviceUrlOverride);
-        url.setScheme(url.scheme() == u"https" ? QStringLiteral("wss") : QStringLiteral("ws"));
-        url.setPath(QStringLiteral("/realtime/"));
+        url.setScheme(url.scheme() == u"https" ? u"wss"_s : u"ws"_s);
+        url.setPath(u"/realtime/"_s);
         return url.toString();
     }
-    return QStringLiteral("wss://") + settings().serviceHost + QStringLiteral("/realtime/");
+    return u"wss://"_s + settings().serviceHost + u"/realtime/"_s;
 }
 
 QString EnvironmentConfig::siteUrl(const QString &path)

@@ -37,7 +37,7 @@ void ArtClock::refresh()
     if (running == m_running)
         return;
     m_running = running;
-    emit runningChanged();
+    Q_EMIT runningChanged();
 }
 
 namespace {
@@ -130,7 +130,7 @@ void ArtLoop::setRate(int rate)
     if (snapped == m_rate)
         return;
     m_rate = snapped;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ArtLoop::setRunning(bool running)
@@ -138,7 +138,7 @@ void ArtLoop::setRunning(bool running)
     if (running == m_running)
         return;
     m_running = running;
-    emit runningChanged();
+    Q_EMIT runningChanged();
     refresh();
 }
 
@@ -157,7 +157,7 @@ void ArtLoop::refresh()
         m_shown += ticks.now() - m_since;
         ticks.leave(this);
     }
-    emit activeChanged();
+    Q_EMIT activeChanged();
 }
 
 void ArtLoop::restart()

@@ -24,7 +24,7 @@ public:
 
     bool running() const { return m_running; }
 
-signals:
+Q_SIGNALS:
     void runningChanged();
 
 private:
@@ -72,7 +72,7 @@ public:
     // A step of the shared clock: tick counts from the clock's start.
     void step(quint64 tick);
 
-signals:
+Q_SIGNALS:
     void changed();
     void runningChanged();
     void activeChanged();

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QQmlEngine>
 
+using namespace Qt::Literals::StringLiterals;
+
 CachedPhotoController::CachedPhotoController(QObject *parent)
     : QObject(parent)
     , m_cache(PhotoCache::instance())
@@ -32,7 +34,7 @@ void CachedPhotoController::setUrl(const QString &url)
     if (url == m_url)
         return;
     m_url = url;
-    emit urlChanged();
+    Q_EMIT urlChanged();
     if (m_complete)
         show();
 }
@@ -45,7 +47,7 @@ void CachedPhotoController::show()
         return;
     }
     if (m_cache->peek(m_url)) {
-        setSource(QUrl(QStringLiteral("image://%1/%2").arg(QLatin1String(PhotoImageProvider::name), PhotoCache::keyOf(m_url))));
+        setSource(QUrl(u"image://%1/%2"_s.arg(QLatin1String(PhotoImageProvider::name), PhotoCache::keyOf(m_url))));
         return;
     }
     setSource({});
@@ -76,5 +78,5 @@ void CachedPhotoController::setSource(const QUrl &source)
     if (source == m_source)
         return;
     m_source = source;
-    emit sourceChanged();
+    Q_EMIT sourceChanged();
 }

@@ -29,7 +29,7 @@ public:
     void classBegin() override;
     void componentComplete() override;
 
-signals:
+Q_SIGNALS:
     void urlChanged();
     void sourceChanged();
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace std::chrono_literals;
 
 ChatListLoadingController::ChatListLoadingController(QObject *parent)
@@ -21,7 +23,7 @@ ChatListLoadingController::ChatListLoadingController(std::chrono::milliseconds s
             return;
         }
         m_index = next;
-        emit messageChanged();
+        Q_EMIT messageChanged();
     });
 }
 
@@ -30,21 +32,21 @@ void ChatListLoadingController::setWhatsApp(bool whatsApp)
     if (whatsApp == m_whatsApp)
         return;
     m_whatsApp = whatsApp;
-    emit messageChanged();
+    Q_EMIT messageChanged();
 }
 
 QString ChatListLoadingController::messageAt(int index, bool whatsApp)
 {
     switch (std::clamp(index, 0, messages - 1)) {
     case 0:
-        return whatsApp ? QStringLiteral("Syncing your WhatsApp chats") : QStringLiteral("Loading your chats");
+        return whatsApp ? u"Syncing your WhatsApp chats"_s : u"Loading your chats"_s;
     case 1:
-        return whatsApp ? QStringLiteral("Your WhatsApp has a lot of chats, this can take a moment")
-                        : QStringLiteral("Getting your latest messages");
+        return whatsApp ? u"Your WhatsApp has a lot of chats, this can take a moment"_s
+                        : u"Getting your latest messages"_s;
     case 2:
-        return QStringLiteral("Slow connection? It may take a little longer");
+        return u"Slow connection? It may take a little longer"_s;
     default:
-        return QStringLiteral("Almost there, hang on");
+        return u"Almost there, hang on"_s;
     }
 }
 

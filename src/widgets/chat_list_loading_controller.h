@@ -37,7 +37,7 @@ public:
     void classBegin() override {}
     void componentComplete() override { m_step.start(); }
 
-signals:
+Q_SIGNALS:
     void messageChanged();
 
 private:

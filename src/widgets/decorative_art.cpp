@@ -148,7 +148,7 @@ void AuroraGlows::setPhase(qreal phase)
     if (phase == m_phase)
         return;
     m_phase = phase;
-    emit phaseChanged();
+    Q_EMIT phaseChanged();
     update();
 }
 
@@ -157,7 +157,7 @@ void AuroraGlows::setCovered(const QRectF &covered)
     if (covered == m_covered)
         return;
     m_covered = covered;
-    emit coveredChanged();
+    Q_EMIT coveredChanged();
     update();
 }
 

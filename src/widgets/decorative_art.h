@@ -37,7 +37,7 @@ public:
     static constexpr QRgb fill = 0xFFF6F7FB;
     static std::array<Glow, 3> glows(QSizeF area, qreal phase);
 
-signals:
+Q_SIGNALS:
     void phaseChanged();
     void coveredChanged();
 

@@ -66,7 +66,7 @@ void DustTransition::setBusy(bool busy)
     if (busy == m_busy)
         return;
     m_busy = busy;
-    emit busyChanged();
+    Q_EMIT busyChanged();
 }
 
 QCoro::Task<std::optional<QImage>> DustTransition::capture(QQuickItem *item)

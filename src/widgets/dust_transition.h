@@ -25,7 +25,7 @@ public:
     DustLayer(DustData dust, std::chrono::milliseconds run, QQuickItem *parent);
     float t() const { return m_t; }
 
-signals:
+Q_SIGNALS:
     void finished();
 
 protected:
@@ -66,7 +66,7 @@ public:
 
     DustLayer *layer() const { return m_layer; }
 
-signals:
+Q_SIGNALS:
     void busyChanged();
 
 private:

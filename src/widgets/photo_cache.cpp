@@ -22,6 +22,8 @@
 #include <unistd.h>
 #endif
 
+using namespace Qt::Literals::StringLiterals;
+
 // One load that every caller of the same address waits for.
 class PhotoCache::Pending : public QObject
 {
@@ -29,7 +31,7 @@ class PhotoCache::Pending : public QObject
 public:
     using QObject::QObject;
     bool done = false;
-signals:
+Q_SIGNALS:
     void finished();
 };
 
@@ -106,7 +108,7 @@ QQmlNetworkAccessManagerFactory *PhotoCache::networkFactory()
 PhotoCache::PhotoCache(Timings timings, QString folder, QObject *parent)
     : QObject(parent)
     , m_timings(timings)
-    , m_folder(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/kestrivel_photos_v2") : std::move(folder))
+    , m_folder(folder.isEmpty() ? QDir::tempPath() + u"/kestrivel_photos_v2"_s : std::move(folder))
     , m_network(new QNetworkAccessManager(this))
 {
     m_network->setTransferTimeout(0);
@@ -146,7 +148,7 @@ QString PhotoCache::keyOf(const QString &url)
 
 QString PhotoCache::fileOf(const QString &url) const
 {
-    return m_folder + u'/' + keyOf(url) + QStringLiteral(".img");
+    return m_folder + u'/' + keyOf(url) + u".img"_s;
 }
 
 std::optional<QByteArray> PhotoCache::peek(const QString &url) const
@@ -242,7 +244,7 @@ QCoro::Task<void> PhotoCache::load(QString url, std::shared_ptr<Pending> pending
 
     m_inflight.remove(url);
     pending->done = true;
-    emit pending->finished();
+    Q_EMIT pending->finished();
 }
 
 bool PhotoCache::prepareFolder()
@@ -250,7 +252,7 @@ bool PhotoCache::prepareFolder()
     if (m_folderChecked)
         return true;
     QDir dir(m_folder);
-    if (!dir.exists() && !dir.mkpath(QStringLiteral(".")))
+    if (!dir.exists() && !dir.mkpath(u"."_s))
         return false;
     m_folderChecked = true;
     m_diskUsable = true;

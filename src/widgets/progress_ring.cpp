@@ -18,7 +18,7 @@ void ProgressRing::setValue(qreal value)
     if (value == m_value)
         return;
     m_value = value;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ProgressRing::setStrokeWidth(qreal width)
@@ -26,7 +26,7 @@ void ProgressRing::setStrokeWidth(qreal width)
     if (width == m_stroke)
         return;
     m_stroke = width;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ProgressRing::setColor(const QColor &color)
@@ -34,7 +34,7 @@ void ProgressRing::setColor(const QColor &color)
     if (color == m_color)
         return;
     m_color = color;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ProgressRing::setTrackColor(const QColor &color)
@@ -42,7 +42,7 @@ void ProgressRing::setTrackColor(const QColor &color)
     if (color == m_track)
         return;
     m_track = color;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void ProgressRing::paint(QPainter *painter)

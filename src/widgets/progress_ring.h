@@ -24,7 +24,7 @@ public:
     QColor trackColor() const { return m_track; }
     void setTrackColor(const QColor &color);
     void paint(QPainter *painter) override;
-signals:
+Q_SIGNALS:
     void changed();
 private:
     qreal m_value = 0;

@@ -100,7 +100,7 @@ QImage QrCode::render(const QString &text, Level level, int margin, int side, co
 void QrCode::reencode()
 {
     m_matrix = encode(m_text, m_level);
-    emit changed();
+    Q_EMIT changed();
 }
 
 void QrCode::setText(const QString &text)
@@ -124,7 +124,7 @@ void QrCode::setMargin(int margin)
     if (margin == m_margin)
         return;
     m_margin = margin;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void QrCode::setColor(const QColor &color)
@@ -132,7 +132,7 @@ void QrCode::setColor(const QColor &color)
     if (color == m_color)
         return;
     m_color = color;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void QrCode::setBackground(const QColor &color)
@@ -140,7 +140,7 @@ void QrCode::setBackground(const QColor &color)
     if (color == m_background)
         return;
     m_background = color;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void QrCode::paint(QPainter *painter)

@@ -56,7 +56,7 @@ public:
 
     void paint(QPainter *painter) override;
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

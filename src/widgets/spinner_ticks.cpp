@@ -15,7 +15,7 @@ void SpinnerTicks::setColor(const QColor &color)
     if (color == m_color)
         return;
     m_color = color;
-    emit colorChanged();
+    Q_EMIT colorChanged();
     update();
 }
 

@@ -16,7 +16,7 @@ public:
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
     void paint(QPainter *painter) override;
-signals:
+Q_SIGNALS:
     void colorChanged();
 private:
     QColor m_color{0x8E, 0x8E, 0x93};

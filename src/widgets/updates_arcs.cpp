@@ -23,7 +23,7 @@ void UpdatesArcs::setColor(const QColor &color)
     if (color == m_color)
         return;
     m_color = color;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void UpdatesArcs::setDot(qreal dot)
@@ -31,7 +31,7 @@ void UpdatesArcs::setDot(qreal dot)
     if (dot == m_dot)
         return;
     m_dot = dot;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void UpdatesArcs::paint(QPainter *painter)

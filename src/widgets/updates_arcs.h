@@ -18,7 +18,7 @@ public:
     qreal dot() const { return m_dot; }
     void setDot(qreal dot);
     void paint(QPainter *painter) override;
-signals:
+Q_SIGNALS:
     void changed();
 private:
     QColor m_color{0x11, 0x1B, 0x21};

@@ -55,7 +55,7 @@ class QmlOperationsTest : public ScreenTest
         return QMetaObject::invokeMethod(h.root(), "call", Q_ARG(QVariant, name), Q_ARG(QVariant, args));
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         ScreenTest::init();

@@ -90,7 +90,7 @@ class QmlStateTest : public ScreenTest
         return value.toString();
     }
 
-private slots:
+private Q_SLOTS:
     void familiesAndOperations()
     {
         ScreenHarness h;

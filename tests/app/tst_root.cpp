@@ -16,7 +16,7 @@ class RootTest : public ScreenTest
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // The root reads the stage it was handed: the sign-in screen's place without a stored session, the home
     // screen's with one.
     void placeholderShowsStage_data()

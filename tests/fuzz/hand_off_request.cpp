@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+using namespace Qt::Literals::StringLiterals;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray chunk = Fuzz::bytes(data, size).toByteArray();
@@ -17,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
 
     // A browser request: it only ever names a user, and the chat link it makes opens that user.
-    static const QRegularExpression chatLink(QStringLiteral("\\Akestrivel://chat/([A-Za-z0-9_.-]+)\\z"));
+    static const QRegularExpression chatLink(u"\\Akestrivel://chat/([A-Za-z0-9_.-]+)\\z"_s);
     if (request.push) {
         const QRegularExpressionMatch m = chatLink.match(*request.push);
         FUZZ_CHECK(m.hasMatch());

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 // Test timings: the browser poll ticks fast; request time-outs stay well above a loopback answer.
 inline AppState::Timings fastTimings()
 {
@@ -72,9 +74,9 @@ public:
     explicit AppStateFixture(const QString &serviceUrl)
     {
         EnvironmentConfig::Settings settings;
-        settings.serviceHost = QStringLiteral("service.invalid");
+        settings.serviceHost = u"service.invalid"_s;
         settings.serviceUrlOverride = serviceUrl;
-        settings.lanBind = QStringLiteral("127.0.0.1");
+        settings.lanBind = u"127.0.0.1"_s;
         settings.lanUdpPort = freeUdpPort();
         settings.lanTcpPort = freeTcpPort();
         settings.instancePort = freeTcpPort();
@@ -107,7 +109,7 @@ public:
         store.entries.insert(QString(SessionStore::userKey), userJson);
     }
 
-    int tokenWrites() const { return store.log.count(QStringLiteral("write:") + QString(SessionStore::tokenKey)); }
+    int tokenWrites() const { return store.log.count(u"write:"_s + QString(SessionStore::tokenKey)); }
 
     static quint16 freeUdpPort()
     {
@@ -155,13 +157,13 @@ public:
 
     // Signs `user` in as a restored session of the client (a new one if there is none yet) and waits until
     // the app was entered: the own list and the first conversations' messages loaded, the local network up.
-    bool signIn(const QString &user = QStringLiteral("alice"))
+    bool signIn(const QString &user = u"alice"_s)
     {
-        const QJsonObject issued = m_service.control(QStringLiteral("token"), {{QStringLiteral("user"), user}});
-        const QString token = issued.value(QStringLiteral("token")).toString();
+        const QJsonObject issued = m_service.control(u"token"_s, {{u"user"_s, user}});
+        const QString token = issued.value(u"token"_s).toString();
         if (token.isEmpty())
             return false;
-        me = issued.value(QStringLiteral("user")).toObject();
+        me = issued.value(u"user"_s).toObject();
         m_fx.storeSession(token, QString::fromUtf8(QJsonDocument(me).toJson(QJsonDocument::Compact)));
         if (!state)
             create();
@@ -176,13 +178,13 @@ public:
     // plugins, so it is to be disposed before this fixture goes.
     std::unique_ptr<AppState> signInAnother(const QString &user, AppState::Timings timings)
     {
-        const QJsonObject issued = m_service.control(QStringLiteral("token"), {{QStringLiteral("user"), user}});
+        const QJsonObject issued = m_service.control(u"token"_s, {{u"user"_s, user}});
         EnvironmentConfig::Settings settings = EnvironmentConfig::settings();
         settings.lanUdpPort = AppStateFixture::freeUdpPort();
         settings.lanTcpPort = AppStateFixture::freeTcpPort();
         EnvironmentConfig::setForTests(settings);
-        m_fx.storeSession(issued.value(QStringLiteral("token")).toString(),
-                          QString::fromUtf8(QJsonDocument(issued.value(QStringLiteral("user")).toObject())
+        m_fx.storeSession(issued.value(u"token"_s).toString(),
+                          QString::fromUtf8(QJsonDocument(issued.value(u"user"_s).toObject())
                                                 .toJson(QJsonDocument::Compact)));
         auto other = std::make_unique<AppState>(timings);
         QCoro::waitFor(other->init());
@@ -190,12 +192,12 @@ public:
         return other;
     }
 
-    int myId() const { return me.value(QStringLiteral("id")).toInt(); }
+    int myId() const { return me.value(u"id"_s).toInt(); }
 
     bool control(const QString &path, const QJsonObject &body = {})
     {
         const QJsonObject reply = m_service.control(path, body);
-        if (reply.value(QStringLiteral("success")) == false) {
+        if (reply.value(u"success"_s) == false) {
             qWarning().noquote() << path << QJsonDocument(reply).toJson(QJsonDocument::Compact);
             return false;
         }
@@ -206,9 +208,9 @@ public:
     // (with `delayMs`) an answer so late that the client has given up.
     void fail(const QString &path, QJsonObject how, int times = 5)
     {
-        how.insert(QStringLiteral("path"), path);
-        how.insert(QStringLiteral("times"), times);
-        control(QStringLiteral("fail"), how);
+        how.insert(u"path"_s, path);
+        how.insert(u"times"_s, times);
+        control(u"fail"_s, how);
     }
 
     // The requests received since the last `forget` whose path and query contain `filter`, oldest first.
@@ -216,7 +218,7 @@ public:
     {
         QJsonArray out;
         for (const QJsonValue &entry : m_service.received(filter)) {
-            if (entry[QStringLiteral("seq")].toInt() > m_since)
+            if (entry[u"seq"_s].toInt() > m_since)
                 out.append(entry);
         }
         return out;
@@ -225,7 +227,7 @@ public:
     void forget()
     {
         const QJsonArray all = m_service.received();
-        m_since = all.isEmpty() ? m_since : all.last()[QStringLiteral("seq")].toInt();
+        m_since = all.isEmpty() ? m_since : all.last()[u"seq"_s].toInt();
     }
 
     // The bodies of those requests.
@@ -233,7 +235,7 @@ public:
     {
         QList<QJsonObject> out;
         for (const QJsonValue r : received(filter))
-            out.append(r.toObject().value(QStringLiteral("body")).toObject());
+            out.append(r.toObject().value(u"body"_s).toObject());
         return out;
     }
 
@@ -242,8 +244,8 @@ public:
     {
         ApiRequestOptions options;
         if (!channel.isEmpty())
-            options.query = {{QStringLiteral("channel"), channel}};
-        const QString path = QStringLiteral("conversations.php?action=list");
+            options.query = {{u"channel"_s, channel}};
+        const QString path = u"conversations.php?action=list"_s;
         const ApiResult result = QCoro::waitFor(state->api()->request(path, options));
         return Conv::listFromReply(result.value(), result.rawBody(), QLatin1StringView("conversations")).value_or(QList<Conv>{});
     }
@@ -264,7 +266,7 @@ public:
     void announcePeer(int uid, const QString &name, quint16 tcpPort)
     {
         QUdpSocket socket;
-        socket.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0);
+        socket.bind(QHostAddress(u"127.0.0.3"_s), 0);
         const QByteArray beacon = LanProtocol::encodeBeacon(uid, name, tcpPort, 64);
         socket.writeDatagram(beacon, QHostAddress::LocalHost, EnvironmentConfig::settings().lanUdpPort);
     }
@@ -274,7 +276,7 @@ public:
     {
         LanTimings timings;
         timings.beaconInterval = std::chrono::milliseconds(100);
-        const QHostAddress address(QStringLiteral("127.0.0.2"));
+        const QHostAddress address(u"127.0.0.2"_s);
         std::unique_ptr<LanService> peer;
         for (int attempt = 0; attempt < 5; ++attempt) {
             const quint16 tcp = AppStateFixture::freeTcpPort();

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 // Python with GStreamer and aiohttp takes over 10 s to start on a loaded machine; the limit only ends a hang.
 constexpr int startLimitMs = 60000;
@@ -35,21 +37,21 @@ bool DevService::start()
         qWarning() << "DevService: no temporary folder";
         return false;
     }
-    const QString portFile = m_dir.filePath(QStringLiteral("port"));
+    const QString portFile = m_dir.filePath(u"port"_s);
     QFile::remove(portFile);
 
     auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
+    env.insert(u"PYTHONDONTWRITEBYTECODE"_s, u"1"_s);
+    env.insert(u"PYTHONUNBUFFERED"_s, u"1"_s);
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.setStandardOutputFile(m_dir.filePath(QStringLiteral("output.txt")));
-    m_process.start(QStringLiteral("/usr/bin/python3"),
+    m_process.setStandardOutputFile(m_dir.filePath(u"output.txt"_s));
+    m_process.start(u"/usr/bin/python3"_s,
                     {QStringLiteral(KESTRIVEL_DEVSERVICE_DIR "/server.py"),
-                     QStringLiteral("--port"), QStringLiteral("0"),
-                     QStringLiteral("--db"), m_dir.filePath(QStringLiteral("devservice.db")),
-                     QStringLiteral("--port-file"), portFile,
-                     QStringLiteral("--parent-pid"), QString::number(QCoreApplication::applicationPid())});
+                     u"--port"_s, u"0"_s,
+                     u"--db"_s, m_dir.filePath(u"devservice.db"_s),
+                     u"--port-file"_s, portFile,
+                     u"--parent-pid"_s, QString::number(QCoreApplication::applicationPid())});
     if (!m_process.waitForStarted(startLimitMs)) {
         qWarning() << "DevService: could not start python:" << m_process.errorString();
         return false;
@@ -97,12 +99,12 @@ bool DevService::isRunning() const
 
 QUrl DevService::baseUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+    return QUrl(u"http://127.0.0.1:%1"_s.arg(m_port));
 }
 
 QJsonObject DevService::control(const QString &path, const QJsonObject &body)
 {
-    QString route = path.startsWith(QLatin1Char('/')) ? path : QStringLiteral("/__test/") + path;
+    QString route = path.startsWith(QLatin1Char('/')) ? path : u"/__test/"_s + path;
     QUrl url = baseUrl();
     const qsizetype q = route.indexOf(QLatin1Char('?'));
     if (q >= 0) {
@@ -116,37 +118,37 @@ QJsonObject DevService::control(const QString &path, const QJsonObject &body)
 QJsonArray DevService::received(const QString &pathFilter)
 {
     QUrl url = baseUrl();
-    url.setPath(QStringLiteral("/__test/received"));
+    url.setPath(u"/__test/received"_s);
     if (!pathFilter.isEmpty()) {
         QUrlQuery query;
-        query.addQueryItem(QStringLiteral("path"), pathFilter);
+        query.addQueryItem(u"path"_s, pathFilter);
         url.setQuery(query);
     }
-    return exchange("GET", url, nullptr).value(QStringLiteral("requests")).toArray();
+    return exchange("GET", url, nullptr).value(u"requests"_s).toArray();
 }
 
 QString DevService::tokenFor(const QString &user)
 {
-    return control(QStringLiteral("token"), {{QStringLiteral("user"), user}})
-        .value(QStringLiteral("token"))
+    return control(u"token"_s, {{u"user"_s, user}})
+        .value(u"token"_s)
         .toString();
 }
 
 QString DevService::output() const
 {
-    QFile file(m_dir.filePath(QStringLiteral("output.txt")));
+    QFile file(m_dir.filePath(u"output.txt"_s));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 QJsonObject DevService::exchange(const QByteArray &verb, const QUrl &url, const QJsonObject *body)
 {
     if (!isRunning())
-        return {{QStringLiteral("success"), false}, {QStringLiteral("error"), QStringLiteral("not running")}};
+        return {{u"success"_s, false}, {u"error"_s, u"not running"_s}};
     if (!m_network)
         m_network = std::make_unique<QNetworkAccessManager>();
 
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
     request.setTransferTimeout(controlLimitMs);
     QNetworkReply *reply = body ? m_network->post(request, QJsonDocument(*body).toJson(QJsonDocument::Compact))
                                 : m_network->get(request);
@@ -161,10 +163,10 @@ QJsonObject DevService::exchange(const QByteArray &verb, const QUrl &url, const 
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         qWarning().noquote() << "DevService:" << verb << url.path() << "failed:" << status << reply->errorString()
                              << data;
-        if (!result.contains(QStringLiteral("error")))
-            result.insert(QStringLiteral("error"), reply->errorString());
-        result.insert(QStringLiteral("success"), false);
-        result.insert(QStringLiteral("status"), status);
+        if (!result.contains(u"error"_s))
+            result.insert(u"error"_s, reply->errorString());
+        result.insert(u"success"_s, false);
+        result.insert(u"status"_s, status);
     }
     reply->deleteLater();
     return result;

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 EndlessPicture::EndlessPicture(bool announceLength, QObject *parent)
     : QObject(parent)
     , m_announce(announceLength)
@@ -23,7 +25,7 @@ bool EndlessPicture::listen()
 
 QString EndlessPicture::url() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/photos/big.jpg").arg(m_server.serverPort());
+    return u"http://127.0.0.1:%1/photos/big.jpg"_s.arg(m_server.serverPort());
 }
 
 void EndlessPicture::serve(QTcpSocket *socket)

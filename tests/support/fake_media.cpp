@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTimer>
 
+using namespace Qt::Literals::StringLiterals;
+
 FakeDataChannel::FakeDataChannel(const QString &label, QObject *parent)
     : DataChannel(parent)
     , m_label(label)
@@ -58,7 +60,7 @@ QCoro::Task<void> FakePeerConnection::delay()
 MediaError FakePeerConnection::addStream(LocalAudioStream *stream)
 {
     if (isClosed)
-        return QStringLiteral("closed");
+        return u"closed"_s;
     streams.append(stream);
     return std::nullopt;
 }
@@ -77,11 +79,11 @@ QCoro::Task<DescriptionResult> FakePeerConnection::createOffer()
     QPointer<FakePeerConnection> self(this);
     co_await delay();
     if (!self || isClosed)
-        co_return DescriptionResult{std::nullopt, QStringLiteral("closed")};
+        co_return DescriptionResult{std::nullopt, u"closed"_s};
     if (failures.createOffer)
-        co_return DescriptionResult{std::nullopt, QStringLiteral("offer failed")};
+        co_return DescriptionResult{std::nullopt, u"offer failed"_s};
     co_return DescriptionResult{
-        SessionDescription{QStringLiteral("offer"), QStringLiteral("v=0\r\no=fake %1 offer\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\n").arg(m_serial)},
+        SessionDescription{u"offer"_s, u"v=0\r\no=fake %1 offer\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"_s.arg(m_serial)},
         {}};
 }
 
@@ -90,11 +92,11 @@ QCoro::Task<DescriptionResult> FakePeerConnection::createAnswer()
     QPointer<FakePeerConnection> self(this);
     co_await delay();
     if (!self || isClosed)
-        co_return DescriptionResult{std::nullopt, QStringLiteral("closed")};
+        co_return DescriptionResult{std::nullopt, u"closed"_s};
     if (failures.createAnswer || !remote)
-        co_return DescriptionResult{std::nullopt, QStringLiteral("answer failed")};
+        co_return DescriptionResult{std::nullopt, u"answer failed"_s};
     co_return DescriptionResult{
-        SessionDescription{QStringLiteral("answer"), QStringLiteral("v=0\r\no=fake %1 answer\r\n").arg(m_serial)}, {}};
+        SessionDescription{u"answer"_s, u"v=0\r\no=fake %1 answer\r\n"_s.arg(m_serial)}, {}};
 }
 
 QCoro::Task<MediaError> FakePeerConnection::setLocalDescription(SessionDescription description)
@@ -102,9 +104,9 @@ QCoro::Task<MediaError> FakePeerConnection::setLocalDescription(SessionDescripti
     QPointer<FakePeerConnection> self(this);
     co_await delay();
     if (!self || isClosed)
-        co_return QStringLiteral("closed");
+        co_return u"closed"_s;
     if (failures.setLocal)
-        co_return QStringLiteral("local description refused");
+        co_return u"local description refused"_s;
     m_local = description;
     co_return std::nullopt;
 }
@@ -114,9 +116,9 @@ QCoro::Task<MediaError> FakePeerConnection::setRemoteDescription(SessionDescript
     QPointer<FakePeerConnection> self(this);
     co_await delay();
     if (!self || isClosed)
-        co_return QStringLiteral("closed");
+        co_return u"closed"_s;
     if (failures.setRemote)
-        co_return QStringLiteral("remote description refused");
+        co_return u"remote description refused"_s;
     remote = description;
     co_return std::nullopt;
 }
@@ -124,7 +126,7 @@ QCoro::Task<MediaError> FakePeerConnection::setRemoteDescription(SessionDescript
 MediaError FakePeerConnection::addIceCandidate(const IceCandidate &candidate)
 {
     if (isClosed)
-        return QStringLiteral("closed");
+        return u"closed"_s;
     if (!remote)
         ++candidatesBeforeRemote;
     appliedCandidates.append(candidate);
@@ -137,7 +139,7 @@ std::optional<SessionDescription> FakePeerConnection::localDescription() const
         return std::nullopt;
     SessionDescription d = *m_local;
     for (const QString &c : m_localCandidates)
-        d.sdp += QStringLiteral("a=") + c + QStringLiteral("\r\n");
+        d.sdp += u"a="_s + c + u"\r\n"_s;
     return d;
 }
 
@@ -173,7 +175,7 @@ void FakePeerConnection::setIceConnectionState(IceConnectionState state)
 void FakePeerConnection::emitCandidate(const QString &candidate, int mLineIndex)
 {
     m_localCandidates.append(candidate);
-    Q_EMIT localCandidate(IceCandidate{candidate, QStringLiteral("0"), mLineIndex});
+    Q_EMIT localCandidate(IceCandidate{candidate, u"0"_s, mLineIndex});
 }
 
 void FakePeerConnection::completeGathering()
@@ -189,11 +191,11 @@ QCoro::Task<RealtimeMedia::MicrophoneResult> FakeRealtimeMedia::openMicrophone(Q
     if (microphoneDelay.count() > 0)
         co_await QCoro::sleepFor(microphoneDelay);
     if (!self || (parent && !owner))
-        co_return MicrophoneResult{nullptr, QStringLiteral("closed")};
+        co_return MicrophoneResult{nullptr, u"closed"_s};
     if (unavailable)
         co_return MicrophoneResult{nullptr, *unavailable};
     if (failMicrophone)
-        co_return MicrophoneResult{nullptr, QStringLiteral("no microphone")};
+        co_return MicrophoneResult{nullptr, u"no microphone"_s};
     auto *mic = new FakeLocalAudioStream(owner.data());
     microphones.append(mic);
     co_return MicrophoneResult{mic, {}};
@@ -205,7 +207,7 @@ PeerConnection *FakeRealtimeMedia::createPeerConnection(const PeerConnectionConf
     configs.append(config);
     if (failPeerConnection || unavailable) {
         if (error)
-            *error = unavailable.value_or(QStringLiteral("no peer connection"));
+            *error = unavailable.value_or(u"no peer connection"_s);
         return nullptr;
     }
     auto *pc = new FakePeerConnection(config, int(connections.size()) + 1, parent);
@@ -241,7 +243,7 @@ QCoro::Task<AudioPlayback::PcmOutputResult> FakeAudioPlayback::openPcmOutput(Pcm
 {
     options.append(opts);
     if (failOutput)
-        co_return PcmOutputResult{nullptr, QStringLiteral("no speaker")};
+        co_return PcmOutputResult{nullptr, u"no speaker"_s};
     auto *out = new FakePcmOutput(parent);
     outputs.append(out);
     co_return PcmOutputResult{out, {}};
@@ -256,9 +258,9 @@ QCoro::Task<AudioRecording::PcmCaptureResult> FakeAudioRecording::startPcmCaptur
     if (startDelay.count() > 0)
         co_await QCoro::sleepFor(startDelay);
     if (!self || (parent && !owner))
-        co_return PcmCaptureResult{nullptr, QStringLiteral("closed")};
+        co_return PcmCaptureResult{nullptr, u"closed"_s};
     if (failCapture)
-        co_return PcmCaptureResult{nullptr, QStringLiteral("no microphone")};
+        co_return PcmCaptureResult{nullptr, u"no microphone"_s};
     auto *capture = new FakePcmCapture(owner.data());
     captures.append(capture);
     co_return PcmCaptureResult{capture, {}};
@@ -360,13 +362,13 @@ QCoro::Task<QString> FakeAudioRecorder::start(QString target, VoiceNoteSettings 
 {
     QPointer<FakeAudioRecorder> self(this);
     if (m_recording)
-        co_return QStringLiteral("already recording");
+        co_return u"already recording"_s;
     settings.append(voice);
     path = target;
     if (stepDelay.count() > 0)
         co_await QCoro::sleepFor(stepDelay);
     if (!self)
-        co_return QStringLiteral("closed");
+        co_return u"closed"_s;
     if (!failStart.isEmpty())
         co_return failStart;
     setRecording(true);

@@ -3,6 +3,8 @@
 #include <QCoroTimer>
 #include <QPointer>
 
+using namespace Qt::Literals::StringLiterals;
+
 void FakeSecureStorage::failOn(const QString &operation, const QString &key, const QString &error)
 {
     m_failures.insert(operation + u':' + key, error);
@@ -16,7 +18,7 @@ QCoro::Task<std::optional<QString>> FakeSecureStorage::begin(const QString &oper
     QPointer self(this);
     co_await QCoro::sleepFor(latency);
     if (!self)
-        co_return QStringLiteral("store destroyed");
+        co_return u"store destroyed"_s;
     --m_inFlight;
     if (const auto it = m_failures.constFind(entry); it != m_failures.cend())
         co_return *it;
@@ -26,9 +28,9 @@ QCoro::Task<std::optional<QString>> FakeSecureStorage::begin(const QString &oper
 QCoro::Task<SecureStorage::ReadResult> FakeSecureStorage::read(const QString &key)
 {
     QPointer self(this);
-    const auto error = co_await begin(QStringLiteral("read"), key);
+    const auto error = co_await begin(u"read"_s, key);
     if (!self)
-        co_return ReadResult{std::nullopt, QStringLiteral("store destroyed")};
+        co_return ReadResult{std::nullopt, u"store destroyed"_s};
     if (error)
         co_return ReadResult{std::nullopt, error};
     if (!entries.contains(key))
@@ -39,9 +41,9 @@ QCoro::Task<SecureStorage::ReadResult> FakeSecureStorage::read(const QString &ke
 QCoro::Task<SecureStorage::Result> FakeSecureStorage::write(const QString &key, const QString &value)
 {
     QPointer self(this);
-    const auto error = co_await begin(QStringLiteral("write"), key);
+    const auto error = co_await begin(u"write"_s, key);
     if (!self)
-        co_return QStringLiteral("store destroyed");
+        co_return u"store destroyed"_s;
     if (error)
         co_return error;
     entries.insert(key, value);
@@ -51,9 +53,9 @@ QCoro::Task<SecureStorage::Result> FakeSecureStorage::write(const QString &key, 
 QCoro::Task<SecureStorage::Result> FakeSecureStorage::remove(const QString &key)
 {
     QPointer self(this);
-    const auto error = co_await begin(QStringLiteral("remove"), key);
+    const auto error = co_await begin(u"remove"_s, key);
     if (!self)
-        co_return QStringLiteral("store destroyed");
+        co_return u"store destroyed"_s;
     if (error)
         co_return error;
     entries.remove(key);

@@ -1,21 +1,23 @@
 #include "fake_window_control.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 WindowControl::Result FakeWindowControl::step(const QString &name)
 {
     log.append(name);
     if (failing.contains(name))
-        return name + QStringLiteral(" failed");
+        return name + u" failed"_s;
     return std::nullopt;
 }
 
 QCoro::Task<WindowControl::Result> FakeWindowControl::waitUntilReadyToShow()
 {
-    co_return step(QStringLiteral("waitUntilReadyToShow"));
+    co_return step(u"waitUntilReadyToShow"_s);
 }
 
 WindowControl::Result FakeWindowControl::setFullScreen(bool on)
 {
-    auto r = step(QStringLiteral("setFullScreen"));
+    auto r = step(u"setFullScreen"_s);
     if (!r)
         fullScreen = on;
     return r;
@@ -23,7 +25,7 @@ WindowControl::Result FakeWindowControl::setFullScreen(bool on)
 
 WindowControl::Result FakeWindowControl::unmaximize()
 {
-    auto r = step(QStringLiteral("unmaximize"));
+    auto r = step(u"unmaximize"_s);
     if (!r)
         maximized = false;
     return r;
@@ -31,7 +33,7 @@ WindowControl::Result FakeWindowControl::unmaximize()
 
 WindowControl::Result FakeWindowControl::minimize()
 {
-    auto r = step(QStringLiteral("minimize"));
+    auto r = step(u"minimize"_s);
     if (!r)
         minimizedState = true;
     return r;
@@ -39,7 +41,7 @@ WindowControl::Result FakeWindowControl::minimize()
 
 WindowControl::Result FakeWindowControl::restore()
 {
-    auto r = step(QStringLiteral("restore"));
+    auto r = step(u"restore"_s);
     if (!r)
         minimizedState = false;
     return r;
@@ -47,7 +49,7 @@ WindowControl::Result FakeWindowControl::restore()
 
 WindowControl::Result FakeWindowControl::show()
 {
-    auto r = step(QStringLiteral("show"));
+    auto r = step(u"show"_s);
     if (!r)
         visible = true;
     return r;
@@ -55,7 +57,7 @@ WindowControl::Result FakeWindowControl::show()
 
 WindowControl::Result FakeWindowControl::setTitle(const QString &text)
 {
-    auto r = step(QStringLiteral("setTitle"));
+    auto r = step(u"setTitle"_s);
     if (!r)
         title = text;
     return r;
@@ -63,7 +65,7 @@ WindowControl::Result FakeWindowControl::setTitle(const QString &text)
 
 WindowControl::Result FakeWindowControl::setMinimumSize(QSize size)
 {
-    auto r = step(QStringLiteral("setMinimumSize"));
+    auto r = step(u"setMinimumSize"_s);
     if (!r)
         minimumSize = size;
     return r;
@@ -71,7 +73,7 @@ WindowControl::Result FakeWindowControl::setMinimumSize(QSize size)
 
 WindowControl::Result FakeWindowControl::setSize(QSize size)
 {
-    auto r = step(QStringLiteral("setSize"));
+    auto r = step(u"setSize"_s);
     if (!r)
         geometry.setSize(size);
     return r;
@@ -79,7 +81,7 @@ WindowControl::Result FakeWindowControl::setSize(QSize size)
 
 WindowControl::Result FakeWindowControl::setBounds(QRect bounds)
 {
-    auto r = step(QStringLiteral("setBounds"));
+    auto r = step(u"setBounds"_s);
     if (!r)
         geometry = bounds;
     return r;
@@ -87,7 +89,7 @@ WindowControl::Result FakeWindowControl::setBounds(QRect bounds)
 
 WindowControl::Result FakeWindowControl::alignBottomRight()
 {
-    auto r = step(QStringLiteral("alignBottomRight"));
+    auto r = step(u"alignBottomRight"_s);
     if (!r)
         geometry.moveBottomRight(screen.bottomRight());
     return r;
@@ -95,7 +97,7 @@ WindowControl::Result FakeWindowControl::alignBottomRight()
 
 WindowControl::Result FakeWindowControl::setAlwaysOnTop(bool on)
 {
-    auto r = step(QStringLiteral("setAlwaysOnTop"));
+    auto r = step(u"setAlwaysOnTop"_s);
     if (!r)
         alwaysOnTop = on;
     return r;
@@ -103,7 +105,7 @@ WindowControl::Result FakeWindowControl::setAlwaysOnTop(bool on)
 
 WindowControl::Result FakeWindowControl::setPreventClose(bool on)
 {
-    auto r = step(QStringLiteral("setPreventClose"));
+    auto r = step(u"setPreventClose"_s);
     if (!r)
         preventClose = on;
     return r;
@@ -111,7 +113,7 @@ WindowControl::Result FakeWindowControl::setPreventClose(bool on)
 
 WindowControl::Result FakeWindowControl::destroy()
 {
-    auto r = step(QStringLiteral("destroy"));
+    auto r = step(u"destroy"_s);
     if (!r)
         destroyedState = true;
     return r;

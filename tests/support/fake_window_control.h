@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QStringList>
 
+using namespace Qt::Literals::StringLiterals;
+
 // An in-memory window for tests: keeps the state the steps set, logs every step by name ("show", "setSize"...)
 // and fails the steps named in `failing` with "<step> failed".
 class FakeWindowControl : public WindowControl
@@ -13,7 +15,7 @@ class FakeWindowControl : public WindowControl
 public:
     using WindowControl::WindowControl;
 
-    Result ensureInitialized() override { return step(QStringLiteral("ensureInitialized")); }
+    Result ensureInitialized() override { return step(u"ensureInitialized"_s); }
     QCoro::Task<Result> waitUntilReadyToShow() override;
 
     bool isFullScreen() const override { return fullScreen; }
@@ -25,7 +27,7 @@ public:
     Result restore() override;
     bool isVisible() const override { return visible; }
     Result show() override;
-    Result focus() override { return step(QStringLiteral("focus")); }
+    Result focus() override { return step(u"focus"_s); }
     Result setTitle(const QString &text) override;
     Result setMinimumSize(QSize size) override;
     Result setSize(QSize size) override;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+using namespace Qt::Literals::StringLiterals;
+
 inline QList<QRect> inkedLines(const QImage &image, QRect area, int contrast = 60)
 {
     area = area.intersected(image.rect());
@@ -51,7 +53,7 @@ inline QString unbalancedLines(const QImage &picture, const QQuickItem *item)
         inkedLines(picture, item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect());
     if (!lines.isEmpty() && lines.last().width() >= 0.6 * lines.first().width())
         return QString();
-    return QStringLiteral("%1: %2 lines, the first %3 wide, the last %4")
+    return u"%1: %2 lines, the first %3 wide, the last %4"_s
         .arg(item->objectName())
         .arg(lines.size())
         .arg(lines.isEmpty() ? 0 : lines.first().width())

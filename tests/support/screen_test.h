@@ -7,7 +7,7 @@
 //     class ChatScreensTest : public ScreenTest
 //     {
 //         Q_OBJECT
-//     private slots:
+//     private Q_SLOTS:
 //         void openAndRead_data() { widths(); }
 //         void openAndRead()
 //         {
@@ -78,7 +78,7 @@ protected:
     // A point of the text item (in its own coordinates) over the link to `target`: the middle one of a grid.
     static std::optional<QPointF> linkPoint(QQuickItem *text, const QString &target);
 
-protected slots:
+protected Q_SLOTS:
     void initTestCase();
     void init();
 };

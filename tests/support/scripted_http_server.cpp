@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 bool sameName(const QByteArray &a, const QByteArray &b)
@@ -78,7 +80,7 @@ bool ScriptedHttpServer::listen()
 
 QString ScriptedHttpServer::origin() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return u"http://127.0.0.1:%1"_s.arg(port());
 }
 
 void ScriptedHttpServer::enqueue(Reply reply)
@@ -142,7 +144,7 @@ void ScriptedHttpServer::onReadyRead(QTcpSocket *socket)
             reply = *scripted;
             m_script.erase(scripted);
         }
-        emit requestReceived();
+        Q_EMIT requestReceived();
         answer(socket, reply);
     }
     if (!buffer.isEmpty())

@@ -69,7 +69,7 @@ public:
     QList<Request> requestsTo(const QByteArray &apiTarget) const;
     std::optional<Request> lastRequest() const;
 
-signals:
+Q_SIGNALS:
     void requestReceived();
 
 private:

@@ -2,10 +2,12 @@
 
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 class AvatarLookTest : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void look_data()
     {
         QTest::addColumn<QString>("name");
@@ -17,13 +19,13 @@ private slots:
         QTest::newRow("plain") << "anna" << (97 + 110 + 110 + 97) % 8 << "A";
         // The leading space counts for the colour, not for the letter.
         QTest::newRow("leading space") << " anna" << (32 + 97 + 110 + 110 + 97) % 8 << "A";
-        QTest::newRow("emoji outside the basic plane") << QStringLiteral("\U0001F600 Bo")
+        QTest::newRow("emoji outside the basic plane") << u"\U0001F600 Bo"_s
                                                        << (0xD83D + 0xDE00 + 32 + 66 + 111) % 8
-                                                       << QStringLiteral("\U0001F600");
-        QTest::newRow("accented lower case") << QStringLiteral("\u00e9mile") << (0xE9 + 109 + 105 + 108 + 101) % 8
-                                             << QStringLiteral("\u00c9");
+                                                       << u"\U0001F600"_s;
+        QTest::newRow("accented lower case") << u"\u00e9mile"_s << (0xE9 + 109 + 105 + 108 + 101) % 8
+                                             << u"\u00c9"_s;
         QTest::newRow("large code units do not overflow to negative")
-            << QString(40, QChar(0xFFFF)) << int((40u * 0xFFFFu) % 8) << QStringLiteral("\uFFFF");
+            << QString(40, QChar(0xFFFF)) << int((40u * 0xFFFFu) % 8) << u"\uFFFF"_s;
     }
     void look()
     {

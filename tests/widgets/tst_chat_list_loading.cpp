@@ -3,20 +3,22 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace std::chrono_literals;
 
 class ChatListLoadingTest : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void stepsThenStaysOnTheLastMessage()
     {
         ChatListLoadingController loading(40ms);
         QSignalSpy changed(&loading, &ChatListLoadingController::messageChanged);
-        QCOMPARE(loading.message(), QStringLiteral("Loading your chats"));
+        QCOMPARE(loading.message(), u"Loading your chats"_s);
         loading.componentComplete();
         QTRY_COMPARE(loading.index(), 3);
-        QCOMPARE(loading.message(), QStringLiteral("Almost there, hang on"));
+        QCOMPARE(loading.message(), u"Almost there, hang on"_s);
         QTest::qWait(200);
         QCOMPARE(loading.index(), 3);
         QCOMPARE(changed.size(), 3);
@@ -31,10 +33,10 @@ private slots:
         QCOMPARE(loading.index(), 1);
         loading.setWhatsApp(true);
         QCOMPARE(loading.index(), 1);
-        QCOMPARE(loading.message(), QStringLiteral("Your WhatsApp has a lot of chats, this can take a moment"));
+        QCOMPARE(loading.message(), u"Your WhatsApp has a lot of chats, this can take a moment"_s);
         QCOMPARE(loading.messageList().size(), 4);
-        QCOMPARE(loading.messageList().first(), QStringLiteral("Syncing your WhatsApp chats"));
-        QCOMPARE(loading.messageList().at(2), QStringLiteral("Slow connection? It may take a little longer"));
+        QCOMPARE(loading.messageList().first(), u"Syncing your WhatsApp chats"_s);
+        QCOMPARE(loading.messageList().at(2), u"Slow connection? It may take a little longer"_s);
     }
 
     void doesNotStepBeforeItIsShown()

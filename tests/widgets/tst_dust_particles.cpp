@@ -29,7 +29,7 @@ DustData oneParticle(quint32 colour)
 class DustParticlesTest : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void gridStep_data()
     {
         QTest::addColumn<int>("width");

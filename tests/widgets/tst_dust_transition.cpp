@@ -32,7 +32,7 @@ private:
     QQuickView *m_view = nullptr;
     QQuickItem *find(const char *name) { return m_view->rootObject()->findChild<QQuickItem *>(QLatin1String(name)); }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_view = new QQuickView;

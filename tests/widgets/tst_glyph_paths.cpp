@@ -63,7 +63,7 @@ QString pathFault(const QString &path)
 class GlyphPathsTest : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     // Every glyph the screens name is a whole outline: a broken path draws nothing and says nothing.
     void wellFormed_data()
     {

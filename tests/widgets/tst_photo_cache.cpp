@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QCoro/QCoroTask>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace std::chrono_literals;
 using Reply = ScriptedHttpServer::Reply;
 
@@ -49,10 +51,10 @@ private:
     ScriptedHttpServer *m_server = nullptr;
     PhotoCache *m_cache = nullptr;
 
-    QString folder() const { return m_tmp.path() + QStringLiteral("/photos"); }
+    QString folder() const { return m_tmp.path() + u"/photos"_s; }
     QString url(const char *path) const { return m_server->origin() + QLatin1String(path); }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         QVERIFY(m_tmp.isValid());
@@ -90,7 +92,7 @@ private slots:
         QCOMPARE(QCoro::waitFor(m_cache->get(address)), std::optional(png));
         QCOMPARE(m_server->requests().size(), 1);
         QCOMPARE(m_cache->peek(address), std::optional(png));
-        QFile copy(folder() + u'/' + PhotoCache::keyOf(address) + QStringLiteral(".img"));
+        QFile copy(folder() + u'/' + PhotoCache::keyOf(address) + u".img"_s);
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), png);
         QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{copy.fileName().section(u'/', -1)});
@@ -98,9 +100,9 @@ private slots:
 
     void namesAndFolder()
     {
-        QCOMPARE(PhotoCache::keyOf(QStringLiteral("https://kestrivel.net/u/1.jpg")),
-                 QStringLiteral("d2de0234d3c468fe3aebd092dba4d552"));
-        QCOMPARE(PhotoCache().folder(), QDir::tempPath() + QStringLiteral("/kestrivel_photos_v2"));
+        QCOMPARE(PhotoCache::keyOf(u"https://kestrivel.net/u/1.jpg"_s),
+                 u"d2de0234d3c468fe3aebd092dba4d552"_s);
+        QCOMPARE(PhotoCache().folder(), QDir::tempPath() + u"/kestrivel_photos_v2"_s);
     }
 
     void answers_data()
@@ -177,11 +179,11 @@ private slots:
     void onlyWebAddressesAreFetched_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::newRow("does not parse") << QStringLiteral("http://[::1");
-        QTest::newRow("local file") << QStringLiteral("file:///etc/hostname");
-        QTest::newRow("program resource") << QStringLiteral("qrc:/qt/qml/Kestrivel/Widgets/images/whatsapp_logo.png");
-        QTest::newRow("inline data") << QStringLiteral("data:image/png;base64,iVBORw0KGgo=");
-        QTest::newRow("relative") << QStringLiteral("/u/1.png");
+        QTest::newRow("does not parse") << u"http://[::1"_s;
+        QTest::newRow("local file") << u"file:///etc/hostname"_s;
+        QTest::newRow("program resource") << u"qrc:/qt/qml/Kestrivel/Widgets/images/whatsapp_logo.png"_s;
+        QTest::newRow("inline data") << u"data:image/png;base64,iVBORw0KGgo="_s;
+        QTest::newRow("relative") << u"/u/1.png"_s;
     }
     void onlyWebAddressesAreFetched()
     {
@@ -285,7 +287,7 @@ private slots:
         QCOMPARE(qAlpha(round.pixel(23, 23)), 0);
         for (const QPoint p : {QPoint(12, 12), QPoint(1, 12), QPoint(22, 12), QPoint(12, 1), QPoint(12, 22)}) {
             const QColor c = round.pixelColor(p);
-            QVERIFY2(c.green() > 150 && c.red() < 60, qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+            QVERIFY2(c.green() > 150 && c.red() < 60, qPrintable(u"%1,%2"_s.arg(p.x()).arg(p.y())));
         }
         QVERIFY(decodeRoundPhoto("not an image", 24).isNull());
     }
@@ -357,7 +359,7 @@ private slots:
         QVERIFY(view.source().isEmpty());
         // The view keeps retrying; once the refusal has run out a retry reaches the network again.
         QTRY_COMPARE_WITH_TIMEOUT(view.source().toString(),
-                                  QStringLiteral("image://kestrivel-photo/") + PhotoCache::keyOf(url("/late.png")), 3000);
+                                  u"image://kestrivel-photo/"_s + PhotoCache::keyOf(url("/late.png")), 3000);
         QCOMPARE(m_server->requests().size(), 2);
         QCOMPARE(changed.size(), 1);
     }
@@ -378,7 +380,7 @@ private slots:
         // Switched while the old download is pending: the known photo shows in the same step.
         view.setUrl(known);
         const QUrl shown = view.source();
-        QCOMPARE(shown.toString(), QStringLiteral("image://kestrivel-photo/") + PhotoCache::keyOf(known));
+        QCOMPARE(shown.toString(), u"image://kestrivel-photo/"_s + PhotoCache::keyOf(known));
         QTRY_VERIFY(m_cache->peek(url("/slow.png")));
         QTest::qWait(20);
         QCOMPARE(view.source(), shown);

@@ -4,10 +4,12 @@
 #include <QPainter>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 class QrCodeTest : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void readsBack_data()
     {
         QTest::addColumn<QString>("text");
@@ -17,7 +19,7 @@ private slots:
         QTest::newRow("profile link, medium") << "https://kestrivel.net/s/alice" << QrCode::Medium << 2 << "M";
         QTest::newRow("device token, low, wide margin") << "kestrivel://link?token=9f8e7d6c5b4a3928" << QrCode::Low
                                                         << 4 << "L";
-        QTest::newRow("non-Latin text, high") << QStringLiteral("Привет, \u4f60\u597d") << QrCode::High << 1 << "H";
+        QTest::newRow("non-Latin text, high") << u"Привет, \u4f60\u597d"_s << QrCode::High << 1 << "H";
         QTest::newRow("long text, quartile") << QString(300, u'k') << QrCode::Quartile << 2 << "Q";
     }
     void readsBack()
@@ -51,7 +53,7 @@ private slots:
     // whatever it is laid over.
     void transparentBackground()
     {
-        const QString text = QStringLiteral("https://kestrivel.net/s/ann%20lee");
+        const QString text = u"https://kestrivel.net/s/ann%20lee"_s;
         const QImage picture = QrCode::render(text, QrCode::Low, 0, 420, Qt::black, Qt::transparent);
         const auto matrix = QrCode::encode(text, QrCode::Low);
         QVERIFY(matrix);
@@ -69,7 +71,7 @@ private slots:
 
     void higherLevelsNeedLargerSymbols()
     {
-        const QString text = QStringLiteral("https://kestrivel.net/s/alice");
+        const QString text = u"https://kestrivel.net/s/alice"_s;
         QVERIFY(QrCode::encode(text, QrCode::Low)->size < QrCode::encode(text, QrCode::High)->size);
     }
 

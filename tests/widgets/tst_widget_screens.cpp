@@ -78,7 +78,7 @@ class WidgetScreensTest : public QObject
         return item ? item->mapToScene(local).toPoint() : QPoint();
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         m_cache = std::make_unique<PhotoCache>(PhotoCache::Timings{}, m_photos.path() + u"/photos"_s);

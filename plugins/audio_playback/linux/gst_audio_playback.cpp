@@ -10,6 +10,8 @@
 #include <QDebug>
 #include <cstring>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 constexpr int chunkMs = 10;
@@ -24,7 +26,7 @@ GstElement *buildSink(const QString &description, int rate, const std::shared_pt
                       QString *error)
 {
     if (description != u"appsink")
-        return KvGst::binFromDescription(description.isEmpty() ? QStringLiteral("autoaudiosink") : description, error);
+        return KvGst::binFromDescription(description.isEmpty() ? u"autoaudiosink"_s : description, error);
     return KvGst::pcmAppSinkBin<GstPcmOutput, &GstPcmOutput::deliverSinkSamples>(rate, false, true, relay);
 }
 
@@ -88,7 +90,7 @@ QString GstPcmOutput::open()
     }
     if (!linked) {
         KvGst::disposePipeline(m_pipeline);
-        return QStringLiteral("the speaker \"%1\" takes no audio").arg(m_sink);
+        return u"the speaker \"%1\" takes no audio"_s.arg(m_sink);
     }
     GstAppSrcCallbacks callbacks{};
     callbacks.need_data = &GstPcmOutput::needData;
@@ -98,7 +100,7 @@ QString GstPcmOutput::open()
     // READY opens the device, so a missing speaker shows here and not at the first sample.
     if (gst_element_set_state(m_pipeline, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
         KvGst::disposePipeline(m_pipeline);
-        return QStringLiteral("the speaker could not be opened");
+        return u"the speaker could not be opened"_s;
     }
     if (m_options.startFrames == 0) {
         m_started = true;
@@ -200,8 +202,8 @@ GstAudioPlayback::~GstAudioPlayback()
 
 QStringList GstAudioPlayback::requiredElements()
 {
-    return {QStringLiteral("appsrc"), QStringLiteral("appsink"), QStringLiteral("audioconvert"),
-            QStringLiteral("audioresample"), QStringLiteral("capsfilter"), QStringLiteral("audiotestsrc")};
+    return {u"appsrc"_s, u"appsink"_s, u"audioconvert"_s,
+            u"audioresample"_s, u"capsfilter"_s, u"audiotestsrc"_s};
 }
 
 std::optional<QString> GstAudioPlayback::unavailableReason() const
@@ -235,12 +237,12 @@ void GstAudioPlayback::playAlert()
         return;
     // One short chime at a time; a new ring replaces a chime still sounding.
     KvGst::disposePipeline(m_alert);
-    const QString sink = m_sink == u"appsink" ? QStringLiteral("fakesink sync=true")
-                                              : (m_sink.isEmpty() ? QStringLiteral("autoaudiosink") : m_sink);
+    const QString sink = m_sink == u"appsink" ? u"fakesink sync=true"_s
+                                              : (m_sink.isEmpty() ? u"autoaudiosink"_s : m_sink);
     GError *error = nullptr;
     const QString description =
-        QStringLiteral("audiotestsrc wave=sine freq=880 volume=0.25 samplesperbuffer=441 num-buffers=30 ! "
-                       "audioconvert ! audioresample ! %1")
+        u"audiotestsrc wave=sine freq=880 volume=0.25 samplesperbuffer=441 num-buffers=30 ! "
+                       "audioconvert ! audioresample ! %1"_s
             .arg(sink);
     m_alert = gst_parse_launch(description.toUtf8().constData(), &error);
     if (error) {

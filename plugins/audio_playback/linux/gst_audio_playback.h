@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+using namespace Qt::Literals::StringLiterals;
+
 class GstAudioPlayback;
 
 // A low-latency PCM output: the application writes into a bounded buffer, the pipeline pulls 10 ms at a time and
@@ -80,7 +82,7 @@ public:
 private:
     void onAlertMessage(GstMessageType type, const QString &error);
 
-    KvGst::Availability m_availability{QStringLiteral("Audio output"), &requiredElements, "[AUDIO]"};
+    KvGst::Availability m_availability{u"Audio output"_s, &requiredElements, "[AUDIO]"};
     QString m_sink;
     std::shared_ptr<KvGst::OwnerRelay> m_relay;
     GstElement *m_alert = nullptr;

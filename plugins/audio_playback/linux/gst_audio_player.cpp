@@ -4,6 +4,8 @@
 
 #include "gst_pcm.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // playbin's flags: audio with its own volume; no video or subtitles, so a video file never opens a window.
@@ -46,8 +48,8 @@ GstAudioPlayer::~GstAudioPlayer()
 
 QStringList GstAudioPlayer::requiredElements()
 {
-    return {QStringLiteral("playbin"), QStringLiteral("scaletempo"), QStringLiteral("audioconvert"),
-            QStringLiteral("audioresample")};
+    return {u"playbin"_s, u"scaletempo"_s, u"audioconvert"_s,
+            u"audioresample"_s};
 }
 
 void GstAudioPlayer::setSource(const QUrl &source)
@@ -62,7 +64,7 @@ void GstAudioPlayer::play()
     release();
     updatePosition(0);
     if (!m_plugin) {
-        fail(QStringLiteral("audio output closed"));
+        fail(u"audio output closed"_s);
         return;
     }
     if (const auto reason = m_plugin->unavailableReason()) {
@@ -70,10 +72,10 @@ void GstAudioPlayer::play()
         return;
     }
     if (!isPlayableAddress(source())) {
-        fail(QStringLiteral("not a file or web address: \"%1\"").arg(source().toDisplayString()));
+        fail(u"not a file or web address: \"%1\""_s.arg(source().toDisplayString()));
         return;
     }
-    const QString missing = KvGst::unavailableText(QStringLiteral("Audio playback"), requiredElements());
+    const QString missing = KvGst::unavailableText(u"Audio playback"_s, requiredElements());
     if (!missing.isEmpty()) {
         fail(missing);
         return;
@@ -84,7 +86,7 @@ void GstAudioPlayer::play()
     QString error;
     GstElement *sink = buildSink(&error);
     if (!sink) {
-        fail(QStringLiteral("speaker: %1").arg(error));
+        fail(u"speaker: %1"_s.arg(error));
         return;
     }
     m_pipeline = gst_element_factory_make("playbin", nullptr);

@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QTimer>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 GstElement *make(const char *factory)
@@ -20,7 +22,7 @@ GstElement *make(const char *factory)
 GstPcmCapture::GstPcmCapture(const PcmCaptureOptions &options, const QString &source, QObject *parent)
     : PcmCapture(parent)
     , m_options(options)
-    , m_source(source.isEmpty() ? QStringLiteral("autoaudiosrc") : source)
+    , m_source(source.isEmpty() ? u"autoaudiosrc"_s : source)
     , m_relay(std::make_shared<KvGst::OwnerRelay>(this))
 {
 }
@@ -36,7 +38,7 @@ QCoro::Task<QString> GstPcmCapture::start(std::chrono::milliseconds timeout, boo
     QString error;
     GstElement *source = KvGst::binFromDescription(m_source, &error);
     if (!source)
-        co_return QStringLiteral("microphone source: %1").arg(error);
+        co_return u"microphone source: %1"_s.arg(error);
     m_pipeline = gst_pipeline_new("pcm-capture");
     GstElement *convert = make("audioconvert");
     GstElement *resample = make("audioresample");
@@ -66,7 +68,7 @@ QCoro::Task<QString> GstPcmCapture::start(std::chrono::milliseconds timeout, boo
     }
     if (!linked) {
         KvGst::disposePipeline(m_pipeline);
-        co_return QStringLiteral("microphone source \"%1\" gives no audio").arg(m_source);
+        co_return u"microphone source \"%1\" gives no audio"_s.arg(m_source);
     }
     KvGst::deliverPcm<GstPcmCapture, &GstPcmCapture::onChunk>(sink, m_relay);
     KvGst::watchBus(m_pipeline, m_relay, &GstPcmCapture::onBusMessage);
@@ -76,7 +78,7 @@ QCoro::Task<QString> GstPcmCapture::start(std::chrono::milliseconds timeout, boo
     QPointer<GstPcmCapture> self(this);
     QTimer::singleShot(timeout, started.get(), [started, self] {
         if (self && !started->isFinished())
-            self->m_startError = QStringLiteral("the microphone delivered no audio");
+            self->m_startError = u"the microphone delivered no audio"_s;
         started->finish();
     });
     // A refused start has posted its reason on the bus; waiting for it lets the caller tell a missing echo probe
@@ -84,17 +86,17 @@ QCoro::Task<QString> GstPcmCapture::start(std::chrono::milliseconds timeout, boo
     const bool refused = gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE;
     co_await started->wait();
     if (self && refused && !m_stopped) {
-        const QString failure = m_startError.isEmpty() ? QStringLiteral("the microphone could not be opened")
+        const QString failure = m_startError.isEmpty() ? u"the microphone could not be opened"_s
                                                        : m_startError;
         KvGst::disposePipeline(m_pipeline);
         co_return failure;
     }
     if (!self)
-        co_return QStringLiteral("closed");
+        co_return u"closed"_s;
     if (m_stopped)
-        co_return QStringLiteral("stopped");
+        co_return u"stopped"_s;
     if (!m_running) {
-        const QString failure = m_startError.isEmpty() ? QStringLiteral("the microphone could not be opened")
+        const QString failure = m_startError.isEmpty() ? u"the microphone could not be opened"_s
                                                        : m_startError;
         KvGst::disposePipeline(m_pipeline);
         co_return failure;
@@ -141,8 +143,8 @@ GstAudioRecording::GstAudioRecording(QObject *parent)
 
 QStringList GstAudioRecording::requiredElements()
 {
-    return {QStringLiteral("appsink"), QStringLiteral("audioconvert"), QStringLiteral("audioresample"),
-            QStringLiteral("capsfilter")};
+    return {u"appsink"_s, u"audioconvert"_s, u"audioresample"_s,
+            u"capsfilter"_s};
 }
 
 std::optional<QString> GstAudioRecording::unavailableReason() const
@@ -161,16 +163,16 @@ QCoro::Task<AudioRecording::PcmCaptureResult> GstAudioRecording::startPcmCapture
     QPointer<GstPcmCapture> capture = new GstPcmCapture(options, m_source, nullptr);
     QString error = co_await capture->start(captureStartLimit, true);
     // Echo cancellation needs a playing output to compare with; without one, capture goes on without it.
-    if (capture && error.contains(QStringLiteral("echo probe"), Qt::CaseInsensitive)) {
+    if (capture && error.contains(u"echo probe"_s, Qt::CaseInsensitive)) {
         delete capture.data();
         capture = new GstPcmCapture(options, m_source, nullptr);
         error = co_await capture->start(captureStartLimit, false);
     }
     if (!capture)
-        co_return PcmCaptureResult{nullptr, QStringLiteral("closed")};
+        co_return PcmCaptureResult{nullptr, u"closed"_s};
     if (!error.isEmpty() || (parent && !owner)) {
         delete capture.data();
-        co_return PcmCaptureResult{nullptr, error.isEmpty() ? QStringLiteral("closed") : error};
+        co_return PcmCaptureResult{nullptr, error.isEmpty() ? u"closed"_s : error};
     }
     capture->setParent(owner.data());
     co_return PcmCaptureResult{capture.data(), {}};

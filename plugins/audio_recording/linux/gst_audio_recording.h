@@ -12,6 +12,8 @@
 #include <chrono>
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 // A live capture pipeline ending in an appsink; chunks and failures are queued onto the owner's thread.
 class GstPcmCapture : public PcmCapture
 {
@@ -61,6 +63,6 @@ public:
     QString source() const { return m_source; }
 
 private:
-    KvGst::Availability m_availability{QStringLiteral("Microphone capture"), &requiredElements, "[AUDIO]"};
+    KvGst::Availability m_availability{u"Microphone capture"_s, &requiredElements, "[AUDIO]"};
     QString m_source;
 };

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <atomic>
 
+using namespace Qt::Literals::StringLiterals;
+
 // Receives one pipeline's callbacks on the recorder's thread; it goes with its pipeline, and with it whatever of
 // that pipeline is still queued.
 class GstVoiceRecorderEvents : public QObject
@@ -52,13 +54,13 @@ GstVoiceRecorder::~GstVoiceRecorder()
 
 QStringList GstVoiceRecorder::requiredElements()
 {
-    return {QStringLiteral("audioconvert"), QStringLiteral("audioresample"), QStringLiteral("capsfilter"),
-            QStringLiteral("mp4mux"), QStringLiteral("filesink")};
+    return {u"audioconvert"_s, u"audioresample"_s, u"capsfilter"_s,
+            u"mp4mux"_s, u"filesink"_s};
 }
 
 QStringList GstVoiceRecorder::encoders()
 {
-    return {QStringLiteral("voaacenc"), QStringLiteral("fdkaacenc"), QStringLiteral("avenc_aac")};
+    return {u"voaacenc"_s, u"fdkaacenc"_s, u"avenc_aac"_s};
 }
 
 QCoro::Task<bool> GstVoiceRecorder::hasPermission()
@@ -70,13 +72,13 @@ QCoro::Task<bool> GstVoiceRecorder::hasPermission()
 QCoro::Task<QString> GstVoiceRecorder::start(QString path, VoiceNoteSettings settings)
 {
     if (m_phase != Phase::Idle)
-        co_return QStringLiteral("already recording");
+        co_return u"already recording"_s;
     if (!m_plugin)
-        co_return QStringLiteral("microphone closed");
+        co_return u"microphone closed"_s;
     if (const auto reason = m_plugin->unavailableReason())
         co_return *reason;
     if (path.isEmpty())
-        co_return QStringLiteral("no file to record into");
+        co_return u"no file to record into"_s;
     QFile::remove(path);
     m_path = path;
     m_error.clear();
@@ -91,18 +93,18 @@ QCoro::Task<QString> GstVoiceRecorder::start(QString path, VoiceNoteSettings set
     QPointer<GstVoiceRecorder> self(this);
     QTimer::singleShot(startLimit, started.get(), [started, self] {
         if (self && !started->isFinished())
-            self->m_error = QStringLiteral("the microphone delivered no audio");
+            self->m_error = u"the microphone delivered no audio"_s;
         started->finish();
     });
     // A refused start has posted its reason on the bus; it arrives while waiting.
     gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
     co_await started->wait();
     if (!self)
-        co_return QStringLiteral("closed");
+        co_return u"closed"_s;
     if (m_started == started)
         m_started.reset();
     if (m_phase != Phase::Starting)
-        co_return QStringLiteral("cancelled");
+        co_return u"cancelled"_s;
     if (!m_error.isEmpty()) {
         const QString error = m_error;
         drop();
@@ -133,7 +135,7 @@ QCoro::Task<std::optional<QString>> GstVoiceRecorder::stop()
     QPointer<GstVoiceRecorder> self(this);
     QTimer::singleShot(finishLimit, finished.get(), [finished, self] {
         if (self && !finished->isFinished())
-            self->m_error = QStringLiteral("the recording did not finish");
+            self->m_error = u"the recording did not finish"_s;
         finished->finish();
     });
     gst_element_send_event(m_pipeline, gst_event_new_eos());
@@ -164,7 +166,7 @@ void GstVoiceRecorder::cancel()
 
 void GstVoiceRecorder::onPipelineMessage(GstMessageType type, const QString &error)
 {
-    const QString text = type == GST_MESSAGE_EOS ? QStringLiteral("the microphone stopped") : error;
+    const QString text = type == GST_MESSAGE_EOS ? u"the microphone stopped"_s : error;
     switch (m_phase) {
     case Phase::Starting:
         m_error = text;
@@ -201,7 +203,7 @@ void GstVoiceRecorder::onFirstAudio()
 
 QString GstVoiceRecorder::build(const VoiceNoteSettings &settings)
 {
-    if (const QString missing = KvGst::unavailableText(QStringLiteral("Voice recording"), requiredElements());
+    if (const QString missing = KvGst::unavailableText(u"Voice recording"_s, requiredElements());
         !missing.isEmpty())
         return missing;
     QString encoderName;
@@ -212,13 +214,13 @@ QString GstVoiceRecorder::build(const VoiceNoteSettings &settings)
         }
     }
     if (encoderName.isEmpty())
-        return KvGst::unavailableText(QStringLiteral("Voice recording"), {encoders().first()});
+        return KvGst::unavailableText(u"Voice recording"_s, {encoders().first()});
 
     QString error;
-    const QString description = m_plugin->source().isEmpty() ? QStringLiteral("autoaudiosrc") : m_plugin->source();
+    const QString description = m_plugin->source().isEmpty() ? u"autoaudiosrc"_s : m_plugin->source();
     GstElement *source = KvGst::binFromDescription(description, &error);
     if (!source)
-        return QStringLiteral("microphone source: %1").arg(error);
+        return u"microphone source: %1"_s.arg(error);
 
     m_events = new GstVoiceRecorderEvents(this);
     m_relay = std::make_shared<KvGst::OwnerRelay>(m_events);
@@ -241,7 +243,7 @@ QString GstVoiceRecorder::build(const VoiceNoteSettings &settings)
     g_object_set(file, "location", location.constData(), "async", FALSE, nullptr);
     gst_bin_add_many(GST_BIN(m_pipeline), source, convert, resample, caps, encoder, mux, file, nullptr);
     if (!gst_element_link_many(source, convert, resample, caps, encoder, mux, file, nullptr))
-        return QStringLiteral("microphone source \"%1\" gives no audio in this format").arg(description);
+        return u"microphone source \"%1\" gives no audio in this format"_s.arg(description);
 
     GstPad *pad = gst_element_get_static_pad(encoder, "sink");
     gst_pad_add_probe(

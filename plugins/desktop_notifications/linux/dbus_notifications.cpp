@@ -9,10 +9,12 @@
 #include <QDBusReply>
 #include <QDebug>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kService = u"org.freedesktop.Notifications"_s;
+const QString kPath = u"/org/freedesktop/Notifications"_s;
+const QString kInterface = u"org.freedesktop.Notifications"_s;
 } // namespace
 
 DBusNotifications::DBusNotifications(QObject *parent)
@@ -26,17 +28,17 @@ DesktopNotifications::Result DBusNotifications::setup(const QString &appName, co
     m_setUp = true;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return QStringLiteral("no session bus");
+        return u"no session bus"_s;
     // Activatable servers count too: the bus starts them on the first call.
     const auto registered = bus.interface()->isServiceRegistered(kService);
-    const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
+    const QDBusReply<QStringList> activatable = bus.interface()->call(u"ListActivatableNames"_s);
     m_available = registered.value() || (activatable.isValid() && activatable.value().contains(kService));
     if (!m_available) {
         qCDebug(lcWindow).noquote() << "[NOTIFY] no notification server; notifications are not shown";
         return std::nullopt;
     }
-    bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
-    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
+    bus.connect(kService, kPath, kInterface, u"ActionInvoked"_s, this, SLOT(onActionInvoked(uint, QString)));
+    bus.connect(kService, kPath, kInterface, u"NotificationClosed"_s, this, SLOT(onClosed(uint, uint)));
     return std::nullopt;
 }
 
@@ -46,8 +48,8 @@ DesktopNotifications::Result DBusNotifications::show(const QString &key, const Q
         setup(m_appName, QString());
     if (!m_available)
         return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    const QStringList actions{QStringLiteral("default"), QStringLiteral("Open")};
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, u"Notify"_s);
+    const QStringList actions{u"default"_s, u"Open"_s};
     QVariantMap hints;
     call << m_appName << uint(0) << QString() << title << body.toHtmlEscaped() << actions << hints << int(-1);
     const QDBusReply<uint> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+using namespace Qt::Literals::StringLiterals;
+
 // Notifications through the session's org.freedesktop.Notifications service; without one, a logged no-op.
 class DBusNotifications : public DesktopNotifications
 {
@@ -19,7 +21,7 @@ private Q_SLOTS:
     void onClosed(uint id, uint reason);
 
 private:
-    QString m_appName = QStringLiteral("Kestrivel");
+    QString m_appName = u"Kestrivel"_s;
     bool m_available = false;
     bool m_setUp = false;
     QHash<uint, QString> m_keys;

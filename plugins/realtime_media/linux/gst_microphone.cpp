@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTimer>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 std::shared_ptr<MediaCompletion> newCompletion()
@@ -16,7 +18,7 @@ std::shared_ptr<MediaCompletion> newCompletion()
 
 GstMicrophone::GstMicrophone(const QString &sourceDescription, QObject *parent)
     : LocalAudioStream(parent)
-    , m_source(sourceDescription.isEmpty() ? QStringLiteral("autoaudiosrc") : sourceDescription)
+    , m_source(sourceDescription.isEmpty() ? u"autoaudiosrc"_s : sourceDescription)
     , m_relay(std::make_shared<KvGst::OwnerRelay>(this))
     , m_taps(std::make_shared<Taps>())
 {
@@ -34,7 +36,7 @@ QCoro::Task<QString> GstMicrophone::start(std::chrono::milliseconds timeout)
     QString error;
     GstElement *source = KvGst::binFromDescription(m_source, &error);
     if (!source)
-        co_return QStringLiteral("microphone source: %1").arg(error);
+        co_return u"microphone source: %1"_s.arg(error);
 
     m_pipeline = gst_pipeline_new("microphone");
     GstElement *convert = gst_element_factory_make("audioconvert", nullptr);
@@ -48,7 +50,7 @@ QCoro::Task<QString> GstMicrophone::start(std::chrono::milliseconds timeout)
                 gst_object_unref(e);
         m_volume = nullptr;
         KvGst::disposePipeline(m_pipeline);
-        co_return QStringLiteral("microphone: media elements missing");
+        co_return u"microphone: media elements missing"_s;
     }
     GstCaps *raw = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "rate", G_TYPE_INT,
                                        sampleRate, "channels", G_TYPE_INT, 1, "layout", G_TYPE_STRING,
@@ -61,7 +63,7 @@ QCoro::Task<QString> GstMicrophone::start(std::chrono::milliseconds timeout)
     if (!gst_element_link_many(source, convert, resample, caps, m_volume, sink, nullptr)) {
         KvGst::disposePipeline(m_pipeline);
         m_volume = nullptr;
-        co_return QStringLiteral("microphone source \"%1\" gives no audio").arg(m_source);
+        co_return u"microphone source \"%1\" gives no audio"_s.arg(m_source);
     }
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = &GstMicrophone::onSample;
@@ -74,21 +76,21 @@ QCoro::Task<QString> GstMicrophone::start(std::chrono::milliseconds timeout)
     QPointer<GstMicrophone> self(this);
     QTimer::singleShot(timeout, started.get(), [started, self] {
         if (self && !started->isFinished())
-            self->m_startError = QStringLiteral("the microphone delivered no audio");
+            self->m_startError = u"the microphone delivered no audio"_s;
         started->finish();
     });
     if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         KvGst::disposePipeline(m_pipeline);
         m_volume = nullptr;
-        co_return QStringLiteral("the microphone could not be opened");
+        co_return u"the microphone could not be opened"_s;
     }
     co_await started->wait();
     if (!self)
-        co_return QStringLiteral("closed");
+        co_return u"closed"_s;
     if (m_stopped)
-        co_return QStringLiteral("stopped");
+        co_return u"stopped"_s;
     if (!m_running) {
-        const QString failure = m_startError.isEmpty() ? QStringLiteral("the microphone could not be opened")
+        const QString failure = m_startError.isEmpty() ? u"the microphone could not be opened"_s
                                                        : m_startError;
         stop();
         co_return failure;

@@ -10,6 +10,8 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/sdp/sdp.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 struct GstPeerConnection::Step
 {
     std::shared_ptr<MediaCompletion> done;
@@ -73,7 +75,7 @@ void onPromise(GstPromise *promise, gpointer data)
     auto *context = static_cast<PromiseContext *>(data);
     DescriptionResult result;
     if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) {
-        result.error = QStringLiteral("the step was interrupted");
+        result.error = u"the step was interrupted"_s;
     } else if (const GstStructure *reply = gst_promise_get_reply(promise)) {
         if (gst_structure_has_field(reply, "error")) {
             GError *error = nullptr;
@@ -87,11 +89,11 @@ void onPromise(GstPromise *promise, gpointer data)
                     QString::fromUtf8(gst_webrtc_sdp_type_to_string(description->type)), sdpText(description)};
                 gst_webrtc_session_description_free(description);
             } else {
-                result.error = QStringLiteral("no description was made");
+                result.error = u"no description was made"_s;
             }
         }
     } else if (context->field) {
-        result.error = QStringLiteral("no description was made");
+        result.error = u"no description was made"_s;
     }
     context->deliver(context->step, std::move(result));
 }
@@ -149,7 +151,7 @@ bool GstPeerConnection::init(QString *error)
         m_webrtc = nullptr;
         KvGst::disposePipeline(m_pipeline);
         if (error)
-            *error = QStringLiteral("webrtcbin is missing");
+            *error = u"webrtcbin is missing"_s;
         return false;
     }
     gst_bin_add(GST_BIN(m_pipeline), m_webrtc);
@@ -211,7 +213,7 @@ bool GstPeerConnection::init(QString *error)
         KvGst::disposePipeline(m_pipeline);
         m_webrtc = nullptr;
         if (error)
-            *error = QStringLiteral("the call pipeline did not start");
+            *error = u"the call pipeline did not start"_s;
         return false;
     }
     return true;
@@ -220,12 +222,12 @@ bool GstPeerConnection::init(QString *error)
 MediaError GstPeerConnection::addStream(LocalAudioStream *stream)
 {
     if (m_closed)
-        return QStringLiteral("closed");
+        return u"closed"_s;
     auto *mic = qobject_cast<GstMicrophone *>(stream);
     if (!mic)
-        return QStringLiteral("not a stream of this media engine");
+        return u"not a stream of this media engine"_s;
     if (m_stream)
-        return QStringLiteral("a stream was already added");
+        return u"a stream was already added"_s;
     m_stream = mic;
     return std::nullopt;
 }
@@ -258,7 +260,7 @@ bool GstPeerConnection::linkAudio(int payloadType, QString *error)
     if (!gst_element_link_many(src, queue, convert, resample, encode, pay, filter, nullptr)) {
         gst_caps_unref(rtp);
         if (error)
-            *error = QStringLiteral("the audio encoder could not be linked");
+            *error = u"the audio encoder could not be linked"_s;
         return false;
     }
     GstPad *sink = gst_element_request_pad_simple(m_webrtc, "sink_%u");
@@ -278,7 +280,7 @@ bool GstPeerConnection::linkAudio(int payloadType, QString *error)
     gst_caps_unref(rtp);
     if (!linked) {
         if (error)
-            *error = QStringLiteral("the audio track could not be added");
+            *error = u"the audio track could not be added"_s;
         return false;
     }
     for (GstElement *e : {filter, pay, encode, resample, convert, queue, src})
@@ -352,7 +354,7 @@ void deliverStep(const std::shared_ptr<void> &opaque, DescriptionResult result)
 QCoro::Task<DescriptionResult> GstPeerConnection::create(const char *action, const char *field)
 {
     if (m_closed)
-        co_return DescriptionResult{std::nullopt, QStringLiteral("closed")};
+        co_return DescriptionResult{std::nullopt, u"closed"_s};
     auto step = newStep();
     auto *context = new PromiseContext{step, field, &deliverStep<Step>};
     GstPromise *promise = gst_promise_new_with_change_func(
@@ -380,12 +382,12 @@ QCoro::Task<DescriptionResult> GstPeerConnection::createAnswer()
 QCoro::Task<MediaError> GstPeerConnection::apply(const char *action, SessionDescription description)
 {
     if (m_closed)
-        co_return QStringLiteral("closed");
+        co_return u"closed"_s;
     GstSDPMessage *sdp = nullptr;
     if (gst_sdp_message_new_from_text(description.sdp.toUtf8().constData(), &sdp) != GST_SDP_OK || !sdp) {
         if (sdp)
             gst_sdp_message_free(sdp);
-        co_return QStringLiteral("the session description cannot be read");
+        co_return u"the session description cannot be read"_s;
     }
     GstWebRTCSessionDescription *desc = gst_webrtc_session_description_new(sdpType(description.type), sdp);
     auto step = newStep();
@@ -427,9 +429,9 @@ QCoro::Task<MediaError> GstPeerConnection::setRemoteDescription(SessionDescripti
 MediaError GstPeerConnection::addIceCandidate(const IceCandidate &candidate)
 {
     if (m_closed)
-        return QStringLiteral("closed");
+        return u"closed"_s;
     if (candidate.candidate.trimmed().isEmpty())
-        return QStringLiteral("empty candidate");
+        return u"empty candidate"_s;
     if (!m_remoteSet) {
         m_pendingRemote.append(candidate);
         return std::nullopt;
@@ -470,7 +472,7 @@ std::optional<SessionDescription> GstPeerConnection::localDescription() const
 MediaError GstPeerConnection::restartIce()
 {
     // webrtcbin restarts ICE only through a new offer and answer, which the call's signalling does not carry.
-    return QStringLiteral("ICE restart needs a renegotiation");
+    return u"ICE restart needs a renegotiation"_s;
 }
 
 void GstPeerConnection::close()
@@ -491,7 +493,7 @@ void GstPeerConnection::close()
     }
     for (const std::weak_ptr<Step> &weak : m_steps) {
         if (auto step = weak.lock(); step && !step->done->isFinished()) {
-            step->result = DescriptionResult{std::nullopt, QStringLiteral("closed")};
+            step->result = DescriptionResult{std::nullopt, u"closed"_s};
             step->done->finish();
         }
     }

@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QPointer>
 
+using namespace Qt::Literals::StringLiterals;
+
 GstRealtimeMedia::GstRealtimeMedia(QObject *parent)
     : RealtimeMedia(parent)
 {
@@ -15,13 +17,13 @@ GstRealtimeMedia::GstRealtimeMedia(QObject *parent)
 
 QStringList GstRealtimeMedia::requiredElements()
 {
-    return {QStringLiteral("webrtcbin"),   QStringLiteral("nicesrc"),      QStringLiteral("nicesink"),
-            QStringLiteral("dtlssrtpenc"), QStringLiteral("dtlssrtpdec"),  QStringLiteral("srtpenc"),
-            QStringLiteral("srtpdec"),     QStringLiteral("rtpbin"),       QStringLiteral("sctpenc"),
-            QStringLiteral("sctpdec"),     QStringLiteral("opusenc"),      QStringLiteral("opusdec"),
-            QStringLiteral("rtpopuspay"),  QStringLiteral("rtpopusdepay"), QStringLiteral("appsrc"),
-            QStringLiteral("appsink"),     QStringLiteral("audioconvert"), QStringLiteral("audioresample"),
-            QStringLiteral("volume"),      QStringLiteral("capsfilter"),   QStringLiteral("queue")};
+    return {u"webrtcbin"_s,   u"nicesrc"_s,      u"nicesink"_s,
+            u"dtlssrtpenc"_s, u"dtlssrtpdec"_s,  u"srtpenc"_s,
+            u"srtpdec"_s,     u"rtpbin"_s,       u"sctpenc"_s,
+            u"sctpdec"_s,     u"opusenc"_s,      u"opusdec"_s,
+            u"rtpopuspay"_s,  u"rtpopusdepay"_s, u"appsrc"_s,
+            u"appsink"_s,     u"audioconvert"_s, u"audioresample"_s,
+            u"volume"_s,      u"capsfilter"_s,   u"queue"_s};
 }
 
 std::optional<QString> GstRealtimeMedia::unavailableReason() const
@@ -39,10 +41,10 @@ QCoro::Task<RealtimeMedia::MicrophoneResult> GstRealtimeMedia::openMicrophone(QO
     QPointer<GstMicrophone> mic = new GstMicrophone(m_source, nullptr);
     const QString error = co_await mic->start(microphoneStartLimit);
     if (!mic)
-        co_return MicrophoneResult{nullptr, QStringLiteral("closed")};
+        co_return MicrophoneResult{nullptr, u"closed"_s};
     if (!error.isEmpty() || (parent && !owner)) {
         delete mic.data();
-        co_return MicrophoneResult{nullptr, error.isEmpty() ? QStringLiteral("closed") : error};
+        co_return MicrophoneResult{nullptr, error.isEmpty() ? u"closed"_s : error};
     }
     mic->setParent(owner.data());
     co_return MicrophoneResult{mic.data(), {}};

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <mutex>
 
+using namespace Qt::Literals::StringLiterals;
+
 // The real-time media plugin on GStreamer: webrtcbin peer connections, microphone pipelines.
 class GstRealtimeMedia : public RealtimeMedia
 {
@@ -29,7 +31,7 @@ public:
     void deliverSpeakerSamples(const QByteArray &pcm, int sampleRate) { Q_EMIT speakerSamples(pcm, sampleRate); }
 
 private:
-    KvGst::Availability m_availability{QStringLiteral("Calls"), &requiredElements, "[MEDIA]"};
+    KvGst::Availability m_availability{u"Calls"_s, &requiredElements, "[MEDIA]"};
     QString m_source;
     QString m_sink;
 };

@@ -3,11 +3,13 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace SdpText {
 
 int opusPayloadType(const QString &sdp, int fallbackPayloadType)
 {
-    static const QRegularExpression rtpmap(QStringLiteral(R"(a=rtpmap:(\d+)\s+opus/48000)"),
+    static const QRegularExpression rtpmap(uR"(a=rtpmap:(\d+)\s+opus/48000)"_s,
                                            QRegularExpression::CaseInsensitiveOption);
     const auto match = rtpmap.match(sdp);
     if (match.hasMatch()) {
@@ -22,7 +24,7 @@ int opusPayloadType(const QString &sdp, int fallbackPayloadType)
 std::optional<QString> midOf(const QString &sdp, int index)
 {
     int current = -1;
-    const QStringList lines = sdp.split(QRegularExpression(QStringLiteral("\r?\n")));
+    const QStringList lines = sdp.split(QRegularExpression(u"\r?\n"_s));
     for (const QString &line : lines) {
         if (line.startsWith(u"m="))
             ++current;
@@ -37,7 +39,7 @@ std::optional<QString> midOf(const QString &sdp, int index)
 int mLineOf(const QString &sdp, const QString &mid)
 {
     int current = -1;
-    const QStringList lines = sdp.split(QRegularExpression(QStringLiteral("\r?\n")));
+    const QStringList lines = sdp.split(QRegularExpression(u"\r?\n"_s));
     for (const QString &line : lines) {
         if (line.startsWith(u"m="))
             ++current;
@@ -57,11 +59,11 @@ QString webrtcbinUri(const QString &url, const QString &username, const QString 
     while (rest.startsWith(u'/'))
         rest.remove(0, 1);
     if (scheme == u"stun" || scheme == u"stuns")
-        return scheme + QStringLiteral("://") + rest;
+        return scheme + u"://"_s + rest;
     if (scheme == u"turn" || scheme == u"turns") {
         const QString user = QString::fromLatin1(QUrl::toPercentEncoding(username));
         const QString pass = QString::fromLatin1(QUrl::toPercentEncoding(credential));
-        return scheme + QStringLiteral("://") + user + u':' + pass + u'@' + rest;
+        return scheme + u"://"_s + user + u':' + pass + u'@' + rest;
     }
     return {};
 }

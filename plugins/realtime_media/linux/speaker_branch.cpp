@@ -8,6 +8,8 @@
 
 #include <QDebug>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace SpeakerBranch {
 
 namespace {
@@ -29,7 +31,7 @@ GstElement *buildSpeaker(const Context &context, QString *error)
     if (context.speakerSink == u"appsink")
         return KvGst::pcmAppSinkBin<GstPeerConnection, &GstPeerConnection::deliverSpeakerSamples>(
             GstMicrophone::sampleRate, false, false, context.relay);
-    const QString description = context.speakerSink.isEmpty() ? QStringLiteral("autoaudiosink") : context.speakerSink;
+    const QString description = context.speakerSink.isEmpty() ? u"autoaudiosink"_s : context.speakerSink;
     return KvGst::binFromDescription(description, error);
 }
 

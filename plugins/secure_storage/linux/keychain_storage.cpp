@@ -5,6 +5,8 @@
 #include <QCoroSignal>
 #include <qt6keychain/keychain.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 KeychainStorage::KeychainStorage(QString service, QObject *parent)
     : SecureStorage(parent)
     , m_service(std::move(service))
@@ -24,7 +26,7 @@ Job *prepare(Job *job, const QString &key)
 
 QString describe(QKeychain::Job *job)
 {
-    return job->errorString().isEmpty() ? QStringLiteral("secure store error %1").arg(int(job->error()))
+    return job->errorString().isEmpty() ? u"secure store error %1"_s.arg(int(job->error()))
                                         : job->errorString();
 }
 
@@ -65,5 +67,5 @@ QCoro::Task<SecureStorage::Result> KeychainStorage::remove(const QString &key)
 
 KESTRIVEL_PLUGIN_REGISTER void KvSecureStoragePluginRegister(KvPluginRegistrar *registrar)
 {
-    PluginRegistry::registerWith(registrar, new KeychainStorage(QStringLiteral("Kestrivel")));
+    PluginRegistry::registerWith(registrar, new KeychainStorage(u"Kestrivel"_s));
 }

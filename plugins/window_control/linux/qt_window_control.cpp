@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+using namespace Qt::Literals::StringLiterals;
+
 QtWindowControl::QtWindowControl(QWindow *window, QObject *parent)
     : WindowControl(parent)
     , m_window(window)
@@ -38,7 +40,7 @@ QtWindowControl::QtWindowControl(QWindow *window, QObject *parent)
 
 WindowControl::Result QtWindowControl::missing() const
 {
-    return QStringLiteral("no window");
+    return u"no window"_s;
 }
 
 bool QtWindowControl::firstFrameShown() const
@@ -171,7 +173,7 @@ WindowControl::Result QtWindowControl::alignBottomRight()
         return missing();
     QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
-        return QStringLiteral("no screen");
+        return u"no screen"_s;
     const QRect area = screen->availableGeometry();
     const QSize size = m_window->size();
     m_window->setPosition(area.right() + 1 - size.width(), area.bottom() + 1 - size.height());

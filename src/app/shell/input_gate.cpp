@@ -31,7 +31,7 @@ void InputGate::setHost(ShellHost *host)
     m_host = host;
     if (m_host)
         connect(m_host, &ShellHost::routeCountChanged, this, &InputGate::recheck);
-    emit hostChanged();
+    Q_EMIT hostChanged();
     recheck();
 }
 
@@ -95,5 +95,5 @@ void InputGate::recheck()
     if (shut == m_shut)
         return;
     m_shut = shut;
-    emit shutChanged();
+    Q_EMIT shutChanged();
 }

@@ -28,7 +28,7 @@ public:
     // Shut, the gate holds no point, and the pointer's delivery passes by all it holds.
     bool contains(const QPointF &point) const override;
 
-signals:
+Q_SIGNALS:
     void hostChanged();
     void shutChanged();
 

@@ -49,7 +49,7 @@ void ShellHost::setBlurSource(QQuickItem *source)
     if (m_blurSource == source)
         return;
     m_blurSource = source;
-    emit blurSourceChanged();
+    Q_EMIT blurSourceChanged();
 }
 
 void ShellHost::itemChange(ItemChange change, const ItemChangeData &value)
@@ -105,7 +105,7 @@ ShellRoute *ShellHost::openRoute(const QUrl &source, const QVariantMap &properti
 
     QPointer<QQuickItem> previousFocus = window() ? window()->activeFocusItem() : nullptr;
     m_routes.append(route);
-    emit routeCountChanged();
+    Q_EMIT routeCountChanged();
     // The focus goes back as the route starts closing, before its answer is handled: an answer that moves the
     // focus (a page it opens) keeps it, and a key pressed meanwhile goes to the page.
     connect(route, &ShellRoute::closed, this, [previousFocus] {
@@ -114,11 +114,11 @@ ShellRoute *ShellHost::openRoute(const QUrl &source, const QVariantMap &properti
     });
     connect(route, &ShellRoute::finished, this, [this, route] {
         m_routes.removeAll(route);
-        emit routeCountChanged();
+        Q_EMIT routeCountChanged();
     });
     connect(route, &QObject::destroyed, this, [this] {
         m_routes.removeAll(nullptr);
-        emit routeCountChanged();
+        Q_EMIT routeCountChanged();
     });
     route->forceActiveFocus(Qt::PopupFocusReason);
     return route;

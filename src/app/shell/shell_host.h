@@ -39,7 +39,7 @@ public:
     // warning). The keyboard focus goes to the route and returns where it was once the route starts closing.
     ShellRoute *openRoute(const QUrl &source, const QVariantMap &properties);
 
-signals:
+Q_SIGNALS:
     void blurSourceChanged();
     void routeCountChanged();
 

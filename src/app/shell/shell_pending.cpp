@@ -37,7 +37,7 @@ void ShellPending::resolve(const QVariant &value, bool chosen)
     if (m_done)
         return;
     m_done = true;
-    emit resolved(value, chosen);
+    Q_EMIT resolved(value, chosen);
     if (m_function.isCallable() && (!m_hasCaller || m_caller)) {
         const QJSValue argument = !chosen || !m_engine ? QJSValue() : m_engine->toScriptValue(value);
         const QJSValue result = m_function.call({argument});

@@ -25,7 +25,7 @@ public:
 
     Q_INVOKABLE void then(const QJSValue &function);
 
-signals:
+Q_SIGNALS:
     // From C++: the route's value, and whether one was chosen.
     void resolved(const QVariant &value, bool chosen);
 

@@ -13,7 +13,7 @@ void ShellRoute::setDismissible(bool dismissible)
     if (m_dismissible == dismissible)
         return;
     m_dismissible = dismissible;
-    emit dismissibleChanged();
+    Q_EMIT dismissibleChanged();
 }
 
 void ShellRoute::close(const QVariant &value)
@@ -23,8 +23,8 @@ void ShellRoute::close(const QVariant &value)
     m_chosen = true;
     m_value = value;
     m_closing = true;
-    emit closingChanged();
-    emit closed(m_value, true);
+    Q_EMIT closingChanged();
+    Q_EMIT closed(m_value, true);
 }
 
 void ShellRoute::dismiss()
@@ -32,8 +32,8 @@ void ShellRoute::dismiss()
     if (m_closing)
         return;
     m_closing = true;
-    emit closingChanged();
-    emit closed(QVariant(), false);
+    Q_EMIT closingChanged();
+    Q_EMIT closed(QVariant(), false);
 }
 
 void ShellRoute::finish()
@@ -42,7 +42,7 @@ void ShellRoute::finish()
         return;
     m_finished = true;
     setVisible(false);
-    emit finished(m_value, m_chosen);
+    Q_EMIT finished(m_value, m_chosen);
     deleteLater();
 }
 

@@ -30,7 +30,7 @@ public:
     // The closing animation is over: reports the result and removes the route.
     Q_INVOKABLE void finish();
 
-signals:
+Q_SIGNALS:
     void closingChanged();
     void dismissibleChanged();
     // Once per route, when it starts closing: `chosen` false when it was dismissed.

@@ -55,7 +55,7 @@ void SnackController::present(const QString &text, int duration, bool persistent
     m_timer.stop();
     if (!persistent)
         m_timer.start(std::max(0, duration));
-    emit changed();
+    Q_EMIT changed();
 }
 
 void SnackController::dismiss()
@@ -65,7 +65,7 @@ void SnackController::dismiss()
     if (!m_shown)
         return;
     m_shown = false;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void SnackController::trigger()

@@ -46,7 +46,7 @@ public:
     // Remaining time of the current bar's timer; -1 when none runs.
     int remaining() const { return m_timer.isActive() ? m_timer.remainingTime() : -1; }
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

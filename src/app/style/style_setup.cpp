@@ -10,12 +10,14 @@
 
 #include <mutex>
 
+using namespace Qt::Literals::StringLiterals;
+
 
 void applyApplicationStyle()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        QQuickStyle::setStyle(QStringLiteral("Kestrivel.Style"));
+        QQuickStyle::setStyle(u"Kestrivel.Style"_s);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
         // Only what the brand's own colours leave to the toolkit takes these: selection, default dialog text, plain

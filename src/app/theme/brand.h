@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 // The light theme's values: the tonal scheme for what the toolkit fills in, and the component settings.
 class BrandTheme : public QObject
 {
@@ -112,10 +114,10 @@ public:
     explicit Brand(QObject *parent = nullptr);
 
     static QColor accent() { return QColor::fromRgba(0xFFE81235u); }
-    static QString fontFamily() { return QStringLiteral("Segoe UI"); }
+    static QString fontFamily() { return u"Segoe UI"_s; }
     // Every emoji drawn alone: the colour font where there is one, else the platform's own. Left to the text
     // font's fallback, some emoji come out as black outlines beside coloured ones.
-    static QString emojiFamily() { return QStringLiteral("Noto Color Emoji"); }
+    static QString emojiFamily() { return u"Noto Color Emoji"_s; }
     // Primary text and icons.
     static QColor fg() { return QColor::fromRgba(0xFF111B21u); }
     // Secondary text, time stamps, hints.

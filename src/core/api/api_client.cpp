@@ -54,7 +54,7 @@ ApiResult ApiResult::timeout()
 {
     ApiResult r;
     r.m_failure = Failure::Timeout;
-    r.m_detail = QStringLiteral("timed out");
+    r.m_detail = u"timed out"_s;
     return r;
 }
 
@@ -69,7 +69,7 @@ ApiResult ApiResult::connectionError(QString detail)
 ApiResult ApiResult::confirmed(ApiResult result)
 {
     if (result.ok() && !JsonRead::flag(result.value().value("success"_L1)))
-        return connectionError(QStringLiteral("the reply does not confirm it"));
+        return connectionError(u"the reply does not confirm it"_s);
     return result;
 }
 
@@ -177,7 +177,7 @@ ApiResult ApiClient::interpret(int status, const QByteArray &body)
     else if (!msg.isUndefined() && !msg.isNull())
         e.message = JsonRead::text(msg);
     else
-        e.message = QStringLiteral("Request failed (%1)").arg(status);
+        e.message = u"Request failed (%1)"_s.arg(status);
     return ApiResult::apiError(e);
 }
 

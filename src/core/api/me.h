@@ -8,13 +8,15 @@
 
 #include <optional>
 
+using namespace Qt::Literals::StringLiterals;
+
 class JsonFields;
 
 // The signed-in user, as the sign-in reply sends it and as the stored session keeps it.
 struct Me
 {
     int id = 0;
-    QString displayName = QStringLiteral("Me");
+    QString displayName = u"Me"_s;
     std::optional<QString> username;
     std::optional<QString> avatar; // absolute address
 

@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QDebug>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 QString text(const char *s)
@@ -62,7 +64,7 @@ qint64 CallController::nowMs() const
 QString CallController::unavailableReason() const
 {
     if (!m_media)
-        return QStringLiteral("Calls are unavailable: the real-time media component is not loaded");
+        return u"Calls are unavailable: the real-time media component is not loaded"_s;
     return m_media->unavailableReason().value_or(QString());
 }
 
@@ -133,7 +135,7 @@ QCoro::Task<std::optional<QString>> CallController::start(QUrl peerAvatar, QStri
                                                           int conversationId)
 {
     if (m_phase != CallPhase::Idle)
-        co_return QStringLiteral("You are already in a call");
+        co_return u"You are already in a call"_s;
     if (!available())
         co_return unavailableReason();
 
@@ -146,7 +148,7 @@ QCoro::Task<std::optional<QString>> CallController::start(QUrl peerAvatar, QStri
     // A call placed within the same second as the previous one would carry its id, and the peer would take its
     // offer for a resend of the old call: the seconds only move forward.
     m_lastCallSeconds = std::max(nowMs() / 1000, m_lastCallSeconds + 1);
-    m_callId = QStringLiteral("%1_%2_%3").arg(m_lastCallSeconds).arg(m_myId).arg(peerUserId);
+    m_callId = u"%1_%2_%3"_s.arg(m_lastCallSeconds).arg(m_myId).arg(peerUserId);
     m_pendingOffer.reset();
     resetCallFields();
     m_phase = CallPhase::Calling;
@@ -189,9 +191,9 @@ QCoro::Task<std::optional<QString>> CallController::start(QUrl peerAvatar, QStri
     }
     if (error) {
         qCDebug(lcCalls).noquote() << "[CALL] start failed:" << *error;
-        const QString notice = QStringLiteral("Could not start the call");
+        const QString notice = u"Could not start the call"_s;
         co_await endCall(notice, false, Outcome::Missed);
-        co_return QStringLiteral("Could not start the call. Is your microphone connected?");
+        co_return u"Could not start the call. Is your microphone connected?"_s;
     }
 
     session->offer = offerSignal;
@@ -211,7 +213,7 @@ QCoro::Task<std::optional<QString>> CallController::start(QUrl peerAvatar, QStri
     session->resend.start(m_timings.offerResendInterval);
     connect(&session->noAnswer, &QTimer::timeout, session, [this, session] {
         if (isCurrent(session) && (m_phase == CallPhase::Calling || m_phase == CallPhase::Ringing))
-            endCall(QStringLiteral("No answer"), true, Outcome::Missed);
+            endCall(u"No answer"_s, true, Outcome::Missed);
     });
     session->noAnswer.start(m_timings.noAnswer);
     co_return std::nullopt;
@@ -225,7 +227,7 @@ QCoro::Task<QJsonObject> CallController::iceConfiguration()
     QPointer<CallController> self(this);
     ApiClient::Options options;
     options.timeout = m_timings.iceConfigTimeout;
-    const QString path = QStringLiteral("turn-config.php");
+    const QString path = u"turn-config.php"_s;
     const ApiResult reply = co_await m_api->request(path, options);
     if (!self || !reply.ok())
         co_return config;
@@ -241,22 +243,22 @@ QCoro::Task<std::optional<QString>> CallController::setUpMedia(QPointer<CallSess
     if (!self || !isCurrent(session)) {
         if (mic.stream)
             mic.stream->stop();
-        co_return QStringLiteral("ended");
+        co_return u"ended"_s;
     }
     if (!mic.stream)
-        co_return mic.error.isEmpty() ? QStringLiteral("no microphone") : mic.error;
+        co_return mic.error.isEmpty() ? u"no microphone"_s : mic.error;
     session->localStream = mic.stream;
     // A mute pressed while the microphone was opening holds for the stream it opened.
     mic.stream->setEnabled(!m_muted);
 
     const QJsonObject config = co_await iceConfiguration();
     if (!self || !isCurrent(session) || !m_media)
-        co_return QStringLiteral("ended");
+        co_return u"ended"_s;
     QString error;
     PeerConnection *pc =
         m_media->createPeerConnection(IceConfiguration::toPeerConnectionConfig(config), session.data(), &error);
     if (!pc)
-        co_return error.isEmpty() ? QStringLiteral("no peer connection") : error;
+        co_return error.isEmpty() ? u"no peer connection"_s : error;
     session->peerConnection = pc;
     m_remoteDescSet = false;
     m_iceRestartTried = false;
@@ -345,7 +347,7 @@ QCoro::Task<void> CallController::accept()
         }
     }
     qCDebug(lcCalls).noquote() << "[CALL] accept failed:" << error.value_or(QString());
-    const QString notice = QStringLiteral("Could not connect");
+    const QString notice = u"Could not connect"_s;
     co_await endCall(notice, true, Outcome::Missed);
 }
 
@@ -376,7 +378,7 @@ QCoro::Task<void> CallController::hangup()
     if (m_phase == CallPhase::Idle)
         co_return;
     const Outcome outcome = m_phase == CallPhase::Connected ? Outcome::Answered : Outcome::Missed;
-    const QString notice = QStringLiteral("Call ended");
+    const QString notice = u"Call ended"_s;
     co_await endCall(notice, true, outcome);
 }
 
@@ -417,7 +419,7 @@ void CallController::onFailed()
     if (m_phase != CallPhase::Connecting && m_phase != CallPhase::Connected)
         return;
     if (m_iceRestartTried) {
-        endCall(QStringLiteral("Connection lost"), false, Outcome::Answered);
+        endCall(u"Connection lost"_s, false, Outcome::Answered);
         return;
     }
     m_iceRestartTried = true;
@@ -428,7 +430,7 @@ void CallController::onFailed()
     m_session->reconnectWatch.disconnect();
     connect(&m_session->reconnectWatch, &QTimer::timeout, session, [this, session] {
         if (isCurrent(session))
-            endCall(QStringLiteral("Connection lost"), false, Outcome::Answered);
+            endCall(u"Connection lost"_s, false, Outcome::Answered);
     });
     m_session->reconnectWatch.start(m_timings.reconnectLimit);
 }
@@ -495,7 +497,7 @@ QCoro::Task<void> CallController::endCall(QString notice, bool sendEnd, Outcome 
             {text("status"), status},         {text("duration"), seconds},
             {text("conversation_id"), conversation}, {text("is_outgoing"), true},
         };
-        m_api->request(QStringLiteral("calls.php?action=log"), options);
+        m_api->request(u"calls.php?action=log"_s, options);
     }
 
     m_phase = CallPhase::Idle;

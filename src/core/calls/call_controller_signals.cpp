@@ -12,6 +12,8 @@
 #include <QCryptographicHash>
 #include <QDebug>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 QString text(const char *s)
@@ -114,7 +116,7 @@ void CallController::onIncomingOffer(const QJsonObject &signal, int sender)
     QString id = CallJson::toText(signal.value(u"call_id"));
     if (id.isEmpty()) {
         const QByteArray digest = QCryptographicHash::hash(sdp.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-        id = QStringLiteral("%1-%2").arg(sender).arg(QString::fromLatin1(digest));
+        id = u"%1-%2"_s.arg(sender).arg(QString::fromLatin1(digest));
     }
     if (m_seenLookup.contains(id))
         return; // the same offer again (resent, or over a second path)
@@ -251,7 +253,7 @@ QCoro::Task<void> CallController::sendSignal(CallSignal signal)
     // Written as built, so the service sees the keys in their order.
     options.rawBody = signal.toJson();
     options.timeout = m_timings.relayPostTimeout;
-    const QString path = QStringLiteral("ws-relay.php");
+    const QString path = u"ws-relay.php"_s;
     co_await m_api->request(path, options);
 }
 

@@ -6,17 +6,19 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace IceConfiguration {
 
 namespace {
 
 QJsonObject withPolicies(QJsonArray servers)
 {
-    return QJsonObject{{QStringLiteral("iceServers"), servers},
-                       {QStringLiteral("sdpSemantics"), QStringLiteral("unified-plan")},
-                       {QStringLiteral("iceTransportPolicy"), QStringLiteral("all")},
-                       {QStringLiteral("bundlePolicy"), QStringLiteral("max-bundle")},
-                       {QStringLiteral("rtcpMuxPolicy"), QStringLiteral("require")}};
+    return QJsonObject{{u"iceServers"_s, servers},
+                       {u"sdpSemantics"_s, u"unified-plan"_s},
+                       {u"iceTransportPolicy"_s, u"all"_s},
+                       {u"bundlePolicy"_s, u"max-bundle"_s},
+                       {u"rtcpMuxPolicy"_s, u"require"_s}};
 }
 
 bool isTurnEntry(const QJsonValue &entry)
@@ -79,16 +81,16 @@ QJsonObject builtIn()
         const QJsonArray named = doc.isArray() ? doc.array() : doc.object().value(u"iceServers").toArray();
         return withPolicies(loopbackOnly(named));
     }
-    const QString turn = QStringLiteral("turn:%1:3478").arg(s.relayHost);
+    const QString turn = u"turn:%1:3478"_s.arg(s.relayHost);
     QJsonArray servers{
-        QJsonObject{{QStringLiteral("urls"), QStringLiteral("stun:%1:3478").arg(s.relayHost)}},
-        QJsonObject{{QStringLiteral("urls"), QStringLiteral("stun:%1:19302").arg(s.stunHost)}},
-        QJsonObject{{QStringLiteral("urls"), turn},
-                    {QStringLiteral("username"), s.turnUser},
-                    {QStringLiteral("credential"), s.turnCredential}},
-        QJsonObject{{QStringLiteral("urls"), turn + QStringLiteral("?transport=tcp")},
-                    {QStringLiteral("username"), s.turnUser},
-                    {QStringLiteral("credential"), s.turnCredential}},
+        QJsonObject{{u"urls"_s, u"stun:%1:3478"_s.arg(s.relayHost)}},
+        QJsonObject{{u"urls"_s, u"stun:%1:19302"_s.arg(s.stunHost)}},
+        QJsonObject{{u"urls"_s, turn},
+                    {u"username"_s, s.turnUser},
+                    {u"credential"_s, s.turnCredential}},
+        QJsonObject{{u"urls"_s, turn + u"?transport=tcp"_s},
+                    {u"username"_s, s.turnUser},
+                    {u"credential"_s, s.turnCredential}},
     };
     return withPolicies(servers);
 }
@@ -106,7 +108,7 @@ QJsonObject withServiceServers(const QJsonObject &base, const QJsonValue &iceSer
                 offered.append(entry);
     }
     QJsonObject result = base;
-    result.insert(QStringLiteral("iceServers"), offered);
+    result.insert(u"iceServers"_s, offered);
     return result;
 }
 
@@ -117,7 +119,7 @@ PeerConnectionConfig toPeerConnectionConfig(const QJsonObject &map)
         const QHostAddress bind(EnvironmentConfig::settings().lanBind);
         const bool specific = !bind.isNull() && bind != QHostAddress::Any && bind != QHostAddress::AnyIPv4
             && bind.protocol() == QAbstractSocket::IPv4Protocol;
-        config.hostAddresses = {specific ? bind.toString() : QStringLiteral("127.0.0.1")};
+        config.hostAddresses = {specific ? bind.toString() : u"127.0.0.1"_s};
     }
     return config;
 }

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+using namespace Qt::Literals::StringLiterals;
+
 WaBridge::WaBridge(ApiClient *api)
     : m_api(api)
 {
@@ -17,10 +19,10 @@ WaBridge::WaBridge(ApiClient *api)
 
 QUrl WaBridge::url(const QString &action)
 {
-    QUrl url(EnvironmentConfig::siteUrl(QStringLiteral("voip-bridge.php")));
+    QUrl url(EnvironmentConfig::siteUrl(u"voip-bridge.php"_s));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("action"), action);
-    query.addQueryItem(QStringLiteral("cid"), QStringLiteral("desk"));
+    query.addQueryItem(u"action"_s, action);
+    query.addQueryItem(u"cid"_s, u"desk"_s);
     url.setQuery(query);
     return url;
 }
@@ -60,7 +62,7 @@ QCoro::Task<WaBridge::Reply> WaBridge::send(QString action, std::optional<QJsonO
                                             std::chrono::milliseconds timeout)
 {
     if (!m_api)
-        co_return Reply{false, {}, QStringLiteral("no client")};
+        co_return Reply{false, {}, u"no client"_s};
     const QNetworkRequest req = request(action);
     QNetworkReply *reply = body ? m_api->network()->post(req, QJsonDocument(*body).toJson(QJsonDocument::Compact))
                                 : m_api->network()->get(req);
@@ -77,7 +79,7 @@ QCoro::Task<WaBridge::Reply> WaBridge::send(QString action, std::optional<QJsonO
     reply->deleteLater();
 
     if (timedOut)
-        co_return Reply{false, {}, QStringLiteral("timed out")};
+        co_return Reply{false, {}, u"timed out"_s};
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         co_return Reply{false, {}, reply->errorString()};
@@ -88,12 +90,12 @@ QCoro::Task<WaBridge::Reply> WaBridge::send(QString action, std::optional<QJsonO
         if (isJson && doc.isObject())
             co_return Reply{true, doc.object(), {}};
         co_return Reply{true,
-                        QJsonObject{{QStringLiteral("success"), false},
-                                    {QStringLiteral("error"), QStringLiteral("Server error (%1)").arg(status.toInt())}},
+                        QJsonObject{{u"success"_s, false},
+                                    {u"error"_s, u"Server error (%1)"_s.arg(status.toInt())}},
                         {}};
     }
     if (!isJson)
-        co_return Reply{false, {}, QStringLiteral("unreadable reply")};
+        co_return Reply{false, {}, u"unreadable reply"_s};
     co_return Reply{true, doc.isObject() ? doc.object() : QJsonObject(), {}};
 }
 
@@ -109,11 +111,11 @@ QStringList WaEventFeed::take(const QByteArray &bytes, bool *ok)
     if (ok)
         *ok = true;
     qsizetype end;
-    while ((end = m_buffer.indexOf(QStringLiteral("\n\n"))) >= 0) {
+    while ((end = m_buffer.indexOf(u"\n\n"_s)) >= 0) {
         const QString event = m_buffer.left(end);
         m_buffer.remove(0, end + 2);
         for (const QString &line : event.split(u'\n')) {
-            if (line.startsWith(QStringLiteral("data: ")))
+            if (line.startsWith(u"data: "_s))
                 lines << line.mid(6);
         }
     }

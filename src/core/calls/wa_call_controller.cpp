@@ -16,6 +16,8 @@
 #include <QNetworkAccessManager>
 #include <QtEndian>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 constexpr qsizetype minimumDigits = 8;
@@ -65,7 +67,7 @@ bool WaCallController::durationRunning() const
 QString WaCallController::unavailableReason() const
 {
     if (!m_media || !m_recording)
-        return QStringLiteral("Calls are unavailable: the media components are not loaded");
+        return u"Calls are unavailable: the media components are not loaded"_s;
     if (const auto reason = m_media->unavailableReason())
         return *reason;
     return m_recording->unavailableReason().value_or(QString());
@@ -122,10 +124,10 @@ void WaCallController::toggleMute()
 QCoro::Task<std::optional<QString>> WaCallController::dial(QString number, QUrl avatar, QString name)
 {
     if (m_phase != WaCallPhase::Idle)
-        co_return QStringLiteral("You are already in a call");
+        co_return u"You are already in a call"_s;
     const QString digits = digitsOf(number);
     if (digits.size() < minimumDigits)
-        co_return QStringLiteral("This contact has no WhatsApp number");
+        co_return u"This contact has no WhatsApp number"_s;
     // Refused before the bridge places anything, rather than failing once the peer's phone rings.
     if (const QString reason = unavailableReason(); !reason.isEmpty())
         co_return reason;
@@ -145,8 +147,8 @@ QCoro::Task<std::optional<QString>> WaCallController::dial(QString number, QUrl 
 
     // The offer is prepared while the bridge places the call.
     QCoro::Task<Offer> preparing = prepareOffer(session);
-    const QString action = QStringLiteral("call");
-    const QJsonObject body{{QStringLiteral("phone"), digits}};
+    const QString action = u"call"_s;
+    const QJsonObject body{{u"phone"_s, digits}};
     const WaBridge::Reply reply = co_await m_bridge.post(action, body, m_timings.postTimeout);
     if (!self)
         co_return std::nullopt;
@@ -163,8 +165,8 @@ QCoro::Task<std::optional<QString>> WaCallController::dial(QString number, QUrl 
         qCDebug(lcCalls).noquote() << "[WACALL] call:" << reply.error;
         co_await preparing;
         if (self && isCurrent(session))
-            endCall(QStringLiteral("Could not start the call"));
-        co_return QStringLiteral("Could not start the call. Is your microphone connected?");
+            endCall(u"Could not start the call"_s);
+        co_return u"Could not start the call. Is your microphone connected?"_s;
     }
     if (!placed) {
         co_await preparing;
@@ -172,7 +174,7 @@ QCoro::Task<std::optional<QString>> WaCallController::dial(QString number, QUrl 
             co_return std::nullopt;
         QString refusal = CallJson::toText(reply.value.value(u"error"));
         if (refusal.isEmpty())
-            refusal = QStringLiteral("Could not start the call");
+            refusal = u"Could not start the call"_s;
         if (isCurrent(session))
             endCall(refusal);
         co_return refusal;
@@ -195,8 +197,8 @@ QCoro::Task<std::optional<QString>> WaCallController::dial(QString number, QUrl 
     if (failure) {
         qCDebug(lcCalls).noquote() << "[WACALL] audio:" << *failure;
         abandonOnBridge(bridgeId);
-        endCall(QStringLiteral("Could not start the call"));
-        co_return QStringLiteral("Could not start the call. Is your microphone connected?");
+        endCall(u"Could not start the call"_s);
+        co_return u"Could not start the call. Is your microphone connected?"_s;
     }
     co_return std::nullopt;
 }
@@ -211,19 +213,19 @@ QCoro::Task<void> WaCallController::accept()
     if (const QString reason = unavailableReason(); !reason.isEmpty()) {
         m_endedCallIds.insert(id);
         endCall(reason);
-        m_bridge.postAndForget(QStringLiteral("reject"), QJsonObject{{QStringLiteral("call_id"), id}},
+        m_bridge.postAndForget(u"reject"_s, QJsonObject{{u"call_id"_s, id}},
                                m_timings.postTimeout);
         co_return;
     }
     QCoro::Task<Offer> preparing = prepareOffer(session);
-    const QString action = QStringLiteral("accept");
-    const QJsonObject body{{QStringLiteral("call_id"), id}};
+    const QString action = u"accept"_s;
+    const QJsonObject body{{u"call_id"_s, id}};
     const WaBridge::Reply reply = co_await m_bridge.post(action, body, m_timings.postTimeout);
     if (!self || !isCurrent(session))
         co_return;
     if (!reply.ok) {
         qCDebug(lcCalls).noquote() << "[WACALL] accept:" << reply.error;
-        endCall(QStringLiteral("Could not answer the call"));
+        endCall(u"Could not answer the call"_s);
         co_return;
     }
     if (!WaBridge::succeeded(reply.value)) {
@@ -231,7 +233,7 @@ QCoro::Task<void> WaCallController::accept()
         if (!self || !isCurrent(session))
             co_return;
         QString refusal = CallJson::toText(reply.value.value(u"error"));
-        endCall(refusal.isEmpty() ? QStringLiteral("Could not answer") : refusal);
+        endCall(refusal.isEmpty() ? u"Could not answer"_s : refusal);
         co_return;
     }
     // Shown as connected at once; the duration starts with the bridge's "connected".
@@ -250,7 +252,7 @@ QCoro::Task<void> WaCallController::accept()
     if (failure) {
         qCDebug(lcCalls).noquote() << "[WACALL] audio:" << *failure;
         abandonOnBridge(id);
-        endCall(QStringLiteral("Could not answer the call"));
+        endCall(u"Could not answer the call"_s);
     }
 }
 
@@ -261,7 +263,7 @@ QCoro::Task<void> WaCallController::decline()
         m_endedCallIds.insert(id);
     endCall(QString());
     if (!id.isEmpty())
-        m_bridge.postAndForget(QStringLiteral("reject"), QJsonObject{{QStringLiteral("call_id"), id}},
+        m_bridge.postAndForget(u"reject"_s, QJsonObject{{u"call_id"_s, id}},
                                m_timings.postTimeout);
     co_return;
 }
@@ -271,9 +273,9 @@ QCoro::Task<void> WaCallController::hangup()
     const QString id = sessionCallId();
     if (!id.isEmpty())
         m_endedCallIds.insert(id);
-    endCall(QStringLiteral("Call ended"));
+    endCall(u"Call ended"_s);
     if (!id.isEmpty())
-        m_bridge.postAndForget(QStringLiteral("end"), QJsonObject{{QStringLiteral("call_id"), id}},
+        m_bridge.postAndForget(u"end"_s, QJsonObject{{u"call_id"_s, id}},
                                m_timings.postTimeout);
     co_return;
 }
@@ -281,7 +283,7 @@ QCoro::Task<void> WaCallController::hangup()
 void WaCallController::abandonOnBridge(const QString &callId)
 {
     m_endedCallIds.insert(callId);
-    m_bridge.postAndForget(QStringLiteral("end"), QJsonObject{{QStringLiteral("call_id"), callId}},
+    m_bridge.postAndForget(u"end"_s, QJsonObject{{u"call_id"_s, callId}},
                            m_timings.postTimeout);
 }
 
@@ -289,9 +291,9 @@ QCoro::Task<WaCallController::Offer> WaCallController::prepareOffer(QPointer<WaC
 {
     QPointer<WaCallController> self(this);
     if (!isCurrent(session))
-        co_return Offer{{}, QStringLiteral("ended")};
+        co_return Offer{{}, u"ended"_s};
     if (!m_media)
-        co_return Offer{{}, QStringLiteral("no media")};
+        co_return Offer{{}, u"no media"_s};
     if (const auto reason = m_media->unavailableReason())
         co_return Offer{{}, *reason};
     session->releaseAudio();
@@ -301,29 +303,29 @@ QCoro::Task<WaCallController::Offer> WaCallController::prepareOffer(QPointer<WaC
     QString error;
     PeerConnection *pc = m_media->createPeerConnection(config, session.data(), &error);
     if (!pc)
-        co_return Offer{{}, error.isEmpty() ? QStringLiteral("no peer connection") : error};
+        co_return Offer{{}, error.isEmpty() ? u"no peer connection"_s : error};
     session->peerConnection = pc;
-    DataChannel *channel = pc->createDataChannel(QStringLiteral("pcm"));
+    DataChannel *channel = pc->createDataChannel(u"pcm"_s);
     if (!channel)
-        co_return Offer{{}, QStringLiteral("no data channel")};
+        co_return Offer{{}, u"no data channel"_s};
     session->channel = channel;
     connect(channel, &DataChannel::binaryMessage, session.data(),
             [this, session](const QByteArray &data) { onDownlink(session, data); });
 
     const DescriptionResult offer = co_await pc->createOffer();
     if (!self || !isCurrent(session) || !session->peerConnection)
-        co_return Offer{{}, QStringLiteral("ended")};
+        co_return Offer{{}, u"ended"_s};
     if (!offer.description)
         co_return Offer{{}, offer.error};
     const SessionDescription local = *offer.description;
     const MediaError set = co_await session->peerConnection->setLocalDescription(local);
     if (!self || !isCurrent(session) || !session->peerConnection)
-        co_return Offer{{}, QStringLiteral("ended")};
+        co_return Offer{{}, u"ended"_s};
     if (set)
         co_return Offer{{}, *set};
     co_await session->peerConnection->waitForIceGathering(m_timings.gatherSettle, m_timings.gatherLimit);
     if (!self || !isCurrent(session) || !session->peerConnection)
-        co_return Offer{{}, QStringLiteral("ended")};
+        co_return Offer{{}, u"ended"_s};
     const auto description = session->peerConnection->localDescription();
     co_return Offer{description ? description->sdp : QString(), {}};
 }
@@ -333,23 +335,23 @@ QCoro::Task<std::optional<QString>> WaCallController::connectAudio(QPointer<WaCa
 {
     QPointer<WaCallController> self(this);
     if (!session || !session->peerConnection || offer.isEmpty())
-        co_return QStringLiteral("no audio");
-    const QString action = QStringLiteral("webrtc");
-    const QJsonObject body{{QStringLiteral("call_id"), callId}, {QStringLiteral("sdp_offer"), offer}};
+        co_return u"no audio"_s;
+    const QString action = u"webrtc"_s;
+    const QJsonObject body{{u"call_id"_s, callId}, {u"sdp_offer"_s, offer}};
     const WaBridge::Reply reply = co_await m_bridge.post(action, body, m_timings.postTimeout);
     if (!self || !isCurrent(session) || !session->peerConnection)
-        co_return QStringLiteral("ended");
+        co_return u"ended"_s;
     if (!reply.ok)
         co_return reply.error;
     const QString answer = CallJson::toText(reply.value.value(u"sdp_answer"));
     if (!WaBridge::succeeded(reply.value) || answer.isEmpty()) {
         const QString refusal = CallJson::toText(reply.value.value(u"error"));
-        co_return refusal.isEmpty() ? QStringLiteral("no answer") : refusal;
+        co_return refusal.isEmpty() ? u"no answer"_s : refusal;
     }
-    const SessionDescription remote{QStringLiteral("answer"), answer};
+    const SessionDescription remote{u"answer"_s, answer};
     const MediaError applied = co_await session->peerConnection->setRemoteDescription(remote);
     if (!self || !isCurrent(session))
-        co_return QStringLiteral("ended");
+        co_return u"ended"_s;
     if (applied)
         co_return applied;
 
@@ -363,7 +365,7 @@ QCoro::Task<std::optional<QString>> WaCallController::connectAudio(QPointer<WaCa
         if (!self || !isCurrent(session)) {
             if (speaker.output)
                 speaker.output->close();
-            co_return QStringLiteral("ended");
+            co_return u"ended"_s;
         }
         if (speaker.output)
             session->speaker = speaker.output;
@@ -374,7 +376,7 @@ QCoro::Task<std::optional<QString>> WaCallController::connectAudio(QPointer<WaCa
     }
 
     if (!m_recording)
-        co_return QStringLiteral("no microphone");
+        co_return u"no microphone"_s;
     PcmCaptureOptions capture;
     capture.sampleRate = m_timings.sampleRate;
     capture.channels = 1;
@@ -385,10 +387,10 @@ QCoro::Task<std::optional<QString>> WaCallController::connectAudio(QPointer<WaCa
     if (!self || !isCurrent(session)) {
         if (mic.capture)
             mic.capture->stop();
-        co_return QStringLiteral("ended");
+        co_return u"ended"_s;
     }
     if (!mic.capture)
-        co_return mic.error.isEmpty() ? QStringLiteral("no microphone") : mic.error;
+        co_return mic.error.isEmpty() ? u"no microphone"_s : mic.error;
     session->capture = mic.capture;
     connect(mic.capture, &PcmCapture::chunk, session.data(),
             [this, session](const QByteArray &pcm) { onUplink(session, pcm); });

@@ -14,6 +14,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // Resolves when the reply has more to read, has finished or is gone.
@@ -34,7 +36,7 @@ QCoro::Task<void> nextOf(QNetworkReply *reply)
 QCoro::Task<bool> WaCallController::refresh()
 {
     QPointer<WaCallController> self(this);
-    const QString action = QStringLiteral("status");
+    const QString action = u"status"_s;
     const WaBridge::Reply reply = co_await m_bridge.get(action, m_timings.statusTimeout);
     if (!self)
         co_return false;
@@ -77,7 +79,7 @@ QCoro::Task<void> WaCallController::readFeedOnce()
     QPointer<QNetworkAccessManager> network = new QNetworkAccessManager(this);
     network->setTransferTimeout(0);
     m_feedNetwork = network;
-    QPointer<QNetworkReply> reply = network->get(m_bridge.request(QStringLiteral("events")));
+    QPointer<QNetworkReply> reply = network->get(m_bridge.request(u"events"_s));
     WaEventFeed feed;
     while (self && reply) {
         co_await nextOf(reply);
@@ -130,15 +132,15 @@ void WaCallController::handleEventLine(const QString &line)
             markConnected();
         } else if (status == u"rejected" || status == u"busy" || status == u"ended" || status == u"failed") {
             m_endedCallIds.insert(id);
-            endCall(status == u"rejected" ? QStringLiteral("Call declined")
-                    : status == u"busy"   ? QStringLiteral("Busy")
-                                          : QStringLiteral("Call ended"));
+            endCall(status == u"rejected" ? u"Call declined"_s
+                    : status == u"busy"   ? u"Busy"_s
+                                          : u"Call ended"_s);
         }
     } else if (type == u"call-ended") {
         if (!id.isEmpty())
             m_endedCallIds.insert(id);
         if (current)
-            endCall(QStringLiteral("Call ended"));
+            endCall(u"Call ended"_s);
     }
 }
 
@@ -148,7 +150,7 @@ QCoro::Task<void> WaCallController::pollRinging()
         co_return;
     QPointer<WaCallController> self(this);
     m_polling = true;
-    const QString action = QStringLiteral("ringing");
+    const QString action = u"ringing"_s;
     const WaBridge::Reply reply = co_await m_bridge.get(action, m_timings.ringingTimeout);
     if (!self)
         co_return;
@@ -184,7 +186,7 @@ void WaCallController::offerIncoming(const QString &callId, const QString &numbe
         avatar = resolvedAvatar;
     }
     if (name.isEmpty())
-        name = m_peerPhone.isEmpty() ? QStringLiteral("WhatsApp call") : QStringLiteral("+") + m_peerPhone;
+        name = m_peerPhone.isEmpty() ? u"WhatsApp call"_s : u"+"_s + m_peerPhone;
     m_peerName = name;
     m_peerAvatar = avatar;
     m_notice.clear();

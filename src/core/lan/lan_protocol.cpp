@@ -6,6 +6,8 @@
 #include <QtEndian>
 #include <limits>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace LanProtocol {
 
 qint64 lenientInt(const QJsonValue &value, qint64 fallback)
@@ -35,7 +37,7 @@ QString jsonText(const QJsonValue &value)
     case QJsonValue::String:
         return value.toString();
     case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        return value.toBool() ? u"true"_s : u"false"_s;
     case QJsonValue::Double:
         return value.toVariant().toString();
     case QJsonValue::Array:
@@ -90,17 +92,17 @@ QByteArray encodeBeacon(int uid, const QString &name, int tcpPort, int maxNameLe
     // Never end on half of a surrogate pair: the receiver would show a broken character.
     if (shortName.size() < name.size() && !shortName.isEmpty() && shortName.back().isHighSurrogate())
         shortName.chop(1);
-    return orderedObject({{QStringLiteral("t"), QStringLiteral("lan")},
-                          {QStringLiteral("uid"), uid},
-                          {QStringLiteral("name"), shortName},
-                          {QStringLiteral("p"), tcpPort},
-                          {QStringLiteral("v"), kBeaconVersion}});
+    return orderedObject({{u"t"_s, u"lan"_s},
+                          {u"uid"_s, uid},
+                          {u"name"_s, shortName},
+                          {u"p"_s, tcpPort},
+                          {u"v"_s, kBeaconVersion}});
 }
 
 std::optional<Beacon> parseBeacon(const QByteArray &datagram)
 {
     const auto object = parseObject(datagram);
-    if (!object || object->value(u"t") != QJsonValue(QStringLiteral("lan")))
+    if (!object || object->value(u"t") != QJsonValue(u"lan"_s))
         return std::nullopt;
     Beacon beacon;
     beacon.uid = lenientUid(object->value(u"uid"));
@@ -117,14 +119,14 @@ QByteArray encodeMessage(int uid, const QString &name, const QString &text, cons
                          qint64 conversationId)
 {
     QList<std::pair<QString, QJsonValue>> fields{
-        {QStringLiteral("t"), QStringLiteral("msg")},
-        {QStringLiteral("uid"), uid},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("text"), text},
-        {QStringLiteral("at"), atUtc.toUTC().toString(Qt::ISODateWithMs)},
+        {u"t"_s, u"msg"_s},
+        {u"uid"_s, uid},
+        {u"name"_s, name},
+        {u"text"_s, text},
+        {u"at"_s, atUtc.toUTC().toString(Qt::ISODateWithMs)},
     };
     if (conversationId > 0)
-        fields.append({QStringLiteral("cid"), conversationId});
+        fields.append({u"cid"_s, conversationId});
     return orderedObject(fields);
 }
 
@@ -135,9 +137,9 @@ QByteArray encodeSignal(int uid, const QString &name, const QVariantMap &data)
 
 QByteArray encodeSignal(int uid, const QString &name, const QByteArray &dataJson)
 {
-    QByteArray out = orderedObject({{QStringLiteral("t"), QStringLiteral("signal")},
-                                    {QStringLiteral("uid"), uid},
-                                    {QStringLiteral("name"), name}});
+    QByteArray out = orderedObject({{u"t"_s, u"signal"_s},
+                                    {u"uid"_s, uid},
+                                    {u"name"_s, name}});
     out.chop(1);
     out += ",\"data\":" + dataJson + '}';
     return out;

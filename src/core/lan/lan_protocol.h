@@ -10,6 +10,8 @@
 #include <QVariantMap>
 #include <optional>
 
+using namespace Qt::Literals::StringLiterals;
+
 // The wire forms of the local network: beacons (UDP datagrams) and frames (one per TCP connection).
 namespace LanProtocol {
 
@@ -17,7 +19,7 @@ constexpr int kDefaultTcpPort = 47779;
 constexpr int kBeaconVersion = 1;
 constexpr int kMinBeaconPort = 1024;
 constexpr int kMaxBeaconPort = 65535;
-inline QString defaultName() { return QStringLiteral("Kestrivel user"); }
+inline QString defaultName() { return u"Kestrivel user"_s; }
 
 // A number read leniently: its text parsed as a decimal integer, so 42 and "42" both give 42;
 // anything else (a real number, a word, null) gives `fallback`.

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace LanProtocol;
 
 namespace {
@@ -73,7 +75,7 @@ QCoro::Task<void> LanService::start(int uid, QString name)
                    QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
         udpError = udp->errorString();
     else if (!setDatagramTtl(udp->socketDescriptor(), 1))
-        udpError = QStringLiteral("cannot set the time-to-live");
+        udpError = u"cannot set the time-to-live"_s;
     if (udpError.isEmpty()) {
         connect(udp, &QUdpSocket::readyRead, this, &LanService::readDatagrams);
         m_udp = udp;
@@ -372,19 +374,19 @@ void LanService::handleSignalFrame(const QJsonObject &object, const QHostAddress
     if (peer == m_peersByUid.constEnd() || peer->address != from) {
         qCDebug(lcLan).noquote().nospace() << "[LAN] signal dropped: user " << uid << " sent from " << from.toString()
                                      << (peer == m_peersByUid.constEnd()
-                                             ? QStringLiteral(", no beacon heard")
-                                             : QStringLiteral(", beacons from ") + peer->address.toString());
+                                             ? u", no beacon heard"_s
+                                             : u", beacons from "_s + peer->address.toString());
         return;
     }
     QVariantMap data = object.value(u"data").toObject().toVariantMap();
     // The frame's sender speaks only for itself: a sender id written into the data would let any host that
     // beacons end or answer another peer's call.
-    data.insert(QStringLiteral("from_user_id"), uid);
-    for (const QString key : {QStringLiteral("answerer_id"), QStringLiteral("caller_id")}) {
+    data.insert(u"from_user_id"_s, uid);
+    for (const QString key : {u"answerer_id"_s, u"caller_id"_s}) {
         if (data.contains(key))
             data.insert(key, uid);
     }
-    data.insert(QStringLiteral("lan"), true);
+    data.insert(u"lan"_s, true);
     Q_EMIT signalReceived(data);
 }
 

@@ -20,10 +20,10 @@ std::optional<CallEntry> CallEntry::fromJson(const JsonFields &f, int myId)
     e.peerId = e.outgoing ? calleeId : callerId;
     if (e.peerId < 1)
         return std::nullopt;
-    e.peerName = e.outgoing ? f.text({"callee_name"_L1, "callee_username"_L1}, QStringLiteral("User"))
-                            : f.text({"caller_name"_L1, "caller_username"_L1}, QStringLiteral("User"));
+    e.peerName = e.outgoing ? f.text({"callee_name"_L1, "callee_username"_L1}, u"User"_s)
+                            : f.text({"caller_name"_L1, "caller_username"_L1}, u"User"_s);
     e.peerAvatar = f.address(e.outgoing ? "callee_avatar"_L1 : "caller_avatar"_L1);
-    e.status = f.text("status"_L1, QStringLiteral("missed"));
+    e.status = f.text("status"_L1, u"missed"_s);
     e.isVideo = f.isText("type"_L1, "video"_L1); // only a text can have the text form "video"
     if (auto created = f.time("created_at"_L1))
         e.createdAt = *created;

@@ -32,18 +32,18 @@ QString Conv::preview() const
     if (lastMessageType) {
         const QString &t = *lastMessageType;
         if (t == u"image")
-            return QStringLiteral("Photo");
+            return u"Photo"_s;
         if (t == u"video")
-            return QStringLiteral("Video");
+            return u"Video"_s;
         if (t == u"audio" || t == u"voice")
-            return QStringLiteral("Voice message");
+            return u"Voice message"_s;
         if (t == u"file")
-            return QStringLiteral("File");
+            return u"File"_s;
         if (t == u"call")
-            return QStringLiteral("Call");
+            return u"Call"_s;
     }
     const QString trimmed = lastMessageContent ? lastMessageContent->trimmed() : QString();
-    return trimmed.isEmpty() ? QStringLiteral("No messages yet") : trimmed;
+    return trimmed.isEmpty() ? u"No messages yet"_s : trimmed;
 }
 
 Conv Conv::fromJson(const QJsonObject &object, const RawJsonObject &raw)
@@ -61,7 +61,7 @@ Conv Conv::fromJson(const JsonFields &f)
 
     if (group) {
         const QString name = f.text("name"_L1);
-        c.title = name.trimmed().isEmpty() ? QStringLiteral("Group") : name;
+        c.title = name.trimmed().isEmpty() ? u"Group"_s : name;
         c.avatar = f.address("avatar"_L1);
     } else {
         if (f.has("name"_L1))
@@ -71,7 +71,7 @@ Conv Conv::fromJson(const JsonFields &f)
         else if (other.has("username"_L1))
             c.title = other.text("username"_L1);
         else
-            c.title = QStringLiteral("Chat");
+            c.title = u"Chat"_s;
         c.avatar = f.has("avatar"_L1) ? f.address("avatar"_L1) : other.address("avatar"_L1);
         c.otherUserId = other.intOrNone("id"_L1);
     }

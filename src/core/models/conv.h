@@ -11,18 +11,20 @@
 
 #include <optional>
 
+using namespace Qt::Literals::StringLiterals;
+
 class JsonFields;
 
 // A conversation of the list, read leniently from the service's JSON; a group when "type" is exactly "group".
 struct Conv
 {
     int id = 0;
-    QString type = QStringLiteral("direct");
+    QString type = u"direct"_s;
     QString title;
     std::optional<QString> avatar;
     std::optional<int> otherUserId;
     std::optional<QString> lastMessageContent;
-    std::optional<QString> lastMessageType = QStringLiteral("text"); // none only in local-network-only chats
+    std::optional<QString> lastMessageType = u"text"_s; // none only in local-network-only chats
     std::optional<QDateTime> lastMessageAt;
     int unreadCount = 0;
     bool pinned = false;

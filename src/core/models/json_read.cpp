@@ -9,6 +9,8 @@
 
 #include <limits>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // QJsonValue keeps integers apart from reals internally; QCborValue is the one public view of that.
@@ -124,7 +126,7 @@ QString text(const QJsonValue &value, const QString &fallback)
             return QString::number(value.toInteger());
         return realText(value.toDouble());
     case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        return value.toBool() ? u"true"_s : u"false"_s;
     case QJsonValue::Array:
         return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
     case QJsonValue::Object:
@@ -849,9 +851,9 @@ QString JsonFields::valueText(const Value &v, const QString &fallback) const
             return fallback;
         return stringValue(v.raw, v.escaped);
     case Value::True:
-        return QStringLiteral("true");
+        return u"true"_s;
     case Value::False:
-        return QStringLiteral("false");
+        return u"false"_s;
     case Value::Integer:
         return QString::number(v.integer);
     case Value::Real:

@@ -11,6 +11,8 @@
 #include <optional>
 #include <utility>
 
+using namespace Qt::Literals::StringLiterals;
+
 class JsonFields;
 
 // A message of a conversation, read leniently from the service's JSON. Locally made messages have negative ids.
@@ -21,13 +23,13 @@ struct Msg
 
     qint64 id = 0;
     int senderId = 0;
-    QString type = QStringLiteral("text");
+    QString type = u"text"_s;
     QDateTime createdAt; // local (see localDateTime)
     std::optional<QString> content;
     std::optional<QString> fileUrl;
     std::optional<QString> fileName;
     std::optional<QString> senderName;
-    QString status = QStringLiteral("sent"); // also "sending" and "failed" for messages made here
+    QString status = u"sent"_s; // also "sending" and "failed" for messages made here
     bool deleted = false;
     bool viaLan = false;
     std::optional<qint64> replyToId;

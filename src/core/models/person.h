@@ -10,13 +10,15 @@
 
 #include <optional>
 
+using namespace Qt::Literals::StringLiterals;
+
 class JsonFields;
 
 // A user or contact, read leniently from the service's JSON.
 struct Person
 {
     int id = 0;
-    QString displayName = QStringLiteral("User");
+    QString displayName = u"User"_s;
     std::optional<QString> username;
     std::optional<QString> phone;
     std::optional<QString> avatar;

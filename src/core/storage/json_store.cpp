@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+using namespace Qt::Literals::StringLiterals;
+
 JsonStore::JsonStore(QString name, QString directory)
     : m_name(std::move(name))
     , m_directory(std::move(directory))
@@ -19,7 +21,7 @@ QString JsonStore::directory() const
 
 QString JsonStore::fileName(int userId) const
 {
-    return m_name + u'_' + QString::number(userId) + QStringLiteral(".json");
+    return m_name + u'_' + QString::number(userId) + u".json"_s;
 }
 
 QString JsonStore::path(int userId) const

@@ -2,9 +2,11 @@
 
 #include "plugin_registry.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
-const QString unavailable = QStringLiteral("secure storage unavailable");
+const QString unavailable = u"secure storage unavailable"_s;
 
 SecureStorage *store()
 {

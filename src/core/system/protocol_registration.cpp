@@ -1,5 +1,7 @@
 #include "protocol_registration.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace xdgentry {
 
 QString quoteExec(const QString &programPath)
@@ -18,24 +20,24 @@ QString quoteExec(const QString &programPath)
 
 QString schemeHandlerEntry(const QString &programPath)
 {
-    return QStringLiteral("[Desktop Entry]\n"
+    return u"[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Kestrivel\n"
                           "Exec=%1 %u\n"
                           "Terminal=false\n"
                           "NoDisplay=true\n"
-                          "MimeType=x-scheme-handler/kestrivel;\n")
+                          "MimeType=x-scheme-handler/kestrivel;\n"_s
         .arg(quoteExec(programPath));
 }
 
 QString autostartEntry(const QString &programPath)
 {
-    return QStringLiteral("[Desktop Entry]\n"
+    return u"[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Kestrivel\n"
                           "Exec=%1\n"
                           "Terminal=false\n"
-                          "X-GNOME-Autostart-enabled=true\n")
+                          "X-GNOME-Autostart-enabled=true\n"_s
         .arg(quoteExec(programPath));
 }
 

@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 SingleInstance::Timings g_timings;
@@ -39,7 +41,7 @@ QByteArray handOffReply()
 // Browsers name what a request is for; one that names nothing (an older browser) counts as a navigation.
 bool isTopLevelNavigation(const QString &request)
 {
-    const QStringList lines = request.split(QStringLiteral("\r\n"));
+    const QStringList lines = request.split(u"\r\n"_s);
     for (qsizetype i = 1; i < lines.size() && !lines.at(i).isEmpty(); ++i) {
         const QString &line = lines.at(i);
         const qsizetype colon = line.indexOf(u':');
@@ -155,7 +157,7 @@ SingleInstance::Request SingleInstance::readRequest(const QByteArray &chunk)
         return request;
     }
 
-    const QString firstLine = text.section(QStringLiteral("\r\n"), 0, 0);
+    const QString firstLine = text.section(u"\r\n"_s, 0, 0);
     // A page the user opens is a hand-off; what a web page fetches behind the user's back (an image, a
     // script, a fetch(), a frame) is answered but changes nothing.
     if (!isTopLevelNavigation(text)) {
@@ -166,9 +168,9 @@ SingleInstance::Request SingleInstance::readRequest(const QByteArray &chunk)
     const QStringList parts = firstLine.split(u' ');
     QString user;
     if (parts.size() >= 2) {
-        const QUrl url(QStringLiteral("http://x") + parts.at(1));
+        const QUrl url(u"http://x"_s + parts.at(1));
         if (url.isValid())
-            user = QUrlQuery(url).queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded);
+            user = QUrlQuery(url).queryItemValue(u"u"_s, QUrl::FullyDecoded);
     }
     QString kept;
     for (const QChar c : std::as_const(user)) {
@@ -177,7 +179,7 @@ SingleInstance::Request SingleInstance::readRequest(const QByteArray &chunk)
             kept += c;
     }
     if (!kept.isEmpty())
-        request.push = QStringLiteral("kestrivel://chat/") + kept;
+        request.push = u"kestrivel://chat/"_s + kept;
 
     request.reply = handOffReply();
     return request;
@@ -219,7 +221,7 @@ bool SingleInstance::listen()
 QCoro::Task<bool> SingleInstance::claim(QStringList arguments)
 {
     const QString link = ownLink(arguments);
-    const QString message = link.isEmpty() ? QStringLiteral("focus") : link;
+    const QString message = link.isEmpty() ? u"focus"_s : link;
     const bool handedOff = co_await handOff(message);
     if (handedOff)
         co_return false;

@@ -11,12 +11,14 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 std::optional<QString> writeEntry(const QString &folder, const QString &name, const QString &text)
 {
     if (!QDir().mkpath(folder))
-        return QStringLiteral("cannot create ") + folder;
+        return u"cannot create "_s + folder;
     QSaveFile file(folder + u'/' + name);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
@@ -33,22 +35,22 @@ QCoro::Task<void> SingleInstance::registerProtocol()
     const QString program = QCoreApplication::applicationFilePath();
     const QString applications = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (auto error = writeEntry(applications, QStringLiteral("kestrivel.desktop"), xdgentry::schemeHandlerEntry(program))) {
+    if (auto error = writeEntry(applications, u"kestrivel.desktop"_s, xdgentry::schemeHandlerEntry(program))) {
         qCDebug(lcWindow).noquote() << "[PROTO] register failed: " + *error;
         co_return;
     }
-    if (auto error = writeEntry(config + QStringLiteral("/autostart"), QStringLiteral("kestrivel.desktop"),
+    if (auto error = writeEntry(config + u"/autostart"_s, u"kestrivel.desktop"_s,
                                 xdgentry::autostartEntry(program))) {
         qCDebug(lcWindow).noquote() << "[PROTO] register failed: " + *error;
         co_return;
     }
-    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    const QString xdgMime = QStandardPaths::findExecutable(u"xdg-mime"_s);
     if (xdgMime.isEmpty())
         co_return;
     QProcess process;
     process.setProgram(xdgMime);
-    process.setArguments({QStringLiteral("default"), QStringLiteral("kestrivel.desktop"),
-                          QStringLiteral("x-scheme-handler/kestrivel")});
+    process.setArguments({u"default"_s, u"kestrivel.desktop"_s,
+                          u"x-scheme-handler/kestrivel"_s});
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     co_await qCoro(process).start();

@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QFile>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 QStringList toQt(const std::vector<std::string> &args)
@@ -24,7 +26,7 @@ QStringList toQt(const std::vector<std::string> &args)
 QCoro::Task<std::optional<QString>> runReg(QStringList arguments)
 {
     QProcess process;
-    process.setProgram(QStringLiteral("reg"));
+    process.setProgram(u"reg"_s);
     process.setArguments(arguments);
     co_await qCoro(process).start();
     if (process.error() == QProcess::FailedToStart)
@@ -38,7 +40,7 @@ QCoro::Task<std::optional<QString>> runReg(QStringList arguments)
 QCoro::Task<void> SingleInstance::registerProtocol()
 {
     const std::string program = winreg::toBackslashes(QCoreApplication::applicationFilePath().toStdString());
-    const QString scriptPath = QDir::toNativeSeparators(QDir::tempPath()) + QStringLiteral("\\kestrivel_protocol.reg");
+    const QString scriptPath = QDir::toNativeSeparators(QDir::tempPath()) + u"\\kestrivel_protocol.reg"_s;
     QFile script(scriptPath);
     if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qCDebug(lcWindow).noquote() << "[PROTO] register failed: " + script.errorString();

@@ -12,6 +12,8 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 struct Entry
@@ -51,34 +53,34 @@ QString extract(QuaZip &zip, const QString &root, const Entry &entry)
     if (entry.relativePath.isEmpty())
         return {};
     if (entry.directory)
-        return QDir().mkpath(path) ? QString() : QStringLiteral("cannot create ") + path;
+        return QDir().mkpath(path) ? QString() : u"cannot create "_s + path;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QStringLiteral("cannot create folder for ") + path;
+        return u"cannot create folder for "_s + path;
 
     QuaZipFile in(&zip);
     if (!in.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read entry ") + entry.relativePath;
+        return u"cannot read entry "_s + entry.relativePath;
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QStringLiteral("cannot write ") + path;
+        return u"cannot write "_s + path;
     char buffer[64 * 1024];
     qint64 written = 0;
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
         if (n < 0)
-            return QStringLiteral("cannot read entry ") + entry.relativePath;
+            return u"cannot read entry "_s + entry.relativePath;
         if (n == 0)
             break;
         written += n;
         if (written > entry.size)
-            return QStringLiteral("entry larger than it says ") + entry.relativePath;
+            return u"entry larger than it says "_s + entry.relativePath;
         if (out.write(buffer, n) != n)
-            return QStringLiteral("cannot write ") + path;
+            return u"cannot write "_s + path;
     }
     out.close();
     in.close();
     if (in.getZipError() != UNZ_OK)
-        return QStringLiteral("damaged entry ") + entry.relativePath;
+        return u"damaged entry "_s + entry.relativePath;
     // Keep the archive's mode bits (the program must stay executable) but always leave the file
     // writable for the owner, so the next copy over it succeeds.
     if (entry.permissions != QFile::Permissions())
@@ -94,23 +96,23 @@ ArchiveEntryCheck checkArchiveEntry(const QString &rawName, bool isLink, const Q
     QString name = rawName;
     name.replace(u'\\', u'/');
     if (name.isEmpty())
-        return {.refusal = QStringLiteral("empty entry name")};
+        return {.refusal = u"empty entry name"_s};
     if (name.startsWith(u'/'))
-        return {.refusal = QStringLiteral("absolute entry ") + rawName};
+        return {.refusal = u"absolute entry "_s + rawName};
     if (name.contains(u':'))
-        return {.refusal = QStringLiteral("drive or stream in entry ") + rawName};
+        return {.refusal = u"drive or stream in entry "_s + rawName};
     if (isLink)
-        return {.refusal = QStringLiteral("link entry ") + rawName};
+        return {.refusal = u"link entry "_s + rawName};
     const QStringList parts = name.split(u'/', Qt::SkipEmptyParts);
-    if (parts.contains(QStringLiteral("..")))
-        return {.refusal = QStringLiteral("parent reference in entry ") + rawName};
+    if (parts.contains(u".."_s))
+        return {.refusal = u"parent reference in entry "_s + rawName};
     const QString resolved = QDir::cleanPath(root + u'/' + name);
     ArchiveEntryCheck check;
     check.directory = name.endsWith(u'/');
     if (resolved == root && check.directory)
         return check; // "./": the folder itself
     if (!resolved.startsWith(root + u'/'))
-        return {.refusal = QStringLiteral("entry outside the folder ") + rawName};
+        return {.refusal = u"entry outside the folder "_s + rawName};
     check.relativePath = resolved.mid(root.size() + 1);
     return check;
 }
@@ -132,7 +134,7 @@ QString unpackUpdateArchive(const QString &archivePath, const QString &targetDir
     const QString root = QDir::cleanPath(QFileInfo(targetDir).absoluteFilePath());
     QuaZip zip(archivePath);
     if (!zip.open(QuaZip::mdUnzip))
-        return QStringLiteral("cannot open archive");
+        return u"cannot open archive"_s;
 
     // First every entry is checked, so a refused archive writes nothing at all.
     const qint64 byteLimit = qMin(limits.bytes, QFileInfo(archivePath).size() * limits.ratio);
@@ -140,10 +142,10 @@ QString unpackUpdateArchive(const QString &archivePath, const QString &targetDir
     QList<Entry> entries;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         if (entries.size() >= limits.entries)
-            return QStringLiteral("archive has more than %1 entries").arg(limits.entries);
+            return u"archive has more than %1 entries"_s.arg(limits.entries);
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info))
-            return QStringLiteral("cannot read archive");
+            return u"cannot read archive"_s;
         Entry entry;
         const QString why = refusal(info.name, info, root, entry);
         if (!why.isEmpty())
@@ -151,16 +153,16 @@ QString unpackUpdateArchive(const QString &archivePath, const QString &targetDir
         entry.size = qint64(info.uncompressedSize);
         total += entry.size;
         if (entry.size < 0 || total > byteLimit)
-            return QStringLiteral("archive unpacks to more than %1 bytes").arg(byteLimit);
+            return u"archive unpacks to more than %1 bytes"_s.arg(byteLimit);
         entries.append(entry);
     }
     if (zip.getZipError() != UNZ_OK)
-        return QStringLiteral("cannot read archive");
+        return u"cannot read archive"_s;
     if (!requiredProgram.isEmpty() && !holdsProgram(entries, requiredProgram))
-        return requiredProgram + QStringLiteral(" missing in update");
+        return requiredProgram + u" missing in update"_s;
 
     if (!QDir().mkpath(root))
-        return QStringLiteral("cannot create ") + root;
+        return u"cannot create "_s + root;
     qsizetype index = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile(), ++index) {
         const QString why = extract(zip, root, entries.at(index));
@@ -168,7 +170,7 @@ QString unpackUpdateArchive(const QString &archivePath, const QString &targetDir
             return why;
     }
     if (zip.getZipError() != UNZ_OK)
-        return QStringLiteral("cannot read archive");
+        return u"cannot read archive"_s;
     return {};
 }
 
@@ -190,21 +192,21 @@ PreparedBuild prepareBuild(const QString &archivePath, const QString &sha256, co
                            const QString &programFileName)
 {
     if (sha256.size() != 64)
-        return {.error = QStringLiteral("missing or malformed checksum")};
+        return {.error = u"missing or malformed checksum"_s};
     const QString actual = fileSha256(archivePath);
     if (actual.isEmpty())
-        return {.error = QStringLiteral("cannot read archive")};
+        return {.error = u"cannot read archive"_s};
     if (actual != sha256.toLower())
-        return {.error = QStringLiteral("checksum mismatch")};
+        return {.error = u"checksum mismatch"_s};
 
     QDir unpack(unpackDir);
     if (unpack.exists() && !unpack.removeRecursively())
-        return {.error = QStringLiteral("cannot clear ") + unpackDir};
+        return {.error = u"cannot clear "_s + unpackDir};
     const QString error = unpackUpdateArchive(archivePath, unpackDir, programFileName);
     const QString folder = error.isEmpty() ? findBuildFolder(unpackDir, programFileName) : QString();
     if (folder.isEmpty()) {
         unpack.removeRecursively();
-        return {.error = !error.isEmpty() ? error : programFileName + QStringLiteral(" missing in update")};
+        return {.error = !error.isEmpty() ? error : programFileName + u" missing in update"_s};
     }
     return {.folder = folder};
 }

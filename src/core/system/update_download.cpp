@@ -4,6 +4,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 int statusOf(const QNetworkReply *reply)
@@ -39,7 +41,7 @@ ArchiveDownload::~ArchiveDownload()
 void ArchiveDownload::start()
 {
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        finish(QStringLiteral("cannot write ") + m_file.fileName());
+        finish(u"cannot write "_s + m_file.fileName());
         return;
     }
     m_network = new QNetworkAccessManager(this);
@@ -59,7 +61,7 @@ void ArchiveDownload::onHead()
     if (status == 0 || isRedirect(status))
         return;
     if (status != 200) {
-        finish(QStringLiteral("download ") + QString::number(status));
+        finish(u"download "_s + QString::number(status));
         return;
     }
     m_headSeen = true;
@@ -80,13 +82,13 @@ void ArchiveDownload::onChunk()
     if (chunk.isEmpty())
         return;
     if (m_file.write(chunk) != chunk.size()) {
-        finish(QStringLiteral("cannot write ") + m_file.fileName());
+        finish(u"cannot write "_s + m_file.fileName());
         return;
     }
     m_received += chunk.size();
     m_timer.start(m_limits.chunk);
     if (m_length > 0)
-        emit progress(qMin(1.0, double(m_received) / double(m_length)));
+        Q_EMIT progress(qMin(1.0, double(m_received) / double(m_length)));
 }
 
 void ArchiveDownload::onReplyFinished()
@@ -95,18 +97,18 @@ void ArchiveDownload::onReplyFinished()
         return;
     const int status = statusOf(m_reply);
     if (status != 0 && status != 200) {
-        finish(QStringLiteral("download ") + QString::number(status));
+        finish(u"download "_s + QString::number(status));
         return;
     }
     if (m_reply->error() != QNetworkReply::NoError) {
-        finish(QStringLiteral("download failed: ") + m_reply->errorString());
+        finish(u"download failed: "_s + m_reply->errorString());
         return;
     }
     onChunk();
     if (m_done)
         return;
     if (!m_file.flush()) {
-        finish(QStringLiteral("cannot write ") + m_file.fileName());
+        finish(u"cannot write "_s + m_file.fileName());
         return;
     }
     finish({});
@@ -114,7 +116,7 @@ void ArchiveDownload::onReplyFinished()
 
 void ArchiveDownload::onTimeout()
 {
-    finish(m_headSeen ? QStringLiteral("download stalled") : QStringLiteral("download timed out"));
+    finish(m_headSeen ? u"download stalled"_s : u"download timed out"_s);
 }
 
 void ArchiveDownload::finish(const QString &error)
@@ -142,5 +144,5 @@ void ArchiveDownload::finish(const QString &error)
         m_network->deleteLater();
         m_network = nullptr;
     }
-    emit finished();
+    Q_EMIT finished();
 }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // Built on any host, so the separators are turned by hand rather than by QDir::toNativeSeparators.
@@ -30,10 +32,10 @@ UpdateInstaller windowsUpdateInstaller(qint64 processId, const QString &newBuild
                                             windowsPath(folderOf(programPath)).toStdString(),
                                             windowsPath(programPath).toStdString());
     UpdateInstaller installer;
-    installer.scriptPath = workDir + QStringLiteral("/apply_update.bat");
+    installer.scriptPath = workDir + u"/apply_update.bat"_s;
     installer.script = QByteArray::fromStdString(script.text);
-    installer.program = QStringLiteral("cmd");
-    installer.arguments = {QStringLiteral("/c"), windowsPath(installer.scriptPath)};
+    installer.program = u"cmd"_s;
+    installer.arguments = {u"/c"_s, windowsPath(installer.scriptPath)};
     for (const auto &[name, value] : script.environment)
         installer.environment << QString::fromStdString(name) + u'=' + QString::fromStdString(value);
     return installer;
@@ -43,13 +45,13 @@ UpdateInstaller linuxUpdateInstaller(qint64 processId, const QString &newBuildDi
                                      const QString &workDir)
 {
     UpdateInstaller installer;
-    installer.scriptPath = workDir + QStringLiteral("/apply_update.sh");
+    installer.scriptPath = workDir + u"/apply_update.sh"_s;
     const std::string script = linuxUpdateScript(static_cast<long>(processId),
                                                  QFile::encodeName(newBuildDir).toStdString(),
                                                  QFile::encodeName(QFileInfo(programPath).absolutePath()).toStdString(),
                                                  QFile::encodeName(programPath).toStdString());
     installer.script = QByteArray::fromStdString(script);
-    installer.program = QStringLiteral("/bin/sh");
+    installer.program = u"/bin/sh"_s;
     installer.arguments = {installer.scriptPath};
     return installer;
 }

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 UpdateInstaller platformUpdateInstaller(qint64 processId, const QString &newBuildDir, const QString &programPath,
                                         const QString &workDir)
 {
@@ -18,7 +20,7 @@ UpdateInstaller platformUpdateInstaller(qint64 processId, const QString &newBuil
 // The launcher's own name.
 QString platformProgramFileName()
 {
-    return QStringLiteral("Kestrivel");
+    return u"Kestrivel"_s;
 }
 
 QString platformPrivateFolder(const QString &path)
@@ -27,15 +29,15 @@ QString platformPrivateFolder(const QString &path)
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return QStringLiteral("cannot create ") + path;
+        return u"cannot create "_s + path;
     // Opened without following a link, so that the folder checked is the folder used.
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return QStringLiteral("work folder not private: ") + path;
+        return u"work folder not private: "_s + path;
     struct stat info = {};
     bool ok = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
     if (ok && (info.st_mode & 07777) != 0700)
         ok = ::fchmod(fd, 0700) == 0;
     ::close(fd);
-    return ok ? QString() : QStringLiteral("work folder not private: ") + path;
+    return ok ? QString() : u"work folder not private: "_s + path;
 }

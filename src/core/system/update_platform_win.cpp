@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+using namespace Qt::Literals::StringLiterals;
+
 UpdateInstaller platformUpdateInstaller(qint64 processId, const QString &newBuildDir, const QString &programPath,
                                         const QString &workDir)
 {
@@ -11,7 +13,7 @@ UpdateInstaller platformUpdateInstaller(qint64 processId, const QString &newBuil
 
 QString platformProgramFileName()
 {
-    return QStringLiteral("Kestrivel.exe");
+    return u"Kestrivel.exe"_s;
 }
 
 QString platformPrivateFolder(const QString &path)
@@ -19,6 +21,6 @@ QString platformPrivateFolder(const QString &path)
     // A user's temporary folder is that user's own; a link or a file put in its place is still refused.
     const QFileInfo info(path);
     if (info.exists() && (info.isSymLink() || !info.isDir()))
-        return QStringLiteral("work folder not private: ") + path;
-    return QDir().mkpath(path) ? QString() : QStringLiteral("cannot create ") + path;
+        return u"work folder not private: "_s + path;
+    return QDir().mkpath(path) ? QString() : u"cannot create "_s + path;
 }

@@ -30,19 +30,21 @@
 #include <cstdlib>
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
-const QString kIdle = QStringLiteral("idle");
-const QString kChecking = QStringLiteral("checking");
-const QString kLatest = QStringLiteral("latest");
-const QString kError = QStringLiteral("error");
-const QString kDownloading = QStringLiteral("downloading");
-const QString kReady = QStringLiteral("ready");
-const QString kInstalling = QStringLiteral("installing");
+const QString kIdle = u"idle"_s;
+const QString kChecking = u"checking"_s;
+const QString kLatest = u"latest"_s;
+const QString kError = u"error"_s;
+const QString kDownloading = u"downloading"_s;
+const QString kReady = u"ready"_s;
+const QString kInstalling = u"installing"_s;
 
 void debugLine(const QString &text)
 {
-    qCDebug(lcUpdate).noquote() << QStringLiteral("[UPDATE] ") + text;
+    qCDebug(lcUpdate).noquote() << u"[UPDATE] "_s + text;
 }
 
 // A whole number, also from its text form; 0 when absent or unreadable.
@@ -78,7 +80,7 @@ UpdateService::Host UpdateService::Host::current()
 {
     Host host;
     host.programPath = QCoreApplication::applicationFilePath();
-    host.workDir = QDir::tempPath() + QStringLiteral("/kestrivel_update");
+    host.workDir = QDir::tempPath() + u"/kestrivel_update"_s;
     host.programFileName = platformProgramFileName();
     host.notify = [](const QString &title, const QString &body) { WindowService::instance()->toast(title, body); };
     host.startInstaller = startDetached;
@@ -146,19 +148,19 @@ QCoro::Task<void> UpdateService::runCheck(bool manual)
     if (!self)
         co_return;
     if (!failure.isEmpty()) {
-        m_error = QStringLiteral("Could not check for updates");
+        m_error = u"Could not check for updates"_s;
         m_state = manual ? kError : kIdle;
         debugLine(failure);
     }
     m_checking = false;
-    emit changed();
+    Q_EMIT changed();
 }
 
 QCoro::Task<QString> UpdateService::fetchAndPrepare(bool manual)
 {
-    QUrl feedUrl(EnvironmentConfig::siteUrl(QStringLiteral("app-updates/desktop/latest.json")));
+    QUrl feedUrl(EnvironmentConfig::siteUrl(u"app-updates/desktop/latest.json"_s));
     QUrlQuery query(feedUrl);
-    query.addQueryItem(QStringLiteral("t"), QString::number(QDateTime::currentMSecsSinceEpoch()));
+    query.addQueryItem(u"t"_s, QString::number(QDateTime::currentMSecsSinceEpoch()));
     feedUrl.setQuery(query);
 
     QPointer self(this);
@@ -180,28 +182,28 @@ QCoro::Task<QString> UpdateService::fetchAndPrepare(bool manual)
         co_return {};
     limit.stop();
     if (timedOut)
-        co_return QStringLiteral("feed timed out");
+        co_return u"feed timed out"_s;
     if (reply->error() != QNetworkReply::NoError)
-        co_return QStringLiteral("feed: ") + reply->errorString();
+        co_return u"feed: "_s + reply->errorString();
     const QJsonDocument feed = QJsonDocument::fromJson(reply->readAll());
     if (!feed.isObject())
-        co_return QStringLiteral("feed is not a JSON object");
+        co_return u"feed is not a JSON object"_s;
 
     const QJsonObject object = feed.object();
-    const qint64 build = feedInt(object.value(QStringLiteral("build")));
+    const qint64 build = feedInt(object.value(u"build"_s));
     if (build <= EnvironmentConfig::buildNumber()) {
         m_state = manual ? kLatest : kIdle;
         co_return {};
     }
-    co_return co_await downloadAndPrepare(QUrl(object.value(QStringLiteral("url")).toString()),
-                                          object.value(QStringLiteral("sha256")).toString(), build);
+    co_return co_await downloadAndPrepare(QUrl(object.value(u"url"_s).toString()),
+                                          object.value(u"sha256"_s).toString(), build);
 }
 
 QCoro::Task<QString> UpdateService::downloadAndPrepare(const QUrl &url, const QString &sha256, qint64 build)
 {
     // Anything but a web address would read a file of this machine, or worse.
     if (url.scheme() != u"http" && url.scheme() != u"https")
-        co_return QStringLiteral("archive address is not http or https: ") + url.toString();
+        co_return u"archive address is not http or https: "_s + url.toString();
     m_progress = 0;
     setState(kDownloading);
     if (const QString refused = platformPrivateFolder(m_host.workDir); !refused.isEmpty())
@@ -218,15 +220,15 @@ QCoro::Task<QString> UpdateService::downloadAndPrepare(const QUrl &url, const QS
         }
     } work{m_host.workDir};
     const QString archive =
-        m_host.workDir + QStringLiteral("/update_") + QString::number(build) + QStringLiteral(".zip");
-    const QString unpackDir = m_host.workDir + QStringLiteral("/build_") + QString::number(build);
+        m_host.workDir + u"/update_"_s + QString::number(build) + u".zip"_s;
+    const QString unpackDir = m_host.workDir + u"/build_"_s + QString::number(build);
 
     QPointer self(this);
     const auto download = std::make_unique<ArchiveDownload>(
         url, archive, ArchiveDownload::Limits{m_timings.headTimeout, m_timings.chunkTimeout});
     connect(download.get(), &ArchiveDownload::progress, this, [this](double fraction) {
         m_progress = fraction;
-        emit changed();
+        Q_EMIT changed();
     });
     download->start();
     if (!download->done())
@@ -272,7 +274,7 @@ void UpdateService::install()
                                                               m_host.programPath, m_host.workDir);
     // The script runs as this user: it is written only where no one else can change it.
     if (const QString refused = platformPrivateFolder(m_host.workDir); !refused.isEmpty()) {
-        debugLine(QStringLiteral("install failed: ") + refused);
+        debugLine(u"install failed: "_s + refused);
         setState(kReady);
         return;
     }
@@ -282,21 +284,21 @@ void UpdateService::install()
     script.close();
     // A failed start keeps the build ready, so the next check tries again.
     if (!written) {
-        debugLine(QStringLiteral("install failed: cannot write ") + installer.scriptPath);
+        debugLine(u"install failed: cannot write "_s + installer.scriptPath);
         setState(kReady);
         return;
     }
     if (!m_host.startInstaller(installer)) {
-        debugLine(QStringLiteral("install failed: cannot start ") + installer.program);
+        debugLine(u"install failed: cannot start "_s + installer.program);
         setState(kReady);
         return;
     }
-    m_host.notify(QStringLiteral("Kestrivel is updating"), QStringLiteral("It will open again in a few seconds."));
+    m_host.notify(u"Kestrivel is updating"_s, u"It will open again in a few seconds."_s);
     m_exitTimer.start(m_timings.exitDelay);
 }
 
 void UpdateService::setState(const QString &state)
 {
     m_state = state;
-    emit changed();
+    Q_EMIT changed();
 }

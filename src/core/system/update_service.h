@@ -8,6 +8,8 @@
 #include <chrono>
 #include <functional>
 
+using namespace Qt::Literals::StringLiterals;
+
 struct UpdateInstaller;
 
 // Keeps the installed program current: reads the update feed, downloads a newer build, verifies and
@@ -83,7 +85,7 @@ private:
     QTimer m_checkTimer;
     QTimer m_retryTimer;
     QTimer m_exitTimer;
-    QString m_state = QStringLiteral("idle");
+    QString m_state = u"idle"_s;
     double m_progress = 0;
     QString m_error;
     QString m_readyDir;

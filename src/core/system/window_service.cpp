@@ -8,6 +8,8 @@
 
 #include <QDebug>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 constexpr QSize kNormalMinimum{420, 560};
 constexpr QSize kCallMinimum{300, 400};
@@ -57,17 +59,17 @@ QCoro::Task<void> WindowService::init()
     auto setUp = [this, self]() -> QCoro::Task<std::optional<QString>> {
         WindowControl *w = window();
         if (!w)
-            co_return QStringLiteral("window control is not available");
+            co_return u"window control is not available"_s;
         if (auto e = w->ensureInitialized())
             co_return e;
         const WindowControl::Result notReady = co_await w->waitUntilReadyToShow();
         if (!self)
-            co_return QStringLiteral("window service went away");
+            co_return u"window service went away"_s;
         if (notReady)
             co_return notReady;
         w = window();
         if (!w)
-            co_return QStringLiteral("window went away");
+            co_return u"window went away"_s;
         if (w->isFullScreen()) {
             if (auto e = w->setFullScreen(false))
                 co_return e;
@@ -81,7 +83,7 @@ QCoro::Task<void> WindowService::init()
                 co_return e;
         }
         for (auto step : {std::function<WindowControl::Result()>([w] { return w->setMinimumSize(kNormalMinimum); }),
-                          std::function<WindowControl::Result()>([w] { return w->setTitle(QStringLiteral("Kestrivel")); }),
+                          std::function<WindowControl::Result()>([w] { return w->setTitle(u"Kestrivel"_s); }),
                           std::function<WindowControl::Result()>([w] { return w->show(); }),
                           std::function<WindowControl::Result()>([w] { return w->focus(); })}) {
             if (auto e = step())
@@ -104,8 +106,8 @@ QCoro::Task<void> WindowService::init()
         qCDebug(lcWindow).noquote() << "[WIN] init failed: " + *windowError;
 
     DesktopNotifications *n = notifier();
-    const auto notifierError = n ? n->setup(QStringLiteral("Kestrivel"), QStringLiteral("requireCreate"))
-                                 : std::optional<QString>(QStringLiteral("desktop notifications are not available"));
+    const auto notifierError = n ? n->setup(u"Kestrivel"_s, u"requireCreate"_s)
+                                 : std::optional<QString>(u"desktop notifications are not available"_s);
     if (notifierError) {
         qCDebug(lcWindow).noquote() << "[WIN] notifier setup failed: " + *notifierError;
         co_return;
@@ -271,7 +273,7 @@ void WindowService::onWindowClose()
         (void)w->minimize();
     if (!m_closeHintShown) {
         m_closeHintShown = true;
-        toast(QStringLiteral("Kestrivel is still running"),
-              QStringLiteral("You will get messages and calls. To close it fully, use Settings \u2192 Quit Kestrivel."));
+        toast(u"Kestrivel is still running"_s,
+              u"You will get messages and calls. To close it fully, use Settings \u2192 Quit Kestrivel."_s);
     }
 }

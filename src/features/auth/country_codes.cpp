@@ -1,5 +1,7 @@
 #include "country_codes.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 QString flagOf(const char (&iso)[3])
@@ -13,36 +15,36 @@ QString flagOf(const char (&iso)[3])
 const QList<CountryRow> &countryCodes()
 {
     static const QList<CountryRow> rows{
-        {flagOf("PK"), QStringLiteral("Pakistan"), QStringLiteral("+92")},
-        {flagOf("US"), QStringLiteral("United States"), QStringLiteral("+1")},
-        {flagOf("GB"), QStringLiteral("United Kingdom"), QStringLiteral("+44")},
-        {flagOf("AE"), QStringLiteral("United Arab Emirates"), QStringLiteral("+971")},
-        {flagOf("SA"), QStringLiteral("Saudi Arabia"), QStringLiteral("+966")},
-        {flagOf("IN"), QStringLiteral("India"), QStringLiteral("+91")},
-        {flagOf("CA"), QStringLiteral("Canada"), QStringLiteral("+1")},
-        {flagOf("AU"), QStringLiteral("Australia"), QStringLiteral("+61")},
-        {flagOf("DE"), QStringLiteral("Germany"), QStringLiteral("+49")},
-        {flagOf("FR"), QStringLiteral("France"), QStringLiteral("+33")},
-        {flagOf("IT"), QStringLiteral("Italy"), QStringLiteral("+39")},
-        {flagOf("TR"), QStringLiteral("Turkey"), QStringLiteral("+90")},
-        {flagOf("BR"), QStringLiteral("Brazil"), QStringLiteral("+55")},
-        {flagOf("RU"), QStringLiteral("Russia"), QStringLiteral("+7")},
-        {flagOf("CN"), QStringLiteral("China"), QStringLiteral("+86")},
-        {flagOf("JP"), QStringLiteral("Japan"), QStringLiteral("+81")},
-        {flagOf("KR"), QStringLiteral("South Korea"), QStringLiteral("+82")},
-        {flagOf("BD"), QStringLiteral("Bangladesh"), QStringLiteral("+880")},
-        {flagOf("MY"), QStringLiteral("Malaysia"), QStringLiteral("+60")},
-        {flagOf("ID"), QStringLiteral("Indonesia"), QStringLiteral("+62")},
-        {flagOf("EG"), QStringLiteral("Egypt"), QStringLiteral("+20")},
-        {flagOf("NG"), QStringLiteral("Nigeria"), QStringLiteral("+234")},
-        {flagOf("PH"), QStringLiteral("Philippines"), QStringLiteral("+63")},
-        {flagOf("SG"), QStringLiteral("Singapore"), QStringLiteral("+65")},
-        {flagOf("NL"), QStringLiteral("Netherlands"), QStringLiteral("+31")},
-        {flagOf("ES"), QStringLiteral("Spain"), QStringLiteral("+34")},
-        {flagOf("QA"), QStringLiteral("Qatar"), QStringLiteral("+974")},
-        {flagOf("OM"), QStringLiteral("Oman"), QStringLiteral("+968")},
-        {flagOf("KW"), QStringLiteral("Kuwait"), QStringLiteral("+965")},
-        {flagOf("BH"), QStringLiteral("Bahrain"), QStringLiteral("+973")},
+        {flagOf("PK"), u"Pakistan"_s, u"+92"_s},
+        {flagOf("US"), u"United States"_s, u"+1"_s},
+        {flagOf("GB"), u"United Kingdom"_s, u"+44"_s},
+        {flagOf("AE"), u"United Arab Emirates"_s, u"+971"_s},
+        {flagOf("SA"), u"Saudi Arabia"_s, u"+966"_s},
+        {flagOf("IN"), u"India"_s, u"+91"_s},
+        {flagOf("CA"), u"Canada"_s, u"+1"_s},
+        {flagOf("AU"), u"Australia"_s, u"+61"_s},
+        {flagOf("DE"), u"Germany"_s, u"+49"_s},
+        {flagOf("FR"), u"France"_s, u"+33"_s},
+        {flagOf("IT"), u"Italy"_s, u"+39"_s},
+        {flagOf("TR"), u"Turkey"_s, u"+90"_s},
+        {flagOf("BR"), u"Brazil"_s, u"+55"_s},
+        {flagOf("RU"), u"Russia"_s, u"+7"_s},
+        {flagOf("CN"), u"China"_s, u"+86"_s},
+        {flagOf("JP"), u"Japan"_s, u"+81"_s},
+        {flagOf("KR"), u"South Korea"_s, u"+82"_s},
+        {flagOf("BD"), u"Bangladesh"_s, u"+880"_s},
+        {flagOf("MY"), u"Malaysia"_s, u"+60"_s},
+        {flagOf("ID"), u"Indonesia"_s, u"+62"_s},
+        {flagOf("EG"), u"Egypt"_s, u"+20"_s},
+        {flagOf("NG"), u"Nigeria"_s, u"+234"_s},
+        {flagOf("PH"), u"Philippines"_s, u"+63"_s},
+        {flagOf("SG"), u"Singapore"_s, u"+65"_s},
+        {flagOf("NL"), u"Netherlands"_s, u"+31"_s},
+        {flagOf("ES"), u"Spain"_s, u"+34"_s},
+        {flagOf("QA"), u"Qatar"_s, u"+974"_s},
+        {flagOf("OM"), u"Oman"_s, u"+968"_s},
+        {flagOf("KW"), u"Kuwait"_s, u"+965"_s},
+        {flagOf("BH"), u"Bahrain"_s, u"+973"_s},
     };
     return rows;
 }

@@ -40,7 +40,7 @@ void LinkLoginController::start()
         return;
     m_started = true;
     m_codeTab = m_startOnCode;
-    emit codeTabChanged();
+    Q_EMIT codeTabChanged();
     if (!m_codeTab)
         newQr();
 }
@@ -50,7 +50,7 @@ void LinkLoginController::setState(AppState *state)
     if (state == m_state)
         return;
     m_state = state;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void LinkLoginController::setStartOnCode(bool code)
@@ -58,14 +58,14 @@ void LinkLoginController::setStartOnCode(bool code)
     if (code == m_startOnCode)
         return;
     m_startOnCode = code;
-    emit startOnCodeChanged();
+    Q_EMIT startOnCodeChanged();
 }
 
 void LinkLoginController::setCode(const QString &code)
 {
     m_code = SignInRules::formatLinkCode(code);
     // Also when the text did not change: the field then drops what the rule took out.
-    emit codeChanged();
+    Q_EMIT codeChanged();
 }
 
 QRegularExpression LinkLoginController::codeInput() const
@@ -83,8 +83,8 @@ void LinkLoginController::showTab(bool code)
     m_codeTab = code;
     m_awaiting = false;
     m_error.clear();
-    emit codeTabChanged();
-    emit codeStateChanged();
+    Q_EMIT codeTabChanged();
+    Q_EMIT codeStateChanged();
     // A fresh QR every time; the old one's poll ends by itself.
     if (!code)
         newQr();
@@ -97,7 +97,7 @@ void LinkLoginController::newQr()
     m_qrTimer.stop();
     m_qrLoading = true;
     m_qrFailed = false;
-    emit qrChanged();
+    Q_EMIT qrChanged();
     const quint64 request = ++m_qrRequest;
     [](QPointer<LinkLoginController> self, QPointer<AppState> state, quint64 request) -> QCoro::Task<void> {
         const std::optional<QJsonObject> reply = co_await state->sessionState()->qrGenerate();
@@ -106,13 +106,13 @@ void LinkLoginController::newQr()
         self->m_qrLoading = false;
         if (!reply || JsonRead::isMissing(reply->value("qr_value"_L1))) {
             self->m_qrFailed = true;
-            emit self->qrChanged();
+            Q_EMIT self->qrChanged();
             co_return;
         }
         self->m_qrValue = JsonRead::text(reply->value("qr_value"_L1));
         self->m_qrToken = JsonRead::text(reply->value("token"_L1));
         self->m_qrSeconds = JsonRead::intOr(reply->value("expires_in"_L1), defaultQrSeconds);
-        emit self->qrChanged();
+        Q_EMIT self->qrChanged();
         self->m_qrTimer.start();
         self->pollQr(self->m_qrToken);
     }(this, m_state, request);
@@ -126,7 +126,7 @@ QCoro::Task<void> LinkLoginController::pollQr(QString token)
         if (!self)
             co_return;
         if (status == u"scanned") {
-            emit done();
+            Q_EMIT done();
             co_return;
         }
         if (status == u"expired")
@@ -140,7 +140,7 @@ void LinkLoginController::qrTick()
     m_qrSeconds -= 1;
     if (m_qrSeconds <= 0)
         m_qrTimer.stop();
-    emit qrChanged();
+    Q_EMIT qrChanged();
 }
 
 void LinkLoginController::redeem()
@@ -150,12 +150,12 @@ void LinkLoginController::redeem()
     const QString code = SignInRules::normalLinkCode(m_code);
     if (code.size() != 8) {
         m_error = u"Enter the 8-character code shown on your phone"_s;
-        emit codeStateChanged();
+        Q_EMIT codeStateChanged();
         return;
     }
     m_busy = true;
     m_error.clear();
-    emit codeStateChanged();
+    Q_EMIT codeStateChanged();
     [](QPointer<LinkLoginController> self, QPointer<AppState> state, QString code) -> QCoro::Task<void> {
         const std::optional<QString> failure = co_await state->sessionState()->codeRedeem(code);
         if (!self)
@@ -168,7 +168,7 @@ void LinkLoginController::redeem()
             ++self->m_approval;
             self->m_approvalTimer.start();
         }
-        emit self->codeStateChanged();
+        Q_EMIT self->codeStateChanged();
     }(this, m_state, code.left(4) + u'-' + code.mid(4));
 }
 
@@ -193,9 +193,9 @@ void LinkLoginController::approvalTick()
         self->stopApproval();
         self->m_awaiting = false;
         self->m_error = error;
-        emit self->codeStateChanged();
+        Q_EMIT self->codeStateChanged();
         if (status == u"approved")
-            emit self->done();
+            Q_EMIT self->done();
     }(this, m_state, m_approval);
 }
 

@@ -54,8 +54,8 @@ void LoginFormController::setState(AppState *state)
         connect(m_state->sessionState(), &SessionState::loginSecondsLeftChanged, this,
                 &LoginFormController::waitChanged);
     }
-    emit stateChanged();
-    emit waitChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT waitChanged();
 }
 
 void LoginFormController::setCountry(const QVariantMap &country)
@@ -63,8 +63,8 @@ void LoginFormController::setCountry(const QVariantMap &country)
     if (country == m_country || country.value(u"dial"_s).toString().isEmpty())
         return;
     m_country = country;
-    emit countryChanged();
-    emit phoneChanged();
+    Q_EMIT countryChanged();
+    Q_EMIT phoneChanged();
 }
 
 void LoginFormController::setPhone(const QString &phone)
@@ -72,7 +72,7 @@ void LoginFormController::setPhone(const QString &phone)
     if (phone == m_phone)
         return;
     m_phone = phone;
-    emit phoneChanged();
+    Q_EMIT phoneChanged();
 }
 
 QString LoginFormController::national() const
@@ -90,7 +90,7 @@ void LoginFormController::setCode(const QString &code)
     if (code == m_code)
         return;
     m_code = code;
-    emit codeChanged();
+    Q_EMIT codeChanged();
 }
 
 void LoginFormController::setMethod(const QString &method)
@@ -98,7 +98,7 @@ void LoginFormController::setMethod(const QString &method)
     if (method == m_method || (method != u"whatsapp" && method != u"sms"))
         return;
     m_method = method;
-    emit methodChanged();
+    Q_EMIT methodChanged();
 }
 
 QString LoginFormController::resendText() const
@@ -181,7 +181,7 @@ void LoginFormController::verify()
         self->setBusy(false);
         self->setError(*failure);
         self->setCode({});
-        emit self->codeFocusRequested();
+        Q_EMIT self->codeFocusRequested();
     }(this, m_state, full(), code);
 }
 
@@ -208,7 +208,7 @@ void LoginFormController::setBusy(bool busy, const QString &label)
     m_busy = busy;
     if (busy)
         m_busyLabel = label;
-    emit busyChanged();
+    Q_EMIT busyChanged();
 }
 
 void LoginFormController::setError(const QString &error)
@@ -216,7 +216,7 @@ void LoginFormController::setError(const QString &error)
     if (error == m_error)
         return;
     m_error = error;
-    emit errorChanged();
+    Q_EMIT errorChanged();
 }
 
 void LoginFormController::setCodeSent(bool sent)
@@ -224,7 +224,7 @@ void LoginFormController::setCodeSent(bool sent)
     if (sent == m_codeSent)
         return;
     m_codeSent = sent;
-    emit codeSentChanged();
+    Q_EMIT codeSentChanged();
 }
 
 void LoginFormController::setResendSeconds(int seconds)
@@ -232,7 +232,7 @@ void LoginFormController::setResendSeconds(int seconds)
     if (seconds == m_resendSeconds)
         return;
     m_resendSeconds = seconds;
-    emit resendSecondsChanged();
+    Q_EMIT resendSecondsChanged();
 }
 
 void LoginFormController::startResend()
@@ -255,7 +255,7 @@ void LoginFormController::startClipboardWatch()
     const bool was = m_clipTimer.isActive();
     m_clipTimer.start();
     if (!was)
-        emit clipboardWatchedChanged();
+        Q_EMIT clipboardWatchedChanged();
 }
 
 void LoginFormController::stopClipboardWatch()
@@ -263,7 +263,7 @@ void LoginFormController::stopClipboardWatch()
     if (!m_clipTimer.isActive())
         return;
     m_clipTimer.stop();
-    emit clipboardWatchedChanged();
+    Q_EMIT clipboardWatchedChanged();
 }
 
 void LoginFormController::clipboardTick()

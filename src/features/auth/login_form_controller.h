@@ -12,6 +12,8 @@
 
 #include <chrono>
 
+using namespace Qt::Literals::StringLiterals;
+
 class LoginFormController : public QObject
 {
     Q_OBJECT
@@ -119,7 +121,7 @@ private:
     QVariantMap m_country;
     QString m_phone;
     QString m_code;
-    QString m_method = QStringLiteral("whatsapp");
+    QString m_method = u"whatsapp"_s;
     bool m_codeSent = false;
     bool m_busy = false;
     QString m_busyLabel;

@@ -19,7 +19,7 @@ void BubbleShape::set(T &field, const T &value)
     if (field == value)
         return;
     field = value;
-    emit lookChanged();
+    Q_EMIT lookChanged();
 }
 
 void BubbleShape::setColor(const QColor &color) { set(m_color, color); }

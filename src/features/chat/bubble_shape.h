@@ -34,7 +34,7 @@ public:
 
     void paint(QPainter *painter) override;
 
-signals:
+Q_SIGNALS:
     void lookChanged();
 
 private:

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+using namespace Qt::Literals::StringLiterals;
+
 // One voice note at a time: asks for the microphone, records into the temporary folder, counts the seconds and,
 // when it ends, sends the file or says why not. The file is deleted once a recording has ended, whatever the end.
 // Dropping the object during a recording releases the recorder and sends nothing.
@@ -25,12 +27,12 @@ public:
     using Sender = std::function<QCoro::Task<std::optional<QString>>(QString path, QString fileName, int seconds)>;
 
     static constexpr int smallestFile = 1024; // bytes; anything shorter holds no sound
-    static inline const QString needsInternet = QStringLiteral("Voice messages need the internet");
+    static inline const QString needsInternet = u"Voice messages need the internet"_s;
     static inline const QString microphoneBlocked =
-        QStringLiteral("Microphone is blocked. Allow it in Windows Settings → Privacy → Microphone.");
-    static inline const QString couldNotStart = QStringLiteral("Could not start recording");
-    static inline const QString tooSmall = QStringLiteral("Voice note could not be recorded. Please try again.");
-    static inline const QString couldNotSend = QStringLiteral("Could not send the voice note");
+        u"Microphone is blocked. Allow it in Windows Settings → Privacy → Microphone."_s;
+    static inline const QString couldNotStart = u"Could not start recording"_s;
+    static inline const QString tooSmall = u"Voice note could not be recorded. Please try again."_s;
+    static inline const QString couldNotSend = u"Could not send the voice note"_s;
 
     // `recording` may be null (no media here): every start then fails.
     VoiceNote(AudioRecording *recording, QObject *parent = nullptr);

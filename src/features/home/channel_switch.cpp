@@ -11,7 +11,7 @@ void ChannelSwitch::setState(AppState *state)
     if (m_state == state)
         return;
     m_state = state;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void ChannelSwitch::setContext(QQuickItem *context)
@@ -19,7 +19,7 @@ void ChannelSwitch::setContext(QQuickItem *context)
     if (m_context == context)
         return;
     m_context = context;
-    emit contextChanged();
+    Q_EMIT contextChanged();
 }
 
 void ChannelSwitch::setSwitching(bool switching)
@@ -27,7 +27,7 @@ void ChannelSwitch::setSwitching(bool switching)
     if (m_switching == switching)
         return;
     m_switching = switching;
-    emit switchingChanged();
+    Q_EMIT switchingChanged();
 }
 
 void ChannelSwitch::choose(Navigation::Channel channel)
@@ -55,6 +55,6 @@ QCoro::Task<bool> ChannelSwitch::run(Navigation::Channel channel)
     // The list may have gone while the picture was taken: then there is nothing to play it over.
     if (picture && m_context && m_context->window())
         played = DustTransition::instance()->play(ShellHost::of(m_context), *picture, area);
-    emit switched(played);
+    Q_EMIT switched(played);
     co_return played;
 }

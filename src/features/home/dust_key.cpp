@@ -20,5 +20,5 @@ void DustKey::setTarget(QQuickItem *target)
     if (m_target == target)
         return;
     m_target = target;
-    emit targetChanged();
+    Q_EMIT targetChanged();
 }

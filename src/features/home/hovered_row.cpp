@@ -20,7 +20,7 @@ void HoveredRow::enter(int convId)
     if (m_convId == convId)
         return;
     m_convId = convId;
-    emit convIdChanged();
+    Q_EMIT convIdChanged();
 }
 
 void HoveredRow::leave(int convId)
@@ -28,5 +28,5 @@ void HoveredRow::leave(int convId)
     if (m_convId != convId || convId == 0)
         return;
     m_convId = 0;
-    emit convIdChanged();
+    Q_EMIT convIdChanged();
 }

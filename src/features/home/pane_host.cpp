@@ -22,7 +22,7 @@ void PaneHost::setState(AppState *state)
     m_state = state;
     if (m_state)
         m_state->navigation()->setPageHost(this);
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void PaneHost::push(PageRoute route)
@@ -32,8 +32,8 @@ void PaneHost::push(PageRoute route)
     const int duration = int(route.forward.count());
     const qreal slide = route.slide;
     m_routes.append(std::move(route));
-    emit pagePushed(page, background, duration, slide);
-    emit depthChanged();
+    Q_EMIT pagePushed(page, background, duration, slide);
+    Q_EMIT depthChanged();
 }
 
 void PaneHost::pop()
@@ -46,8 +46,8 @@ void PaneHost::popToFirst()
     if (m_routes.isEmpty())
         return;
     const QList<PageRoute> routes = std::exchange(m_routes, {});
-    emit poppedToFirst();
-    emit depthChanged();
+    Q_EMIT poppedToFirst();
+    Q_EMIT depthChanged();
     for (const PageRoute &route : routes) {
         if (route.result)
             route.result->close();
@@ -64,8 +64,8 @@ void PaneHost::closeLast(std::optional<QVariant> value)
     if (m_routes.isEmpty())
         return;
     const PageRoute route = m_routes.takeLast();
-    emit pagePopped(int(route.reverse.count()));
-    emit depthChanged();
+    Q_EMIT pagePopped(int(route.reverse.count()));
+    Q_EMIT depthChanged();
     // Last: whoever awaited the page may push another one from here.
     if (route.result)
         route.result->close(std::move(value));

@@ -26,7 +26,7 @@ void AddContactController::setState(AppState *state)
     if (m_state == state)
         return;
     m_state = state;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 QVariantMap AddContactController::country() const
@@ -47,7 +47,7 @@ void AddContactController::chooseCountry(int index)
     if (index < 0 || index >= countryCodes().size() || index == m_country)
         return;
     m_country = index;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void AddContactController::add(const QString &phone)
@@ -57,7 +57,7 @@ void AddContactController::add(const QString &phone)
     const std::optional<QString> number = PeopleRules::fullPhone(countryCodes().at(m_country).dial, phone);
     if (!number) {
         m_error = u"Enter a valid phone number"_s;
-        emit changed();
+        Q_EMIT changed();
         return;
     }
     Add add = m_add;
@@ -72,17 +72,17 @@ void AddContactController::add(const QString &phone)
         return;
     m_busy = true;
     m_error.clear();
-    emit changed();
+    Q_EMIT changed();
     [](QPointer<AddContactController> self, Add add, QString number) -> QCoro::Task<void> {
         const std::optional<QString> failure = co_await add(number);
         if (!self)
             co_return;
         if (!failure) {
-            emit self->added();
+            Q_EMIT self->added();
             co_return;
         }
         self->m_busy = false;
         self->m_error = *failure;
-        emit self->changed();
+        Q_EMIT self->changed();
     }(this, std::move(add), *number);
 }

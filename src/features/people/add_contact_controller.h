@@ -41,7 +41,7 @@ public:
     // The phone field's text; the dialog closes on `added`.
     Q_INVOKABLE void add(const QString &phone);
 
-signals:
+Q_SIGNALS:
     void stateChanged();
     void changed();
     void added();

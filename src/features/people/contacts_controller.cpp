@@ -30,7 +30,7 @@ void ContactsController::setState(AppState *state)
         refresh();
         m_state->account()->loadContacts();
     }
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void ContactsController::setQuery(const QString &query)
@@ -38,7 +38,7 @@ void ContactsController::setQuery(const QString &query)
     const QString before = m_rows->query();
     m_rows->setQuery(query);
     if (m_rows->query() != before)
-        emit changed();
+        Q_EMIT changed();
 }
 
 QString ContactsController::listState() const
@@ -52,5 +52,5 @@ void ContactsController::refresh()
 {
     if (m_state)
         m_rows->show(m_state->account()->contacts());
-    emit changed();
+    Q_EMIT changed();
 }

@@ -29,7 +29,7 @@ public:
     void setQuery(const QString &query);
     QString listState() const;
 
-signals:
+Q_SIGNALS:
     void stateChanged();
     void changed();
 

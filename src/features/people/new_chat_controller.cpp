@@ -20,7 +20,7 @@ void NewChatController::setState(AppState *state)
     m_state = state;
     if (m_state && m_state->account()->contacts().isEmpty())
         m_state->account()->loadContacts();
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 bool NewChatController::showTools() const
@@ -38,7 +38,7 @@ void NewChatController::setDebounce(int ms)
     if (ms == m_timer.interval())
         return;
     m_timer.setInterval(ms);
-    emit changed();
+    Q_EMIT changed();
 }
 
 void NewChatController::onChanged(const QString &text)
@@ -49,7 +49,7 @@ void NewChatController::onChanged(const QString &text)
         m_timer.start();
     else
         m_results->show({});
-    emit changed();
+    Q_EMIT changed();
 }
 
 void NewChatController::fire()
@@ -65,7 +65,7 @@ void NewChatController::fire()
     if (!search)
         return;
     m_searching = true;
-    emit changed();
+    Q_EMIT changed();
     const quint64 sent = ++m_sent;
     [](QPointer<NewChatController> self, Search search, QString query, quint64 sent) -> QCoro::Task<void> {
         const std::optional<QList<Person>> people = co_await search(query);
@@ -78,6 +78,6 @@ void NewChatController::fire()
         if (people)
             self->m_results->show(*people);
         self->m_searching = false;
-        emit self->changed();
+        Q_EMIT self->changed();
     }(this, std::move(search), m_text, sent);
 }

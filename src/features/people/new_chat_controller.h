@@ -48,7 +48,7 @@ public:
     // Every change of the search field's text.
     Q_INVOKABLE void onChanged(const QString &text);
 
-signals:
+Q_SIGNALS:
     void stateChanged();
     void changed();
 

@@ -43,7 +43,7 @@ void StatusComposerController::setText(const QString &text)
     if (m_text == text)
         return;
     m_text = text;
-    emit textChanged();
+    Q_EMIT textChanged();
 }
 
 void StatusComposerController::setSwatch(int swatch)
@@ -51,8 +51,8 @@ void StatusComposerController::setSwatch(int swatch)
     if (swatch < 0 || swatch >= swatches().size() || swatch == m_swatch)
         return;
     m_swatch = swatch;
-    emit swatchChanged();
-    emit lookChanged();
+    Q_EMIT swatchChanged();
+    Q_EMIT lookChanged();
 }
 
 QStringList StatusComposerController::swatches() const
@@ -109,8 +109,8 @@ void StatusComposerController::choose(const QVariant &file)
     m_file = path;
     m_fileName = QFileInfo(path).fileName();
     m_isVideo = StatusRules::isVideo(m_fileName);
-    emit fileChanged();
-    emit lookChanged();
+    Q_EMIT fileChanged();
+    Q_EMIT lookChanged();
 }
 
 void StatusComposerController::dropFile()
@@ -120,8 +120,8 @@ void StatusComposerController::dropFile()
     m_file.clear();
     m_fileName.clear();
     m_isVideo = false;
-    emit fileChanged();
-    emit lookChanged();
+    Q_EMIT fileChanged();
+    Q_EMIT lookChanged();
 }
 
 QVariant StatusComposerController::result() const

@@ -42,8 +42,8 @@ void StatusPanelController::setState(AppState *state)
         connect(statuses, &Statuses::statusLoadingChanged, this, &StatusPanelController::groupsChanged);
         connect(m_state->sessionState(), &SessionState::meChanged, this, &StatusPanelController::groupsChanged);
     }
-    emit stateChanged();
-    emit groupsChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT groupsChanged();
 }
 
 QVariantMap StatusPanelController::ownGroup() const
@@ -141,5 +141,5 @@ QCoro::Task<void> StatusPanelController::posting()
         error = co_await state->statuses()->postMediaStatusAt(file, name, text);
     }
     if (self && error)
-        emit self->message(*error);
+        Q_EMIT self->message(*error);
 }

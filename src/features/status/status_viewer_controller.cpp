@@ -15,7 +15,7 @@ StatusViewerController::StatusViewerController(QObject *parent)
     m_clock.setDuration(int(m_timings.perStatus.count()));
     connect(&m_clock, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_progress = value.toReal();
-        emit progressChanged();
+        Q_EMIT progressChanged();
     });
     connect(&m_clock, &QVariantAnimation::finished, this, &StatusViewerController::next);
 }
@@ -25,9 +25,9 @@ void StatusViewerController::setState(AppState *state)
     if (m_state == state)
         return;
     m_state = state;
-    emit stateChanged();
+    Q_EMIT stateChanged();
     // The own avatar's name and photo come from the signed-in user.
-    emit groupChanged();
+    Q_EMIT groupChanged();
 }
 
 void StatusViewerController::setGroup(const QVariantMap &group)
@@ -36,7 +36,7 @@ void StatusViewerController::setGroup(const QVariantMap &group)
     if (m_begun || m_group == group)
         return;
     m_group = group;
-    emit groupChanged();
+    Q_EMIT groupChanged();
 }
 
 void StatusViewerController::setStatuses(const QVariantList &statuses)
@@ -44,8 +44,8 @@ void StatusViewerController::setStatuses(const QVariantList &statuses)
     if (m_begun || m_statuses == statuses)
         return;
     m_statuses = statuses;
-    emit groupChanged();
-    emit progressChanged();
+    Q_EMIT groupChanged();
+    Q_EMIT progressChanged();
 }
 
 void StatusViewerController::setTimings(const Timings &timings)
@@ -104,7 +104,7 @@ void StatusViewerController::next()
         return;
     if (m_index < m_statuses.size() - 1) {
         ++m_index;
-        emit indexChanged();
+        Q_EMIT indexChanged();
         show();
         return;
     }
@@ -117,7 +117,7 @@ void StatusViewerController::previous()
         return;
     if (m_index > 0) {
         --m_index;
-        emit indexChanged();
+        Q_EMIT indexChanged();
         show();
         return;
     }
@@ -131,7 +131,7 @@ void StatusViewerController::close()
         return;
     m_closed = true;
     m_clock.stop();
-    emit finished();
+    Q_EMIT finished();
 }
 
 void StatusViewerController::show()
@@ -142,7 +142,7 @@ void StatusViewerController::show()
         if (id > 0 && id <= std::numeric_limits<int>::max()) {
             if (m_state)
                 m_state->statuses()->markStatusViewed(int(id));
-            emit reported(int(id));
+            Q_EMIT reported(int(id));
         }
     }
     restart();
@@ -152,6 +152,6 @@ void StatusViewerController::restart()
 {
     m_clock.stop();
     m_progress = 0;
-    emit progressChanged();
+    Q_EMIT progressChanged();
     m_clock.start();
 }

@@ -7,7 +7,7 @@ void QrPicture::setImage(const QImage &image)
     if (image == m_image)
         return;
     m_image = image;
-    emit imageChanged();
+    Q_EMIT imageChanged();
     update();
 }
 

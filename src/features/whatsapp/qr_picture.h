@@ -18,7 +18,7 @@ public:
 
     void paint(QPainter *painter) override;
 
-signals:
+Q_SIGNALS:
     void imageChanged();
 
 private:

@@ -43,7 +43,7 @@ void WaConnectController::setState(AppState *state)
     if (state == m_state)
         return;
     m_state = state;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 QString WaConnectController::statusText() const
@@ -100,9 +100,9 @@ void WaConnectController::refresh()
         const WaLinkRules::PollStep step = WaLinkRules::afterPoll(self->m_emptyPolls, reply.has_value(),
                                                                   self->m_connectRequested, self->m_view);
         self->m_emptyPolls = step.emptyPolls;
-        emit self->viewChanged();
+        Q_EMIT self->viewChanged();
         if (step.reconnect)
-            self->runAction(QStringLiteral("connect"));
+            self->runAction(u"connect"_s);
     }(this, m_state);
 }
 
@@ -118,7 +118,7 @@ void WaConnectController::activate()
         relink();
         break;
     case WaLinkRules::MainAction::Disconnect:
-        emit disconnectAsked();
+        Q_EMIT disconnectAsked();
         break;
     }
 }
@@ -138,9 +138,9 @@ void WaConnectController::runAction(const QString &action)
     m_failed = false;
     const bool hadCode = m_code.has_value();
     m_code.reset();
-    emit viewChanged();
+    Q_EMIT viewChanged();
     if (hadCode)
-        emit codeChanged();
+        Q_EMIT codeChanged();
     [](QPointer<WaConnectController> self, QPointer<AppState> state, QString action) -> QCoro::Task<void> {
         const std::optional<QJsonObject> reply = co_await state->account()->waAction(action);
         if (!self)
@@ -149,7 +149,7 @@ void WaConnectController::runAction(const QString &action)
         self->m_failed = !reply;
         if (reply)
             self->setStatus(reply);
-        emit self->viewChanged();
+        Q_EMIT self->viewChanged();
         if (action == u"disconnect" && self->m_state)
             self->m_state->account()->setWaOnline(false);
     }(this, m_state, action);
@@ -160,15 +160,15 @@ void WaConnectController::relink()
     if (!m_state)
         return;
     m_busy = true;
-    emit viewChanged();
+    Q_EMIT viewChanged();
     [](QPointer<WaConnectController> self, QPointer<AppState> state) -> QCoro::Task<void> {
-        co_await state->account()->waAction(QStringLiteral("disconnect"));
+        co_await state->account()->waAction(u"disconnect"_s);
         if (!self)
             co_return;
         co_await QCoro::sleepFor(self->m_timings.relinkPause);
         if (!self || !state)
             co_return;
-        const std::optional<QJsonObject> reply = co_await state->account()->waAction(QStringLiteral("connect"));
+        const std::optional<QJsonObject> reply = co_await state->account()->waAction(u"connect"_s);
         if (!self)
             co_return;
         self->m_busy = false;
@@ -176,7 +176,7 @@ void WaConnectController::relink()
         self->m_failed = !reply;
         if (reply)
             self->setStatus(reply);
-        emit self->viewChanged();
+        Q_EMIT self->viewChanged();
     }(this, m_state);
 }
 
@@ -187,17 +187,17 @@ void WaConnectController::getCode(const QString &typed, const QString &dialCode)
     const std::optional<QString> number = WaLinkRules::pairNumber(typed, dialCode);
     if (!number) {
         m_codeError = u"Enter your WhatsApp number with country code"_s;
-        emit codeChanged();
+        Q_EMIT codeChanged();
         return;
     }
     m_codeBusy = true;
     m_codeError.reset();
     m_code.reset();
-    emit codeChanged();
+    Q_EMIT codeChanged();
     // The body is built out here: an initializer list inside the coroutine trips the compiler.
     QJsonObject body{{u"phone"_s, *number}};
     [](QPointer<WaConnectController> self, QPointer<AppState> state, QJsonObject body) -> QCoro::Task<void> {
-        const std::optional<QJsonObject> reply = co_await state->account()->waAction(QStringLiteral("pair"), body);
+        const std::optional<QJsonObject> reply = co_await state->account()->waAction(u"pair"_s, body);
         if (!self)
             co_return;
         self->m_codeBusy = false;
@@ -205,9 +205,9 @@ void WaConnectController::getCode(const QString &typed, const QString &dialCode)
             self->m_code = JsonRead::text(reply->value("code"_L1));
         } else {
             const std::optional<QString> error = reply ? JsonRead::textOrNone(reply->value("error"_L1)) : std::nullopt;
-            self->m_codeError = error.value_or(QStringLiteral("Could not create a code. Try again."));
+            self->m_codeError = error.value_or(u"Could not create a code. Try again."_s);
         }
-        emit self->codeChanged();
+        Q_EMIT self->codeChanged();
     }(this, m_state, body);
 }
 

@@ -33,7 +33,7 @@ class AppShellTest : public ScreenTest
 
     QQuickItem *switcher(ScreenHarness &h) { return h.find(u"app.home"_s); }
 
-private slots:
+private Q_SLOTS:
     // The splash alone: the logo springs from 0.8 to 1 and stays; page colour, accent and glow in the picture.
     void splash_data() { widths(); }
     void splash()

@@ -6,7 +6,7 @@
 class GlassMenuPlacementTest : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void placement_data();
     void placement();
     void pointAnchor();

@@ -3,21 +3,23 @@
 
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 using Stage = AppState::AuthStage;
 
 class RootLayoutTest : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void screenKey_data()
     {
         QTest::addColumn<Stage>("stage");
         QTest::addColumn<QString>("key");
-        QTest::newRow("starting") << Stage::Starting << QStringLiteral("splash");
-        QTest::newRow("logged in") << Stage::LoggedIn << QStringLiteral("home");
-        QTest::newRow("logged out") << Stage::LoggedOut << QStringLiteral("login");
+        QTest::newRow("starting") << Stage::Starting << u"splash"_s;
+        QTest::newRow("logged in") << Stage::LoggedIn << u"home"_s;
+        QTest::newRow("logged out") << Stage::LoggedOut << u"login"_s;
         // The same key as logged out: the sign-in screen is kept and updated in place.
-        QTest::newRow("waiting for the browser") << Stage::WaitingBrowser << QStringLiteral("login");
+        QTest::newRow("waiting for the browser") << Stage::WaitingBrowser << u"login"_s;
     }
     void screenKey()
     {

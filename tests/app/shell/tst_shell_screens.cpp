@@ -156,7 +156,7 @@ class ShellScreensTest : public ScreenTest
         return h.showInline(gallery) != nullptr;
     }
 
-private slots:
+private Q_SLOTS:
     // The logo's glow tints the page below it in the accent; without glow the page stays as it is.
     void logoAndPage_data() { widths(); }
     void logoAndPage()

@@ -10,7 +10,7 @@ using namespace Qt::Literals::StringLiterals;
 class SnackControllerTest : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void closesAfterItsDuration_data();
     void closesAfterItsDuration();
     void persistentWaitsForItsAction();

@@ -30,7 +30,7 @@ class ApiClientTest : public QObject
         return *r;
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<ScriptedHttpServer>();

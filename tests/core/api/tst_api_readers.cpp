@@ -25,7 +25,7 @@ class ApiReadersTest : public QObject
         EnvironmentConfig::setForTests(s);
     }
 
-private slots:
+private Q_SLOTS:
     void init() { useHost(u"service.test"_s); }
 
     void serverTime_data()

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 // A peer-call controller over fake media, with its service requests answered by a scripted server and its
 // WebSocket hook recording what it sends. The clock is the fixture's own: tests move it by hand.
 struct CallFixture
@@ -55,12 +57,12 @@ struct CallFixture
         if (!server.listen())
             qFatal("scripted server did not listen");
         EnvironmentConfig::Settings settings;
-        settings.serviceHost = QStringLiteral("kestrivel.test");
+        settings.serviceHost = u"kestrivel.test"_s;
         settings.serviceUrlOverride = server.origin();
-        settings.lanBind = QStringLiteral("127.0.0.1");
+        settings.lanBind = u"127.0.0.1"_s;
         EnvironmentConfig::setForTests(settings);
-        api = std::make_unique<ApiClient>(server.origin() + QStringLiteral("/api"), nullptr);
-        api->setToken(QStringLiteral("tok"));
+        api = std::make_unique<ApiClient>(server.origin() + u"/api"_s, nullptr);
+        api->setToken(u"tok"_s);
         calls = std::make_unique<CallController>(api.get(), &media, &sounds);
         calls->setTimings(timings);
         calls->setClock([this] { return now; });
@@ -69,7 +71,7 @@ struct CallFixture
             sentJson.append(signal.toJson());
             return true;
         });
-        calls->configure(me, QStringLiteral("Me"), QStringLiteral("me"), QUrl(QStringLiteral("http://x.test/me.png")));
+        calls->configure(me, u"Me"_s, u"me"_s, QUrl(u"http://x.test/me.png"_s));
         now += 3000; // past the arming delay
     }
 
@@ -88,13 +90,13 @@ struct CallFixture
         for (const auto &r : server.requests()) {
             if (r.path() != path)
                 continue;
-            if (!action.isEmpty() && QUrlQuery(QString::fromUtf8(r.query())).queryItemValue(QStringLiteral("action")) != action)
+            if (!action.isEmpty() && QUrlQuery(QString::fromUtf8(r.query())).queryItemValue(u"action"_s) != action)
                 continue;
             out.append(QJsonDocument::fromJson(r.body).object());
         }
         return out;
     }
-    QList<QJsonObject> logs() const { return bodiesTo("/api/calls.php", QStringLiteral("log")); }
+    QList<QJsonObject> logs() const { return bodiesTo("/api/calls.php", u"log"_s); }
 
     // The bodies posted to the HTTP relay as sent, byte for byte.
     QList<QByteArray> relayed() const
@@ -135,43 +137,43 @@ struct CallFixture
         return keys;
     }
 
-    static QJsonObject offer(int sender, const QString &callId, const QString &sdp = QStringLiteral("v=0 remote-offer"))
+    static QJsonObject offer(int sender, const QString &callId, const QString &sdp = u"v=0 remote-offer"_s)
     {
-        QJsonObject o{{QStringLiteral("type"), QStringLiteral("call_offer")},
-                      {QStringLiteral("from_user_id"), sender},
-                      {QStringLiteral("caller_name"), QStringLiteral("Bob")},
-                      {QStringLiteral("sdp"), sdp},
-                      {QStringLiteral("sdp_type"), QStringLiteral("offer")},
-                      {QStringLiteral("call_type"), QStringLiteral("audio")}};
+        QJsonObject o{{u"type"_s, u"call_offer"_s},
+                      {u"from_user_id"_s, sender},
+                      {u"caller_name"_s, u"Bob"_s},
+                      {u"sdp"_s, sdp},
+                      {u"sdp_type"_s, u"offer"_s},
+                      {u"call_type"_s, u"audio"_s}};
         if (!callId.isEmpty())
-            o.insert(QStringLiteral("call_id"), callId);
+            o.insert(u"call_id"_s, callId);
         return o;
     }
 
     static QJsonObject signal(const QString &type, int sender)
     {
-        QJsonObject o{{QStringLiteral("type"), type}};
+        QJsonObject o{{u"type"_s, type}};
         if (sender >= 0)
-            o.insert(QStringLiteral("from_user_id"), sender);
+            o.insert(u"from_user_id"_s, sender);
         return o;
     }
 
     bool startCall(int target = peer, int conversation = 7)
     {
         const auto result =
-            QCoro::waitFor(calls->start(QUrl(QStringLiteral("http://x.test/bob.png")), QStringLiteral("Bob"), target, conversation));
+            QCoro::waitFor(calls->start(QUrl(u"http://x.test/bob.png"_s), u"Bob"_s, target, conversation));
         return !result.has_value();
     }
 
     void answer()
     {
-        QJsonObject a = signal(QStringLiteral("call_answer"), peer);
-        a.insert(QStringLiteral("sdp"), QStringLiteral("v=0 remote-answer"));
-        a.insert(QStringLiteral("call_id"), calls->callId());
+        QJsonObject a = signal(u"call_answer"_s, peer);
+        a.insert(u"sdp"_s, u"v=0 remote-answer"_s);
+        a.insert(u"call_id"_s, calls->callId());
         calls->handleSignal(a);
     }
 
-    void ringIn(const QString &callId = QStringLiteral("call-in-1")) { calls->handleSignal(offer(peer, callId)); }
+    void ringIn(const QString &callId = u"call-in-1"_s) { calls->handleSignal(offer(peer, callId)); }
 
     // Lets the fire-and-forget requests reach the server.
     void settle(int ms = 100) { QTest::qWait(ms); }

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 extern "C" void KvRealtimeMediaPluginRegister(KvPluginRegistrar *registrar);
 
 namespace {
@@ -35,7 +37,7 @@ class TestCallLan : public QObject
     Q_OBJECT
 
     // Nothing listens here: a signal that missed the local network would be lost.
-    ApiClient m_api{QStringLiteral("http://127.0.0.1:9/api"), nullptr};
+    ApiClient m_api{u"http://127.0.0.1:9/api"_s, nullptr};
     Peer m_alice;
     Peer m_bob;
 
@@ -45,19 +47,19 @@ class TestCallLan : public QObject
         p.lan = std::make_unique<LanService>(
             LanNetwork::loopback(LanFixture::loopback(address), {LanFixture::loopback(peerAddress)}, ports.udp, ports.tcp),
             LanFixture::fastTimings());
-        KvPluginRegistrar registrar{QStringLiteral("realtime_media_%1").arg(id), nullptr};
+        KvPluginRegistrar registrar{u"realtime_media_%1"_s.arg(id), nullptr};
         KvRealtimeMediaPluginRegister(&registrar);
         p.media = qobject_cast<RealtimeMedia *>(PluginRegistry::instance().get(registrar.name));
         QVERIFY(p.media);
-        p.media->setMicrophoneSource(QStringLiteral("audiotestsrc is-live=true wave=sine freq=%1").arg(tone));
-        p.media->setSpeakerSink(QStringLiteral("appsink"));
+        p.media->setMicrophoneSource(u"audiotestsrc is-live=true wave=sine freq=%1"_s.arg(tone));
+        p.media->setSpeakerSink(u"appsink"_s);
         connect(p.media, &RealtimeMedia::speakerSamples, this, [&p](const QByteArray &pcm) { p.heard += pcm; });
         p.calls = std::make_unique<CallController>(&m_api, p.media, nullptr);
         CallController::Timings t;
         t.armDelay = std::chrono::milliseconds(0);
         t.relayPostTimeout = std::chrono::milliseconds(500);
         p.calls->setTimings(t);
-        p.calls->configure(id, QStringLiteral("User %1").arg(id), QString(), QUrl());
+        p.calls->configure(id, u"User %1"_s.arg(id), QString(), QUrl());
 
         // The application's wiring: reachable peers get the signal as a frame; received frames go to the calls.
         LanService *lan = p.lan.get();
@@ -72,15 +74,15 @@ class TestCallLan : public QObject
         CallController *calls = p.calls.get();
         connect(lan, &LanService::signalReceived, calls,
                 [calls](const QVariantMap &signal) { calls->handleSignal(signal); });
-        QCoro::waitFor(lan->start(id, QStringLiteral("User %1").arg(id)));
+        QCoro::waitFor(lan->start(id, u"User %1"_s.arg(id)));
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
         EnvironmentConfig::Settings settings;
-        settings.serviceUrlOverride = QStringLiteral("http://127.0.0.1:9");
-        settings.lanBind = QStringLiteral("127.0.0.1");
+        settings.serviceUrlOverride = u"http://127.0.0.1:9"_s;
+        settings.lanBind = u"127.0.0.1"_s;
         EnvironmentConfig::setForTests(settings);
         const LanFixture::Ports ports = LanFixture::freePorts();
         QVERIFY(ports.udp && ports.tcp);
@@ -91,7 +93,7 @@ private Q_SLOTS:
 
     void callOverTheLocalNetwork()
     {
-        const auto refused = QCoro::waitFor(m_alice.calls->start(QUrl(), QStringLiteral("Bob"), m_bob.id));
+        const auto refused = QCoro::waitFor(m_alice.calls->start(QUrl(), u"Bob"_s, m_bob.id));
         QVERIFY2(!refused, qPrintable(refused.value_or(QString())));
         QTRY_COMPARE_WITH_TIMEOUT(m_bob.calls->phase(), CallPhase::Ringing, 5000);
         QCoro::waitFor(m_bob.calls->accept());
@@ -108,7 +110,7 @@ private Q_SLOTS:
 
         QCoro::waitFor(m_bob.calls->hangup());
         QTRY_COMPARE_WITH_TIMEOUT(m_alice.calls->phase(), CallPhase::Idle, 5000);
-        QCOMPARE(m_alice.calls->endNotice(), QStringLiteral("Call ended"));
+        QCOMPARE(m_alice.calls->endNotice(), u"Call ended"_s);
         QVERIFY(m_alice.framesSent >= 2); // the offer and at least one candidate
         QVERIFY(m_bob.framesSent >= 3);   // ringing, answer, end
     }

@@ -39,14 +39,14 @@ private Q_SLOTS:
         QVERIFY(f.startCall());
         QCOMPARE(f.calls->phase(), CallPhase::Calling);
         QVERIFY(f.calls->isOutgoing());
-        QCOMPARE(f.calls->peerName(), QStringLiteral("Bob"));
+        QCOMPARE(f.calls->peerName(), u"Bob"_s);
         QCOMPARE(f.calls->conversationId(), 7);
         QVERIFY(changed.count() >= 1);
         QCOMPARE(f.media.last()->streams.size(), 1);
         QVERIFY(f.media.lastMicrophone()->isEnabled());
 
-        const auto again = QCoro::waitFor(f.calls->start({}, QStringLiteral("Cy"), 9));
-        QCOMPARE(again, std::optional<QString>(QStringLiteral("You are already in a call")));
+        const auto again = QCoro::waitFor(f.calls->start({}, u"Cy"_s, 9));
+        QCOMPARE(again, std::optional<QString>(u"You are already in a call"_s));
         QCOMPARE(f.calls->targetUserId(), CallFixture::peer);
     }
 
@@ -67,13 +67,13 @@ private Q_SLOTS:
         f.media.failPeerConnection = failing == u"connection";
         f.media.connectionFailures.createOffer = failing == u"offer";
         f.media.connectionFailures.setLocal = failing == u"local";
-        const auto result = QCoro::waitFor(f.calls->start({}, QStringLiteral("Bob"), CallFixture::peer));
-        QCOMPARE(result, std::optional<QString>(QStringLiteral("Could not start the call. Is your microphone connected?")));
-        QCOMPARE(f.calls->endNotice(), QStringLiteral("Could not start the call"));
-        QVERIFY(f.sentOfType(QStringLiteral("call_offer")).isEmpty());
-        QVERIFY(f.sentOfType(QStringLiteral("call_end")).isEmpty());
+        const auto result = QCoro::waitFor(f.calls->start({}, u"Bob"_s, CallFixture::peer));
+        QCOMPARE(result, std::optional<QString>(u"Could not start the call. Is your microphone connected?"_s));
+        QCOMPARE(f.calls->endNotice(), u"Could not start the call"_s);
+        QVERIFY(f.sentOfType(u"call_offer"_s).isEmpty());
+        QVERIFY(f.sentOfType(u"call_end"_s).isEmpty());
         QTRY_COMPARE(f.logs().size(), 1);
-        QCOMPARE(f.logs()[0].value(u"status").toString(), QStringLiteral("missed"));
+        QCOMPARE(f.logs()[0].value(u"status").toString(), u"missed"_s);
         verifyReleased(f);
     }
 
@@ -81,20 +81,20 @@ private Q_SLOTS:
     void mediaUnavailable()
     {
         CallFixture f;
-        f.media.unavailable = QStringLiteral("Calls unavailable: missing media elements: webrtcbin");
-        const auto result = QCoro::waitFor(f.calls->start({}, QStringLiteral("Bob"), CallFixture::peer));
+        f.media.unavailable = u"Calls unavailable: missing media elements: webrtcbin"_s;
+        const auto result = QCoro::waitFor(f.calls->start({}, u"Bob"_s, CallFixture::peer));
         QCOMPARE(result, f.media.unavailable);
         QCOMPARE(f.calls->phase(), CallPhase::Idle);
         QVERIFY(!f.calls->available());
         f.ringIn();
         QCOMPARE(f.calls->phase(), CallPhase::Idle);
-        QCOMPARE(f.sentOfType(QStringLiteral("call_reject"))[0].value(u"reason").toString(), QStringLiteral("unsupported"));
+        QCOMPARE(f.sentOfType(u"call_reject"_s)[0].value(u"reason").toString(), u"unsupported"_s);
         f.settle();
         QVERIFY(f.logs().isEmpty());
 
         CallController none(f.api.get(), nullptr, nullptr);
         QVERIFY(!none.available());
-        QVERIFY(!QCoro::waitFor(none.start({}, QStringLiteral("Bob"), 2)).value_or(QString()).isEmpty());
+        QVERIFY(!QCoro::waitFor(none.start({}, u"Bob"_s, 2)).value_or(QString()).isEmpty());
     }
 
     // The offer goes out once and then again every interval, at most 7 more times, only while calling.
@@ -102,10 +102,10 @@ private Q_SLOTS:
     {
         CallFixture f;
         QVERIFY(f.startCall());
-        QTRY_COMPARE(f.sentOfType(QStringLiteral("call_offer")).size(), 8);
+        QTRY_COMPARE(f.sentOfType(u"call_offer"_s).size(), 8);
         QTest::qWait(40 * 4); // room for a ninth
-        QCOMPARE(f.sentOfType(QStringLiteral("call_offer")).size(), 8);
-        const auto offers = f.sentOfType(QStringLiteral("call_offer"));
+        QCOMPARE(f.sentOfType(u"call_offer"_s).size(), 8);
+        const auto offers = f.sentOfType(u"call_offer"_s);
         QCOMPARE(offers.first(), offers.last());
         QVERIFY(f.calls->hasCallTimers()); // the no-answer timer still runs
 
@@ -113,14 +113,14 @@ private Q_SLOTS:
         CallFixture g;
         g.calls->setWsSend([&g](const CallSignal &signal) {
             g.sent.append(signal.toObject());
-            if (g.sentOfType(QStringLiteral("call_offer")).size() == 3)
-                g.calls->handleSignal(CallFixture::signal(QStringLiteral("call_ringing"), CallFixture::peer));
+            if (g.sentOfType(u"call_offer"_s).size() == 3)
+                g.calls->handleSignal(CallFixture::signal(u"call_ringing"_s, CallFixture::peer));
             return true;
         });
         QVERIFY(g.startCall());
         QTRY_COMPARE(g.calls->phase(), CallPhase::Ringing);
         QTest::qWait(40 * 4);
-        QCOMPARE(g.sentOfType(QStringLiteral("call_offer")).size(), 3);
+        QCOMPARE(g.sentOfType(u"call_offer"_s).size(), 3);
     }
 
     void noAnswer_data()
@@ -154,11 +154,11 @@ private Q_SLOTS:
         } else {
             QVERIFY(f.startCall());
             if (side == u"ringing")
-                f.calls->handleSignal(CallFixture::signal(QStringLiteral("call_ringing"), CallFixture::peer));
+                f.calls->handleSignal(CallFixture::signal(u"call_ringing"_s, CallFixture::peer));
         }
         QTRY_COMPARE(f.calls->phase(), CallPhase::Idle);
         QCOMPARE(notices, QStringList{notice});
-        QCOMPARE(f.sentOfType(QStringLiteral("call_end")).size(), sendsEnd ? 1 : 0);
+        QCOMPARE(f.sentOfType(u"call_end"_s).size(), sendsEnd ? 1 : 0);
         if (side == u"incoming")
             QVERIFY(f.sounds.alerts >= 3); // rang every interval until then
         if (side == u"incoming") {
@@ -207,9 +207,9 @@ private Q_SLOTS:
             QTRY_COMPARE(f.calls->duration(), 3);
         }
         if (how == u"declined")
-            f.calls->handleSignal(CallFixture::signal(QStringLiteral("call_reject"), CallFixture::peer));
+            f.calls->handleSignal(CallFixture::signal(u"call_reject"_s, CallFixture::peer));
         else if (how.startsWith(u"peer ends"))
-            f.calls->handleSignal(CallFixture::signal(QStringLiteral("call_end"), CallFixture::peer));
+            f.calls->handleSignal(CallFixture::signal(u"call_end"_s, CallFixture::peer));
         else
             QCoro::waitFor(f.calls->hangup());
         QCOMPARE(f.calls->phase(), CallPhase::Idle);
@@ -220,12 +220,12 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(f.logs().size(), 1);
         const auto logs = f.logs();
-        const QJsonObject expected{{QStringLiteral("peer_id"), CallFixture::peer},
-                                   {QStringLiteral("type"), QStringLiteral("audio")},
-                                   {QStringLiteral("status"), status},
-                                   {QStringLiteral("duration"), seconds},
-                                   {QStringLiteral("conversation_id"), 7},
-                                   {QStringLiteral("is_outgoing"), true}};
+        const QJsonObject expected{{u"peer_id"_s, CallFixture::peer},
+                                   {u"type"_s, u"audio"_s},
+                                   {u"status"_s, status},
+                                   {u"duration"_s, seconds},
+                                   {u"conversation_id"_s, 7},
+                                   {u"is_outgoing"_s, true}};
         QCOMPARE(logs[0], expected);
     }
 
@@ -247,14 +247,14 @@ private Q_SLOTS:
         holdLan = true;
         auto ending = f.calls->hangup();
         QCOMPARE(f.calls->phase(), CallPhase::Connected); // still sending its end
-        f.calls->handleSignal(CallFixture::signal(QStringLiteral("call_end"), CallFixture::peer));
+        f.calls->handleSignal(CallFixture::signal(u"call_end"_s, CallFixture::peer));
         f.media.last()->setConnectionState(PeerConnection::State::Failed);
         f.media.last()->setConnectionState(PeerConnection::State::Connected);
         QCOMPARE(f.calls->phase(), CallPhase::Connected);
         QCoro::waitFor(ending);
         QCOMPARE(f.calls->phase(), CallPhase::Idle);
-        QCOMPARE(f.calls->endNotice(), QStringLiteral("Call ended"));
-        QCOMPARE(f.sentOfType(QStringLiteral("call_end")).size(), 1);
+        QCOMPARE(f.calls->endNotice(), u"Call ended"_s);
+        QCOMPARE(f.sentOfType(u"call_end"_s).size(), 1);
         QTRY_COMPARE(f.logs().size(), 1);
         f.settle(); // and no second one
         QCOMPARE(f.logs().size(), 1);
@@ -276,15 +276,15 @@ private Q_SLOTS:
         QPointer<FakePeerConnection> old = f.media.last();
         const QString oldId = f.calls->callId();
         QCoro::waitFor(f.calls->hangup());
-        f.ringIn(QStringLiteral("next-call"));
+        f.ringIn(u"next-call"_s);
         QCOMPARE(f.calls->phase(), CallPhase::Ringing);
         if (old)
             old->setConnectionState(PeerConnection::State::Connected);
-        QJsonObject lateEnd = CallFixture::signal(QStringLiteral("call_end"), CallFixture::peer);
-        lateEnd.insert(QStringLiteral("call_id"), oldId);
+        QJsonObject lateEnd = CallFixture::signal(u"call_end"_s, CallFixture::peer);
+        lateEnd.insert(u"call_id"_s, oldId);
         f.calls->handleSignal(lateEnd);
         QCOMPARE(f.calls->phase(), CallPhase::Ringing);
-        QCOMPARE(f.calls->callId(), QStringLiteral("next-call"));
+        QCOMPARE(f.calls->callId(), u"next-call"_s);
     }
 
     void declineAndHangup()
@@ -292,21 +292,21 @@ private Q_SLOTS:
         CallFixture f;
         f.ringIn();
         QCoro::waitFor(f.calls->decline());
-        const auto rejects = f.sentOfType(QStringLiteral("call_reject"));
+        const auto rejects = f.sentOfType(u"call_reject"_s);
         QCOMPARE(rejects.size(), 1);
-        QCOMPARE(rejects[0].value(u"call_id").toString(), QStringLiteral("call-in-1"));
+        QCOMPARE(rejects[0].value(u"call_id").toString(), u"call-in-1"_s);
         QCOMPARE(rejects[0].value(u"target_user_id").toInt(), CallFixture::peer);
         QCOMPARE(f.calls->endNotice(), QString());
         verifyReleased(f);
 
         // Hang-up of an incoming call in progress: our end goes out, nothing is logged here.
-        f.ringIn(QStringLiteral("call-in-2"));
+        f.ringIn(u"call-in-2"_s);
         QCoro::waitFor(f.calls->accept());
         QCoro::waitFor(f.calls->hangup());
-        const auto ends = f.sentOfType(QStringLiteral("call_end"));
+        const auto ends = f.sentOfType(u"call_end"_s);
         QCOMPARE(ends.size(), 1);
-        QCOMPARE(ends[0].value(u"call_id").toString(), QStringLiteral("call-in-2"));
-        QCOMPARE(f.calls->endNotice(), QStringLiteral("Call ended"));
+        QCOMPARE(ends[0].value(u"call_id").toString(), u"call-in-2"_s);
+        QCOMPARE(f.calls->endNotice(), u"Call ended"_s);
         f.settle();
         QVERIFY(f.logs().isEmpty());
         verifyReleased(f);
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QCoro::waitFor(f.calls->decline());
         QCoro::waitFor(f.calls->accept());
         QCoro::waitFor(f.calls->hangup());
-        QCOMPARE(f.sentOfType(QStringLiteral("call_end")).size(), 1);
+        QCOMPARE(f.sentOfType(u"call_end"_s).size(), 1);
     }
 
     void acceptFailure()
@@ -324,9 +324,9 @@ private Q_SLOTS:
         f.ringIn();
         f.media.connectionFailures.setRemote = true;
         QCoro::waitFor(f.calls->accept());
-        QCOMPARE(f.calls->endNotice(), QStringLiteral("Could not connect"));
-        QCOMPARE(f.sentOfType(QStringLiteral("call_end")).size(), 1);
-        QVERIFY(f.sentOfType(QStringLiteral("call_answer")).isEmpty());
+        QCOMPARE(f.calls->endNotice(), u"Could not connect"_s);
+        QCOMPARE(f.sentOfType(u"call_end"_s).size(), 1);
+        QVERIFY(f.sentOfType(u"call_answer"_s).isEmpty());
         verifyReleased(f);
     }
 
@@ -335,12 +335,12 @@ private Q_SLOTS:
     {
         CallFixture f;
         f.media.microphoneDelay = 100ms;
-        auto starting = f.calls->start({}, QStringLiteral("Bob"), CallFixture::peer);
+        auto starting = f.calls->start({}, u"Bob"_s, CallFixture::peer);
         QCoro::waitFor(f.calls->hangup());
-        QCOMPARE(f.calls->endNotice(), QStringLiteral("Call ended"));
+        QCOMPARE(f.calls->endNotice(), u"Call ended"_s);
         QCOMPARE(QCoro::waitFor(starting), std::nullopt);
-        QCOMPARE(f.calls->endNotice(), QStringLiteral("Call ended"));
-        QVERIFY(f.sentOfType(QStringLiteral("call_offer")).isEmpty());
+        QCOMPARE(f.calls->endNotice(), u"Call ended"_s);
+        QVERIFY(f.sentOfType(u"call_offer"_s).isEmpty());
         verifyReleased(f);
         QVERIFY(f.media.connections.isEmpty());
     }
@@ -374,8 +374,8 @@ private Q_SLOTS:
         }
         if (ends) {
             QTRY_COMPARE(f.calls->phase(), CallPhase::Idle);
-            QCOMPARE(f.calls->endNotice(), QStringLiteral("Connection lost"));
-            QVERIFY(f.sentOfType(QStringLiteral("call_end")).isEmpty());
+            QCOMPARE(f.calls->endNotice(), u"Connection lost"_s);
+            QVERIFY(f.sentOfType(u"call_end"_s).isEmpty());
         } else {
             QTest::qWait(300); // twice the limit
             QCOMPARE(f.calls->phase(), CallPhase::Connected);
@@ -461,24 +461,24 @@ private Q_SLOTS:
         // Muted while the microphone opens: the opened stream starts disabled.
         CallFixture g;
         g.media.microphoneDelay = 60ms;
-        auto starting = g.calls->start({}, QStringLiteral("Bob"), CallFixture::peer);
+        auto starting = g.calls->start({}, u"Bob"_s, CallFixture::peer);
         g.calls->toggleMute();
         QCOMPARE(QCoro::waitFor(starting), std::nullopt);
         QVERIFY(!g.media.lastMicrophone()->isEnabled());
 
         // The end notice goes after its hold time, unless a new call cleared it first.
         QCoro::waitFor(f.calls->hangup());
-        QCOMPARE(f.calls->endNotice(), QStringLiteral("Call ended"));
+        QCOMPARE(f.calls->endNotice(), u"Call ended"_s);
         QTRY_COMPARE(f.calls->endNotice(), QString());
         QVERIFY(f.startCall());
         QCoro::waitFor(f.calls->hangup());
         QTest::qWait(100);
-        f.ringIn(QStringLiteral("x-1"));
+        f.ringIn(u"x-1"_s);
         QCOMPARE(f.calls->endNotice(), QString());
-        f.calls->handleSignal(CallFixture::signal(QStringLiteral("call_end"), CallFixture::peer));
-        QCOMPARE(f.calls->endNotice(), QStringLiteral("Missed call"));
+        f.calls->handleSignal(CallFixture::signal(u"call_end"_s, CallFixture::peer));
+        QCOMPARE(f.calls->endNotice(), u"Missed call"_s);
         QTest::qWait(80); // the first notice's timer must not clear this one early
-        QCOMPARE(f.calls->endNotice(), QStringLiteral("Missed call"));
+        QCOMPARE(f.calls->endNotice(), u"Missed call"_s);
         QTRY_COMPARE(f.calls->endNotice(), QString());
     }
 
@@ -489,14 +489,14 @@ private Q_SLOTS:
         const QByteArray turnOwn = R"({"success":true,"iceServers":[{"urls":"stun:127.0.0.1:3478"},{"urls":"turn:127.0.0.1:3479","username":"u","credential":"c"}]})";
         const QByteArray stunOnly = R"({"success":true,"iceServers":[{"urls":"stun:127.0.0.1:3478"}]})";
         QTest::newRow("empty list") << QByteArray(R"({"success":true,"iceServers":[]})")
-                                    << QStringList{QStringLiteral("stun:127.0.0.5:3478"), QStringLiteral("turn:127.0.0.5:3478")};
-        QTest::newRow("own turn entry") << turnOwn << QStringList{QStringLiteral("stun:127.0.0.1:3478"), QStringLiteral("turn:127.0.0.1:3479")};
+                                    << QStringList{u"stun:127.0.0.5:3478"_s, u"turn:127.0.0.5:3478"_s};
+        QTest::newRow("own turn entry") << turnOwn << QStringList{u"stun:127.0.0.1:3478"_s, u"turn:127.0.0.1:3479"_s};
         QTest::newRow("stun only") << stunOnly
-                                   << QStringList{QStringLiteral("stun:127.0.0.1:3478"), QStringLiteral("turn:127.0.0.5:3478")};
+                                   << QStringList{u"stun:127.0.0.1:3478"_s, u"turn:127.0.0.5:3478"_s};
         QTest::newRow("not loopback") << QByteArray(R"({"success":true,"iceServers":[{"urls":"stun:stun.example.net:3478"}]})")
-                                      << QStringList{QStringLiteral("stun:127.0.0.5:3478"), QStringLiteral("turn:127.0.0.5:3478")};
+                                      << QStringList{u"stun:127.0.0.5:3478"_s, u"turn:127.0.0.5:3478"_s};
         QTest::newRow("service error") << QByteArray(R"({"success":false})")
-                                       << QStringList{QStringLiteral("stun:127.0.0.5:3478"), QStringLiteral("turn:127.0.0.5:3478")};
+                                       << QStringList{u"stun:127.0.0.5:3478"_s, u"turn:127.0.0.5:3478"_s};
     }
 
     void iceServersFromService()
@@ -505,9 +505,8 @@ private Q_SLOTS:
         QFETCH(QStringList, urls);
         CallFixture f;
         auto settings = EnvironmentConfig::settings();
-        settings.iceServersJson = QStringLiteral(
-            R"([{"urls":"stun:127.0.0.5:3478"},{"urls":"turn:127.0.0.5:3478","username":"dev","credential":"devpass"},)"
-            R"({"urls":"stun:stun.example.net:19302"}])");
+        settings.iceServersJson = uR"([{"urls":"stun:127.0.0.5:3478"},{"urls":"turn:127.0.0.5:3478","username":"dev","credential":"devpass"},)"
+            R"({"urls":"stun:stun.example.net:19302"}])"_s;
         EnvironmentConfig::setForTests(settings);
         auto r = ScriptedHttpServer::Reply::json(reply.contains("false") ? 500 : 200, reply);
         r.path = "/api/turn-config.php";
@@ -521,44 +520,44 @@ private Q_SLOTS:
         QCOMPARE(got, urls);
         QCOMPARE(config.bundlePolicy, PeerConnectionConfig::BundlePolicy::MaxBundle);
         QCOMPARE(config.iceTransportPolicy, PeerConnectionConfig::TransportPolicy::All);
-        QCOMPARE(config.hostAddresses, QStringList{QStringLiteral("127.0.0.1")});
+        QCOMPARE(config.hostAddresses, QStringList{u"127.0.0.1"_s});
         for (const IceServer &s : config.iceServers)
             if (s.urls.first() == u"turn:127.0.0.5:3478")
-                QCOMPARE(s.credential, QStringLiteral("devpass"));
+                QCOMPARE(s.credential, u"devpass"_s);
     }
 
     // Outside development mode the built-in servers come from the build settings, in their order.
     void builtInServers()
     {
         EnvironmentConfig::Settings settings;
-        settings.serviceHost = QStringLiteral("kestrivel.test");
-        settings.relayHost = QStringLiteral("relay.kestrivel.test");
-        settings.stunHost = QStringLiteral("stun.kestrivel.test");
-        settings.turnUser = QStringLiteral("user-from-build");
-        settings.turnCredential = QStringLiteral("credential-from-build");
+        settings.serviceHost = u"kestrivel.test"_s;
+        settings.relayHost = u"relay.kestrivel.test"_s;
+        settings.stunHost = u"stun.kestrivel.test"_s;
+        settings.turnUser = u"user-from-build"_s;
+        settings.turnCredential = u"credential-from-build"_s;
         EnvironmentConfig::setForTests(settings);
         const QJsonObject map = IceConfiguration::builtIn();
         const QJsonArray servers = map.value(u"iceServers").toArray();
         QCOMPARE(servers.size(), 4);
-        QCOMPARE(servers[0].toObject().value(u"urls").toString(), QStringLiteral("stun:relay.kestrivel.test:3478"));
-        QCOMPARE(servers[1].toObject().value(u"urls").toString(), QStringLiteral("stun:stun.kestrivel.test:19302"));
-        QCOMPARE(servers[2].toObject().value(u"urls").toString(), QStringLiteral("turn:relay.kestrivel.test:3478"));
+        QCOMPARE(servers[0].toObject().value(u"urls").toString(), u"stun:relay.kestrivel.test:3478"_s);
+        QCOMPARE(servers[1].toObject().value(u"urls").toString(), u"stun:stun.kestrivel.test:19302"_s);
+        QCOMPARE(servers[2].toObject().value(u"urls").toString(), u"turn:relay.kestrivel.test:3478"_s);
         QCOMPARE(servers[3].toObject().value(u"urls").toString(),
-                 QStringLiteral("turn:relay.kestrivel.test:3478?transport=tcp"));
+                 u"turn:relay.kestrivel.test:3478?transport=tcp"_s);
         for (int i : {2, 3}) {
-            QCOMPARE(servers[i].toObject().value(u"username").toString(), QStringLiteral("user-from-build"));
-            QCOMPARE(servers[i].toObject().value(u"credential").toString(), QStringLiteral("credential-from-build"));
+            QCOMPARE(servers[i].toObject().value(u"username").toString(), u"user-from-build"_s);
+            QCOMPARE(servers[i].toObject().value(u"credential").toString(), u"credential-from-build"_s);
         }
-        QCOMPARE(map.value(u"sdpSemantics").toString(), QStringLiteral("unified-plan"));
-        QCOMPARE(map.value(u"rtcpMuxPolicy").toString(), QStringLiteral("require"));
+        QCOMPARE(map.value(u"sdpSemantics").toString(), u"unified-plan"_s);
+        QCOMPARE(map.value(u"rtcpMuxPolicy").toString(), u"require"_s);
         QVERIFY(IceConfiguration::toPeerConnectionConfig(map).hostAddresses.isEmpty());
         // A service list with STUN only gets exactly the two built-in TURN entries.
         const QJsonObject merged = IceConfiguration::withServiceServers(
-            map, QJsonArray{QJsonObject{{QStringLiteral("urls"), QStringLiteral("stun:other.test:3478")}}});
+            map, QJsonArray{QJsonObject{{u"urls"_s, u"stun:other.test:3478"_s}}});
         QCOMPARE(merged.value(u"iceServers").toArray().size(), 3);
 
         // In development mode nothing but the loopback servers named for it.
-        settings.serviceUrlOverride = QStringLiteral("http://127.0.0.1:1");
+        settings.serviceUrlOverride = u"http://127.0.0.1:1"_s;
         EnvironmentConfig::setForTests(settings);
         QVERIFY(IceConfiguration::builtIn().value(u"iceServers").toArray().isEmpty());
     }

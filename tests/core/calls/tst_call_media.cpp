@@ -13,6 +13,8 @@
 
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 extern "C" void KvRealtimeMediaPluginRegister(KvPluginRegistrar *registrar);
 
 namespace {
@@ -50,7 +52,7 @@ class TestCallMedia : public QObject
         const int sender = from.id;
         from.calls->setWsSend([target, sender](const QJsonObject &signal) {
             QJsonObject delivered = signal;
-            delivered.insert(QStringLiteral("from_user_id"), sender);
+            delivered.insert(u"from_user_id"_s, sender);
             QMetaObject::invokeMethod(target, [target, delivered] { target->handleSignal(delivered); },
                                       Qt::QueuedConnection);
             return true;
@@ -60,16 +62,16 @@ class TestCallMedia : public QObject
     void setUp(Party &p, int id, const QString &tone)
     {
         p.id = id;
-        p.media = newMedia(QStringLiteral("realtime_media_%1").arg(id));
+        p.media = newMedia(u"realtime_media_%1"_s.arg(id));
         QVERIFY(p.media);
-        p.media->setMicrophoneSource(QStringLiteral("audiotestsrc is-live=true wave=sine freq=%1").arg(tone));
-        p.media->setSpeakerSink(QStringLiteral("appsink"));
+        p.media->setMicrophoneSource(u"audiotestsrc is-live=true wave=sine freq=%1"_s.arg(tone));
+        p.media->setSpeakerSink(u"appsink"_s);
         connect(p.media, &RealtimeMedia::speakerSamples, this, [&p](const QByteArray &pcm) { p.heard += pcm; });
         p.calls = std::make_unique<CallController>(m_api.get(), p.media, nullptr);
         CallController::Timings t;
         t.armDelay = std::chrono::milliseconds(0);
         p.calls->setTimings(t);
-        p.calls->configure(id, QStringLiteral("User %1").arg(id), QString(), QUrl());
+        p.calls->configure(id, u"User %1"_s.arg(id), QString(), QUrl());
     }
 
 private Q_SLOTS:
@@ -79,11 +81,11 @@ private Q_SLOTS:
         QVERIFY(m_server.listen());
         EnvironmentConfig::Settings settings;
         settings.serviceUrlOverride = m_server.origin();
-        settings.lanBind = QStringLiteral("127.0.0.1");
+        settings.lanBind = u"127.0.0.1"_s;
         EnvironmentConfig::setForTests(settings);
-        m_api = std::make_unique<ApiClient>(m_server.origin() + QStringLiteral("/api"), nullptr);
-        setUp(m_alice, 11, QStringLiteral("440"));
-        setUp(m_bob, 22, QStringLiteral("660"));
+        m_api = std::make_unique<ApiClient>(m_server.origin() + u"/api"_s, nullptr);
+        setUp(m_alice, 11, u"440"_s);
+        setUp(m_bob, 22, u"660"_s);
         relay(m_alice, m_bob);
         relay(m_bob, m_alice);
         QVERIFY2(m_alice.calls->available(), qPrintable(m_alice.calls->unavailableReason()));
@@ -91,10 +93,10 @@ private Q_SLOTS:
 
     void callHearMuteHangUp()
     {
-        const auto started = QCoro::waitFor(m_alice.calls->start(QUrl(), QStringLiteral("Bob"), m_bob.id));
+        const auto started = QCoro::waitFor(m_alice.calls->start(QUrl(), u"Bob"_s, m_bob.id));
         QVERIFY2(!started, qPrintable(started.value_or(QString())));
         QTRY_COMPARE(m_bob.calls->phase(), CallPhase::Ringing);
-        QCOMPARE(m_bob.calls->peerName(), QStringLiteral("User 11"));
+        QCOMPARE(m_bob.calls->peerName(), u"User 11"_s);
         QTRY_COMPARE(m_alice.calls->phase(), CallPhase::Ringing);
         QCoro::waitFor(m_bob.calls->accept());
         QTRY_COMPARE_WITH_TIMEOUT(m_alice.calls->phase(), CallPhase::Connected, 15000);
@@ -118,9 +120,9 @@ private Q_SLOTS:
 
         QCoro::waitFor(m_alice.calls->hangup());
         QCOMPARE(m_alice.calls->phase(), CallPhase::Idle);
-        QCOMPARE(m_alice.calls->endNotice(), QStringLiteral("Call ended"));
+        QCOMPARE(m_alice.calls->endNotice(), u"Call ended"_s);
         QTRY_COMPARE(m_bob.calls->phase(), CallPhase::Idle);
-        QCOMPARE(m_bob.calls->endNotice(), QStringLiteral("Call ended"));
+        QCOMPARE(m_bob.calls->endNotice(), u"Call ended"_s);
         for (Party *p : {&m_alice, &m_bob}) {
             QVERIFY(!p->calls->hasPeerConnection());
             QVERIFY(!p->calls->hasLocalStream());

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 extern "C" void KvRealtimeMediaPluginRegister(KvPluginRegistrar *registrar);
 
 namespace {
@@ -46,16 +48,16 @@ class TestCallRelay : public QObject
     {
         u.name = name;
         u.id = id;
-        u.api = std::make_unique<ApiClient>(m_dev.baseUrl().toString() + QStringLiteral("/api"), nullptr);
+        u.api = std::make_unique<ApiClient>(m_dev.baseUrl().toString() + u"/api"_s, nullptr);
         const QString token = m_dev.tokenFor(name);
         QVERIFY(!token.isEmpty());
         u.api->setToken(token);
-        KvPluginRegistrar registrar{QStringLiteral("realtime_media_") + name, nullptr};
+        KvPluginRegistrar registrar{u"realtime_media_"_s + name, nullptr};
         KvRealtimeMediaPluginRegister(&registrar);
         u.media = qobject_cast<RealtimeMedia *>(PluginRegistry::instance().get(registrar.name));
         QVERIFY(u.media);
-        u.media->setMicrophoneSource(QStringLiteral("audiotestsrc is-live=true wave=sine freq=%1").arg(tone));
-        u.media->setSpeakerSink(QStringLiteral("appsink"));
+        u.media->setMicrophoneSource(u"audiotestsrc is-live=true wave=sine freq=%1"_s.arg(tone));
+        u.media->setSpeakerSink(u"appsink"_s);
         connect(u.media, &RealtimeMedia::speakerSamples, this, [&u](const QByteArray &pcm) { u.heard += pcm; });
         u.calls = std::make_unique<CallController>(u.api.get(), u.media, nullptr);
         CallController::Timings t;
@@ -70,7 +72,7 @@ class TestCallRelay : public QObject
         bool *authed = &u.authed;
         connect(socket, &QWebSocket::connected, socket, [socket, token] {
             socket->sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
-                {QStringLiteral("type"), QStringLiteral("auth")}, {QStringLiteral("token"), token}}).toJson(QJsonDocument::Compact)));
+                {u"type"_s, u"auth"_s}, {u"token"_s, token}}).toJson(QJsonDocument::Compact)));
         });
         connect(socket, &QWebSocket::textMessageReceived, calls, [calls, authed](const QString &text) {
             const QJsonObject event = QJsonDocument::fromJson(text.toUtf8()).object();
@@ -90,18 +92,18 @@ private Q_SLOTS:
         QVERIFY(m_dev.start());
         EnvironmentConfig::Settings settings;
         settings.serviceUrlOverride = m_dev.baseUrl().toString();
-        settings.lanBind = QStringLiteral("127.0.0.1");
+        settings.lanBind = u"127.0.0.1"_s;
         EnvironmentConfig::setForTests(settings);
-        setUp(m_alice, QStringLiteral("alice"), 1, 440);
-        setUp(m_bob, QStringLiteral("bob"), 2, 660);
+        setUp(m_alice, u"alice"_s, 1, 440);
+        setUp(m_bob, u"bob"_s, 2, 660);
     }
 
     void callOverTheRelay()
     {
-        const auto refused = QCoro::waitFor(m_alice.calls->start(QUrl(), QStringLiteral("Bob Brown"), m_bob.id, 0));
+        const auto refused = QCoro::waitFor(m_alice.calls->start(QUrl(), u"Bob Brown"_s, m_bob.id, 0));
         QVERIFY2(!refused, qPrintable(refused.value_or(QString())));
         QTRY_COMPARE_WITH_TIMEOUT(m_bob.calls->phase(), CallPhase::Ringing, 5000);
-        QCOMPARE(m_bob.calls->peerName(), QStringLiteral("alice"));
+        QCOMPARE(m_bob.calls->peerName(), u"alice"_s);
         QCOMPARE(m_bob.calls->targetUserId(), m_alice.id);
         QTRY_COMPARE_WITH_TIMEOUT(m_alice.calls->phase(), CallPhase::Ringing, 5000);
         QCoro::waitFor(m_bob.calls->accept());
@@ -117,20 +119,20 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_alice.calls->duration() >= 1, 5000);
         QCoro::waitFor(m_alice.calls->hangup());
         QTRY_COMPARE_WITH_TIMEOUT(m_bob.calls->phase(), CallPhase::Idle, 5000);
-        QCOMPARE(m_bob.calls->endNotice(), QStringLiteral("Call ended"));
+        QCOMPARE(m_bob.calls->endNotice(), u"Call ended"_s);
 
         // Every signal went through the service's relay; only the caller wrote the call log.
-        const QJsonArray relayed = m_dev.received(QStringLiteral("ws-relay.php"));
+        const QJsonArray relayed = m_dev.received(u"ws-relay.php"_s);
         QStringList types;
         for (const QJsonValue &r : relayed)
             types << r.toObject().value(u"body").toObject().value(u"type").toString();
         for (const char *type : {"call_offer", "call_ringing", "call_answer", "call_ice_candidate", "call_end"})
             QVERIFY2(types.contains(QString::fromLatin1(type)), type);
         QJsonArray logs;
-        QTRY_COMPARE((logs = m_dev.received(QStringLiteral("calls.php?action=log"))).size(), 1);
+        QTRY_COMPARE((logs = m_dev.received(u"calls.php?action=log"_s)).size(), 1);
         const QJsonObject log = logs[0].toObject().value(u"body").toObject();
         QCOMPARE(log.value(u"peer_id").toInt(), m_bob.id);
-        QCOMPARE(log.value(u"status").toString(), QStringLiteral("answered"));
+        QCOMPARE(log.value(u"status").toString(), u"answered"_s);
         QVERIFY(log.value(u"duration").toInt() >= 1);
     }
 

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QSignalSpy>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace std::chrono_literals;
 
 extern "C" void KvAudioPlaybackPluginRegister(KvPluginRegistrar *registrar);
@@ -17,7 +19,7 @@ namespace {
 
 int openFiles()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+    return int(QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
                    .size());
 }
 
@@ -32,7 +34,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sink");
         QTest::newRow("system output") << QString();
-        QTest::newRow("silent output") << QStringLiteral("fakesink sync=true");
+        QTest::newRow("silent output") << u"fakesink sync=true"_s;
     }
 
     void ringingCallsReleaseTheirFiles()
@@ -52,19 +54,19 @@ private Q_SLOTS:
         calls.setTimings(timings);
         calls.setClock([&f] { return f.now; });
         calls.setWsSend([](const QJsonObject &) { return true; });
-        calls.configure(CallFixture::me, QStringLiteral("Me"), QStringLiteral("me"), {});
+        calls.configure(CallFixture::me, u"Me"_s, u"me"_s, {});
         f.now += 3000;
         QSignalSpy rings(&sounds, &AudioPlayback::alertPlayed);
 
         // One call first, so what the process opens once (media registry, HTTP connections) is already open.
         auto ringAndEnd = [&](int n) {
-            const QString id = QStringLiteral("ring-%1").arg(n);
+            const QString id = u"ring-%1"_s.arg(n);
             const int before = rings.count();
             calls.handleSignal(CallFixture::offer(CallFixture::peer, id));
             QCOMPARE(calls.phase(), CallController::CallPhase::Ringing);
             QTRY_VERIFY(rings.count() >= before + 3); // the first ring and two ticks
-            QJsonObject end = CallFixture::signal(QStringLiteral("call_end"), CallFixture::peer);
-            end.insert(QStringLiteral("call_id"), id);
+            QJsonObject end = CallFixture::signal(u"call_end"_s, CallFixture::peer);
+            end.insert(u"call_id"_s, id);
             calls.handleSignal(end);
             QTRY_COMPARE(calls.phase(), CallController::CallPhase::Idle);
         };
@@ -79,7 +81,7 @@ private Q_SLOTS:
         f.settle(300);
         // Fewer is fine: the baseline may hold a ring that was still sounding.
         QTRY_VERIFY2(openFiles() <= baseline,
-                     qPrintable(QStringLiteral("%1 open, %2 before").arg(openFiles()).arg(baseline)));
+                     qPrintable(u"%1 open, %2 before"_s.arg(openFiles()).arg(baseline)));
     }
 };
 

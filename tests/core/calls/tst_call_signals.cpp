@@ -3,6 +3,8 @@
 
 #include <QSignalSpy>
 
+using namespace Qt::Literals::StringLiterals;
+
 
 class TestCallSignals : public QObject
 {
@@ -14,7 +16,7 @@ class TestCallSignals : public QObject
         if (state.startsWith(u"outgoing")) {
             QVERIFY(f.startCall());
             if (state == u"outgoing ringing")
-                f.calls->handleSignal(CallFixture::signal(QStringLiteral("call_ringing"), CallFixture::peer));
+                f.calls->handleSignal(CallFixture::signal(u"call_ringing"_s, CallFixture::peer));
             if (state == u"outgoing connecting" || state == u"outgoing connected")
                 f.answer();
             if (state == u"outgoing connected")
@@ -94,13 +96,13 @@ private Q_SLOTS:
         const int sender = from == u"peer" ? CallFixture::peer : from == u"stranger" ? CallFixture::stranger : -1;
         QJsonObject s = CallFixture::signal(type, sender);
         if (from == u"none-lan")
-            s.insert(QStringLiteral("lan"), true);
+            s.insert(u"lan"_s, true);
         if (callId == u"same")
-            s.insert(QStringLiteral("call_id"), f.calls->callId());
+            s.insert(u"call_id"_s, f.calls->callId());
         else if (callId == u"other")
-            s.insert(QStringLiteral("call_id"), QStringLiteral("1_9_9"));
+            s.insert(u"call_id"_s, u"1_9_9"_s);
         if (type == u"call_answer")
-            s.insert(QStringLiteral("sdp"), QStringLiteral("v=0 remote-answer"));
+            s.insert(u"sdp"_s, u"v=0 remote-answer"_s);
         f.calls->handleSignal(s);
 
         QCOMPARE(f.calls->phase(), phase);
@@ -114,7 +116,7 @@ private Q_SLOTS:
         }
         // A remote end is never answered with an end of our own.
         if (type.startsWith(u"call_end") || type == u"call_cancel" || type.startsWith(u"call_reject"))
-            QVERIFY(f.sentOfType(QStringLiteral("call_end")).isEmpty());
+            QVERIFY(f.sentOfType(u"call_end"_s).isEmpty());
         if (phase == CallPhase::Idle && state != u"idle") {
             QCOMPARE(f.media.openConnections(), 0);
             QCOMPARE(f.media.openMicrophones(), 0);
@@ -143,10 +145,10 @@ private Q_SLOTS:
         QTest::newRow("offer_ts 50 s old") << qint64(3000) << with({{"offer_ts", double(t0 + 3000 - 50000)}}) << false << "";
         QTest::newRow("no sender") << qint64(3000) << with({{"from_user_id", QJsonValue()}}) << false << "";
         QTest::newRow("from myself") << qint64(3000) << with({{"from_user_id", CallFixture::me}}) << false << "";
-        QTest::newRow("sender as text") << qint64(3000) << with({{"from_user_id", QStringLiteral("2")}}) << true << "";
+        QTest::newRow("sender as text") << qint64(3000) << with({{"from_user_id", u"2"_s}}) << true << "";
         QTest::newRow("caller_id only") << qint64(3000) << with({{"from_user_id", QJsonValue()}, {"caller_id", 2}}) << true << "";
-        QTest::newRow("video") << qint64(3000) << with({{"call_type", QStringLiteral("video")}}) << false << "unsupported";
-        QTest::newRow("incoming_call type") << qint64(3000) << with({{"type", QStringLiteral("incoming_call")}}) << true << "";
+        QTest::newRow("video") << qint64(3000) << with({{"call_type", u"video"_s}}) << false << "unsupported";
+        QTest::newRow("incoming_call type") << qint64(3000) << with({{"type", u"incoming_call"_s}}) << true << "";
     }
 
     void incomingOfferGuards()
@@ -158,7 +160,7 @@ private Q_SLOTS:
 
         CallFixture f;
         f.now += sinceConfigure - 3000;
-        QJsonObject o = CallFixture::offer(CallFixture::peer, QStringLiteral("c-1"));
+        QJsonObject o = CallFixture::offer(CallFixture::peer, u"c-1"_s);
         for (auto it = changes.begin(); it != changes.end(); ++it) {
             if (it.value().isNull())
                 o.remove(it.key());
@@ -167,9 +169,9 @@ private Q_SLOTS:
         }
         f.calls->handleSignal(o);
         QCOMPARE(f.calls->phase(), rings ? CallPhase::Ringing : CallPhase::Idle);
-        QCOMPARE(f.sentOfType(QStringLiteral("call_ringing")).size(), rings ? 1 : 0);
+        QCOMPARE(f.sentOfType(u"call_ringing"_s).size(), rings ? 1 : 0);
         QCOMPARE(f.sounds.alerts, rings ? 1 : 0);
-        const auto rejects = f.sentOfType(QStringLiteral("call_reject"));
+        const auto rejects = f.sentOfType(u"call_reject"_s);
         if (reply.isEmpty()) {
             QVERIFY(rejects.isEmpty());
         } else {
@@ -178,10 +180,10 @@ private Q_SLOTS:
             QVERIFY(!rejects[0].contains(u"call_id"));
         }
         if (rings) {
-            QCOMPARE(f.calls->callId(), QStringLiteral("c-1"));
+            QCOMPARE(f.calls->callId(), u"c-1"_s);
             QCOMPARE(f.calls->targetUserId(), CallFixture::peer);
             QVERIFY(!f.calls->isOutgoing());
-            QCOMPARE(f.sentOfType(QStringLiteral("call_ringing"))[0].value(u"call_id").toString(), QStringLiteral("c-1"));
+            QCOMPARE(f.sentOfType(u"call_ringing"_s)[0].value(u"call_id").toString(), u"c-1"_s);
         }
     }
 
@@ -190,11 +192,11 @@ private Q_SLOTS:
     {
         CallFixture f;
         f.now -= 1000; // 2 s after configure
-        f.calls->handleSignal(CallFixture::offer(CallFixture::peer, QStringLiteral("c-1")));
+        f.calls->handleSignal(CallFixture::offer(CallFixture::peer, u"c-1"_s));
         QCOMPARE(f.calls->phase(), CallPhase::Idle);
         QVERIFY(f.calls->seenCallIds().isEmpty());
         f.now += 5000;
-        f.calls->handleSignal(CallFixture::offer(CallFixture::peer, QStringLiteral("c-1")));
+        f.calls->handleSignal(CallFixture::offer(CallFixture::peer, u"c-1"_s));
         QCOMPARE(f.calls->phase(), CallPhase::Ringing);
     }
 
@@ -202,33 +204,33 @@ private Q_SLOTS:
     void seenOfferIds()
     {
         CallFixture f;
-        f.ringIn(QStringLiteral("id-1"));
-        f.ringIn(QStringLiteral("id-1"));
-        QCOMPARE(f.sentOfType(QStringLiteral("call_ringing")).size(), 1);
+        f.ringIn(u"id-1"_s);
+        f.ringIn(u"id-1"_s);
+        QCOMPARE(f.sentOfType(u"call_ringing"_s).size(), 1);
         QCOMPARE(f.sounds.alerts, 1);
 
         for (int i = 2; i <= 51; ++i)
-            f.calls->handleSignal(CallFixture::offer(10 + i, QStringLiteral("id-%1").arg(i)));
-        QCOMPARE(f.sentOfType(QStringLiteral("call_reject")).size(), 50); // busy, each once
+            f.calls->handleSignal(CallFixture::offer(10 + i, u"id-%1"_s.arg(i)));
+        QCOMPARE(f.sentOfType(u"call_reject"_s).size(), 50); // busy, each once
         QCOMPARE(f.calls->seenCallIds().size(), 50);
-        QCOMPARE(f.calls->seenCallIds().first(), QStringLiteral("id-2"));
+        QCOMPARE(f.calls->seenCallIds().first(), u"id-2"_s);
 
         QCoro::waitFor(f.calls->decline());
         QCOMPARE(f.calls->phase(), CallPhase::Idle);
-        f.calls->handleSignal(CallFixture::offer(61, QStringLiteral("id-51")));
+        f.calls->handleSignal(CallFixture::offer(61, u"id-51"_s));
         QCOMPARE(f.calls->phase(), CallPhase::Idle); // still remembered
-        f.ringIn(QStringLiteral("id-1"));
+        f.ringIn(u"id-1"_s);
         QCOMPARE(f.calls->phase(), CallPhase::Ringing); // forgotten, so it rings again
 
         // Without "call_id" the id is the sender and a hash of the SDP: the same SDP twice rings once.
         CallFixture g;
-        g.calls->handleSignal(CallFixture::offer(CallFixture::peer, QString(), QStringLiteral("v=0 a")));
+        g.calls->handleSignal(CallFixture::offer(CallFixture::peer, QString(), u"v=0 a"_s));
         QCOMPARE(g.calls->phase(), CallPhase::Ringing);
-        QCOMPARE(g.calls->callId().section(u'-', 0, 0), QStringLiteral("2"));
+        QCOMPARE(g.calls->callId().section(u'-', 0, 0), u"2"_s);
         QCoro::waitFor(g.calls->decline());
-        g.calls->handleSignal(CallFixture::offer(CallFixture::peer, QString(), QStringLiteral("v=0 a")));
+        g.calls->handleSignal(CallFixture::offer(CallFixture::peer, QString(), u"v=0 a"_s));
         QCOMPARE(g.calls->phase(), CallPhase::Idle);
-        g.calls->handleSignal(CallFixture::offer(CallFixture::peer, QString(), QStringLiteral("v=0 b")));
+        g.calls->handleSignal(CallFixture::offer(CallFixture::peer, QString(), u"v=0 b"_s));
         QCOMPARE(g.calls->phase(), CallPhase::Ringing);
     }
 
@@ -237,17 +239,17 @@ private Q_SLOTS:
     {
         CallFixture f;
         QVERIFY(f.startCall());
-        f.calls->handleSignal(CallFixture::offer(CallFixture::peer, QStringLiteral("their-call")));
-        const auto busy = f.sentOfType(QStringLiteral("call_reject"));
+        f.calls->handleSignal(CallFixture::offer(CallFixture::peer, u"their-call"_s));
+        const auto busy = f.sentOfType(u"call_reject"_s);
         QCOMPARE(busy.size(), 1);
-        QCOMPARE(busy[0].value(u"reason").toString(), QStringLiteral("busy"));
+        QCOMPARE(busy[0].value(u"reason").toString(), u"busy"_s);
         QCOMPARE(busy[0].value(u"target_user_id").toInt(), CallFixture::peer);
         QCOMPARE(f.calls->phase(), CallPhase::Calling);
         // ...and the peer's own busy reply ends ours.
-        QJsonObject theirs = CallFixture::signal(QStringLiteral("call_reject"), CallFixture::peer);
-        theirs.insert(QStringLiteral("reason"), QStringLiteral("busy"));
+        QJsonObject theirs = CallFixture::signal(u"call_reject"_s, CallFixture::peer);
+        theirs.insert(u"reason"_s, u"busy"_s);
         f.calls->handleSignal(theirs);
-        QCOMPARE(f.calls->endNotice(), QStringLiteral("Declined"));
+        QCOMPARE(f.calls->endNotice(), u"Declined"_s);
     }
 
     void incomingCaller_data()
@@ -276,14 +278,14 @@ private Q_SLOTS:
         QFETCH(int, conversation);
 
         CallFixture f;
-        QJsonObject o = CallFixture::offer(CallFixture::peer, QStringLiteral("c-9"));
-        o.remove(QStringLiteral("caller_name"));
+        QJsonObject o = CallFixture::offer(CallFixture::peer, u"c-9"_s);
+        o.remove(u"caller_name"_s);
         for (auto it = fields.begin(); it != fields.end(); ++it)
             o.insert(it.key(), it.value());
         f.calls->handleSignal(o);
         QCOMPARE(f.calls->phase(), CallPhase::Ringing);
         QCOMPARE(f.calls->peerName(), name);
-        avatar.replace(QStringLiteral("PORT"), QString::number(f.server.port()));
+        avatar.replace(u"PORT"_s, QString::number(f.server.port()));
         QCOMPARE(f.calls->peerAvatar(), avatar.isEmpty() ? QUrl() : QUrl(avatar));
         QCOMPARE(f.calls->conversationId(), conversation);
     }
@@ -294,47 +296,47 @@ private Q_SLOTS:
         CallFixture f;
         f.ringIn();
         for (int i = 0; i < 3; ++i) {
-            QJsonObject c = CallFixture::signal(QStringLiteral("call_ice_candidate"), CallFixture::peer);
-            c.insert(QStringLiteral("candidate"), QStringLiteral("candidate:%1 1 udp 1 127.0.0.1 %2 typ host").arg(i).arg(5000 + i));
-            c.insert(QStringLiteral("sdpMid"), QStringLiteral("0"));
-            c.insert(QStringLiteral("sdpMLineIndex"), QStringLiteral("0"));
+            QJsonObject c = CallFixture::signal(u"call_ice_candidate"_s, CallFixture::peer);
+            c.insert(u"candidate"_s, u"candidate:%1 1 udp 1 127.0.0.1 %2 typ host"_s.arg(i).arg(5000 + i));
+            c.insert(u"sdpMid"_s, u"0"_s);
+            c.insert(u"sdpMLineIndex"_s, u"0"_s);
             f.calls->handleSignal(c);
         }
-        QJsonObject empty = CallFixture::signal(QStringLiteral("call_ice_candidate"), CallFixture::peer);
-        empty.insert(QStringLiteral("candidate"), QString());
+        QJsonObject empty = CallFixture::signal(u"call_ice_candidate"_s, CallFixture::peer);
+        empty.insert(u"candidate"_s, QString());
         f.calls->handleSignal(empty);
         QCOMPARE(f.calls->queuedIceCount(), 3);
 
         QCoro::waitFor(f.calls->accept());
         FakePeerConnection *pc = f.media.last();
         QVERIFY(pc);
-        QCOMPARE(pc->remote->sdp, QStringLiteral("v=0 remote-offer"));
-        QCOMPARE(pc->remote->type, QStringLiteral("offer"));
+        QCOMPARE(pc->remote->sdp, u"v=0 remote-offer"_s);
+        QCOMPARE(pc->remote->type, u"offer"_s);
         QCOMPARE(pc->appliedCandidates.size(), 3);
         QCOMPARE(pc->candidatesBeforeRemote, 0);
         for (int i = 0; i < 3; ++i)
-            QVERIFY(pc->appliedCandidates[i].candidate.startsWith(QStringLiteral("candidate:%1 ").arg(i)));
-        QCOMPARE(pc->appliedCandidates[0].sdpMid, std::optional<QString>(QStringLiteral("0")));
+            QVERIFY(pc->appliedCandidates[i].candidate.startsWith(u"candidate:%1 "_s.arg(i)));
+        QCOMPARE(pc->appliedCandidates[0].sdpMid, std::optional<QString>(u"0"_s));
         QCOMPARE(f.calls->queuedIceCount(), 0);
 
-        const auto answers = f.sentOfType(QStringLiteral("call_answer"));
+        const auto answers = f.sentOfType(u"call_answer"_s);
         QCOMPARE(answers.size(), 1);
         QCOMPARE(answers[0].value(u"answerer_id").toInt(), CallFixture::me);
-        QCOMPARE(answers[0].value(u"call_id").toString(), QStringLiteral("call-in-1"));
-        QCOMPARE(answers[0].value(u"sdp_type").toString(), QStringLiteral("answer"));
+        QCOMPARE(answers[0].value(u"call_id").toString(), u"call-in-1"_s);
+        QCOMPARE(answers[0].value(u"sdp_type").toString(), u"answer"_s);
         QCOMPARE(f.calls->phase(), CallPhase::Connecting);
 
         // Later candidates go straight in; our own candidates go out with their line.
-        QJsonObject late = CallFixture::signal(QStringLiteral("call_ice_candidate"), CallFixture::peer);
-        late.insert(QStringLiteral("candidate"), QStringLiteral("candidate:9 1 udp 1 127.0.0.1 5009 typ host"));
+        QJsonObject late = CallFixture::signal(u"call_ice_candidate"_s, CallFixture::peer);
+        late.insert(u"candidate"_s, u"candidate:9 1 udp 1 127.0.0.1 5009 typ host"_s);
         f.calls->handleSignal(late);
         QCOMPARE(pc->appliedCandidates.size(), 4);
         QCOMPARE(pc->appliedCandidates[3].sdpMLineIndex, std::optional<int>(0));
-        pc->emitCandidate(QStringLiteral("candidate:7 1 udp 1 127.0.0.1 6000 typ host"));
-        const auto mine = f.sentOfType(QStringLiteral("call_ice_candidate"));
+        pc->emitCandidate(u"candidate:7 1 udp 1 127.0.0.1 6000 typ host"_s);
+        const auto mine = f.sentOfType(u"call_ice_candidate"_s);
         QCOMPARE(mine.size(), 1);
         QCOMPARE(mine[0].value(u"target_user_id").toInt(), CallFixture::peer);
-        QCOMPARE(mine[0].value(u"sdpMid").toString(), QStringLiteral("0"));
+        QCOMPARE(mine[0].value(u"sdpMid").toString(), u"0"_s);
         QCOMPARE(mine[0].value(u"sdpMLineIndex").toInt(), 0);
     }
 
@@ -372,8 +374,8 @@ private Q_SLOTS:
             QVERIFY(f.startCall());
         else if (scene == u"video")
             f.calls->handleSignal([] {
-                QJsonObject o = CallFixture::offer(CallFixture::peer, QStringLiteral("v-1"));
-                o.insert(QStringLiteral("call_type"), QStringLiteral("video"));
+                QJsonObject o = CallFixture::offer(CallFixture::peer, u"v-1"_s);
+                o.insert(u"call_type"_s, u"video"_s);
                 return o;
             }());
         else
@@ -381,13 +383,13 @@ private Q_SLOTS:
         if (scene == u"accept" || scene == u"candidate")
             QCoro::waitFor(f.calls->accept());
         if (scene == u"candidate")
-            f.media.last()->emitCandidate(QStringLiteral("candidate:7 1 udp 1 127.0.0.1 6000 typ host"));
+            f.media.last()->emitCandidate(u"candidate:7 1 udp 1 127.0.0.1 6000 typ host"_s);
         else if (scene == u"hang up")
             QCoro::waitFor(f.calls->hangup());
         else if (scene == u"decline")
             QCoro::waitFor(f.calls->decline());
         else if (scene == u"busy")
-            f.calls->handleSignal(CallFixture::offer(CallFixture::stranger, QStringLiteral("s-1")));
+            f.calls->handleSignal(CallFixture::offer(CallFixture::stranger, u"s-1"_s));
 
         const QString type = QString::fromLatin1(QTest::currentDataTag()).section(u',', 0, 0);
         const auto lastOfType = [&](const QList<QByteArray> &carried) {
@@ -432,23 +434,23 @@ private Q_SLOTS:
         if (lanSet) {
             QCOMPARE(overLan.size(), 1);
             QCOMPARE(overLan[0].first, CallFixture::peer);
-            QCOMPARE(overLan[0].second.value(u"type").toString(), QStringLiteral("call_offer"));
+            QCOMPARE(overLan[0].second.value(u"type").toString(), u"call_offer"_s);
         }
-        QCOMPARE(f.sentOfType(QStringLiteral("call_offer")).size(), viaRelays ? 1 : 0);
+        QCOMPARE(f.sentOfType(u"call_offer"_s).size(), viaRelays ? 1 : 0);
         const auto posted = f.bodiesTo("/api/ws-relay.php");
         QCOMPARE(posted.size(), viaRelays ? 1 : 0);
         if (viaRelays) {
             const QJsonObject o = posted[0];
-            QCOMPARE(o.value(u"type").toString(), QStringLiteral("call_offer"));
+            QCOMPARE(o.value(u"type").toString(), u"call_offer"_s);
             QCOMPARE(o.value(u"target_user_id").toInt(), CallFixture::peer);
-            QCOMPARE(o.value(u"call_type").toString(), QStringLiteral("audio"));
+            QCOMPARE(o.value(u"call_type").toString(), u"audio"_s);
             QCOMPARE(o.value(u"conversation_id").toInt(), 7);
-            QCOMPARE(o.value(u"caller_name").toString(), QStringLiteral("Me"));
-            QCOMPARE(o.value(u"caller_username").toString(), QStringLiteral("me"));
-            QCOMPARE(o.value(u"caller_avatar").toString(), QStringLiteral("http://x.test/me.png"));
-            QCOMPARE(o.value(u"sdp_type").toString(), QStringLiteral("offer"));
+            QCOMPARE(o.value(u"caller_name").toString(), u"Me"_s);
+            QCOMPARE(o.value(u"caller_username").toString(), u"me"_s);
+            QCOMPARE(o.value(u"caller_avatar").toString(), u"http://x.test/me.png"_s);
+            QCOMPARE(o.value(u"sdp_type").toString(), u"offer"_s);
             QVERIFY(o.value(u"sdp").toString().startsWith(u"v=0"));
-            QCOMPARE(o.value(u"call_id").toString(), QStringLiteral("%1_1_2").arg(f.now / 1000));
+            QCOMPARE(o.value(u"call_id").toString(), u"%1_1_2"_s.arg(f.now / 1000));
             QCOMPARE(f.server.requests().last().header("Authorization"), QByteArray("Bearer tok"));
         }
     }

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -42,10 +44,10 @@ struct WaFixture
             qFatal("no server");
         EnvironmentConfig::Settings settings;
         settings.serviceUrlOverride = server.origin();
-        settings.lanBind = QStringLiteral("127.0.0.1");
+        settings.lanBind = u"127.0.0.1"_s;
         EnvironmentConfig::setForTests(settings);
-        api = std::make_unique<ApiClient>(server.origin() + QStringLiteral("/api"), nullptr);
-        api->setToken(QStringLiteral("tok"));
+        api = std::make_unique<ApiClient>(server.origin() + u"/api"_s, nullptr);
+        api->setToken(u"tok"_s);
         wa = std::make_unique<WaCallController>(api.get(), &media, &recording, &playback);
         WaCallController::Timings t;
         t.feedReconnect = 50ms;
@@ -65,7 +67,7 @@ struct WaFixture
             if (r.path() != "/voip-bridge.php")
                 continue;
             const QUrlQuery q(QString::fromUtf8(r.query()));
-            out.append({q.queryItemValue(QStringLiteral("action")), QJsonDocument::fromJson(r.body).object()});
+            out.append({q.queryItemValue(u"action"_s), QJsonDocument::fromJson(r.body).object()});
         }
         return out;
     }
@@ -78,21 +80,21 @@ struct WaFixture
     }
 
     // A placed call whose audio is connected: the bridge gives an id and answers the offer.
-    bool dialThrough(const QString &callId = QStringLiteral("wa-1"))
+    bool dialThrough(const QString &callId = u"wa-1"_s)
     {
         server.enqueue(bridgeJson(QByteArray(R"({"success":true,"call_id":")") + callId.toUtf8() + "\"}"));
         server.enqueue(bridgeJson(R"({"success":true,"sdp_answer":"v=0 bridge-answer"})"));
-        const auto result = QCoro::waitFor(wa->dial(QStringLiteral("+1 (234) 567-89"), QUrl(), QStringLiteral("Zed")));
+        const auto result = QCoro::waitFor(wa->dial(u"+1 (234) 567-89"_s, QUrl(), u"Zed"_s));
         return !result.has_value();
     }
 
-    void incoming(const QString &id, const QString &phone = QStringLiteral("+358 40 1234567"))
+    void incoming(const QString &id, const QString &phone = u"+358 40 1234567"_s)
     {
-        wa->handleEventLine(QStringLiteral(R"({"type":"incoming","id":"%1","peerPhone":"%2"})").arg(id, phone));
+        wa->handleEventLine(uR"({"type":"incoming","id":"%1","peerPhone":"%2"})"_s.arg(id, phone));
     }
     void status(const QString &id, const QString &status)
     {
-        wa->handleEventLine(QStringLiteral(R"({"type":"call-status","id":"%1","status":"%2"})").arg(id, status));
+        wa->handleEventLine(uR"({"type":"call-status","id":"%1","status":"%2"})"_s.arg(id, status));
     }
     FakeDataChannel *channel() const
     {
@@ -134,7 +136,7 @@ private Q_SLOTS:
         WaFixture f;
         f.server.enqueue(bridgeJson(R"({"success":true,"call_id":"wa-1"})"));
         f.server.enqueue(bridgeJson(R"({"success":true,"sdp_answer":"v=0 answer"})"));
-        const auto result = QCoro::waitFor(f.wa->dial(number, QUrl(), QStringLiteral("Zed")));
+        const auto result = QCoro::waitFor(f.wa->dial(number, QUrl(), u"Zed"_s));
         if (!refusal.isEmpty()) {
             QCOMPARE(result, std::optional<QString>(refusal));
             QCOMPARE(f.wa->phase(), WaCallPhase::Idle);
@@ -144,23 +146,23 @@ private Q_SLOTS:
         QCOMPARE(result, std::nullopt);
         QCOMPARE(f.wa->phase(), WaCallPhase::Calling);
         QCOMPARE(f.wa->peerPhone(), dialled);
-        QCOMPARE(f.wa->callId(), QStringLiteral("wa-1"));
+        QCOMPARE(f.wa->callId(), u"wa-1"_s);
         const auto calls = f.bridgeCalls();
         QCOMPARE(calls.size(), 2);
-        QCOMPARE(calls[0].first, QStringLiteral("call"));
-        QCOMPARE(calls[0].second, (QJsonObject{{QStringLiteral("phone"), dialled}}));
-        QCOMPARE(calls[1].first, QStringLiteral("webrtc"));
-        QCOMPARE(calls[1].second.value(u"call_id").toString(), QStringLiteral("wa-1"));
+        QCOMPARE(calls[0].first, u"call"_s);
+        QCOMPARE(calls[0].second, (QJsonObject{{u"phone"_s, dialled}}));
+        QCOMPARE(calls[1].first, u"webrtc"_s);
+        QCOMPARE(calls[1].second.value(u"call_id").toString(), u"wa-1"_s);
         QVERIFY(!calls[1].second.value(u"sdp_offer").toString().isEmpty());
         const auto &request = f.server.requests()[0];
         QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok"));
         QCOMPARE(request.header("Accept"), QByteArray("application/json"));
         QVERIFY(request.query().contains("cid=desk"));
         // The offer carried the "pcm" channel, and no ICE server was configured.
-        QCOMPARE(f.channel()->label(), QStringLiteral("pcm"));
+        QCOMPARE(f.channel()->label(), u"pcm"_s);
         QVERIFY(f.media.configs.last().iceServers.isEmpty());
-        QCOMPARE(f.media.last()->remote->sdp, QStringLiteral("v=0 answer"));
-        QCOMPARE(QCoro::waitFor(f.wa->dial(number, QUrl(), QString())), std::optional<QString>(QStringLiteral("You are already in a call")));
+        QCOMPARE(f.media.last()->remote->sdp, u"v=0 answer"_s);
+        QCOMPARE(QCoro::waitFor(f.wa->dial(number, QUrl(), QString())), std::optional<QString>(u"You are already in a call"_s));
     }
 
     void dialRefusals_data()
@@ -185,11 +187,11 @@ private Q_SLOTS:
         Reply r = status == 502 ? Reply::text(502, "text/html", body) : Reply::json(status, body);
         r.path = "/voip-bridge.php";
         f.server.enqueue(r);
-        const auto result = QCoro::waitFor(f.wa->dial(QStringLiteral("12345678"), QUrl(), QStringLiteral("Zed")));
+        const auto result = QCoro::waitFor(f.wa->dial(u"12345678"_s, QUrl(), u"Zed"_s));
         QCOMPARE(result, std::optional<QString>(text));
         QCOMPARE(f.wa->notice(), text);
         QCOMPARE(f.wa->phase(), WaCallPhase::Idle);
-        QCOMPARE(f.actions(), QStringList{QStringLiteral("call")});
+        QCOMPARE(f.actions(), QStringList{u"call"_s});
         QVERIFY(!f.wa->hasAudio());
         QCOMPARE(f.media.openConnections(), 0);
     }
@@ -198,17 +200,17 @@ private Q_SLOTS:
     void mediaUnavailable()
     {
         WaFixture f;
-        f.media.unavailable = QStringLiteral("Calls unavailable: missing media elements: webrtcbin");
-        QCOMPARE(QCoro::waitFor(f.wa->dial(QStringLiteral("12345678"), QUrl(), QStringLiteral("Zed"))), f.media.unavailable);
+        f.media.unavailable = u"Calls unavailable: missing media elements: webrtcbin"_s;
+        QCOMPARE(QCoro::waitFor(f.wa->dial(u"12345678"_s, QUrl(), u"Zed"_s)), f.media.unavailable);
         QCOMPARE(f.wa->phase(), WaCallPhase::Idle);
         QVERIFY(f.actions().isEmpty());
-        f.incoming(QStringLiteral("in-5"));
+        f.incoming(u"in-5"_s);
         QCOMPARE(f.wa->phase(), WaCallPhase::Incoming);
         QCoro::waitFor(f.wa->accept());
         QCOMPARE(f.wa->phase(), WaCallPhase::Idle);
         QCOMPARE(f.wa->notice(), *f.media.unavailable);
-        QTRY_COMPARE(f.actions(), QStringList{QStringLiteral("reject")});
-        QVERIFY(f.wa->isEnded(QStringLiteral("in-5")));
+        QTRY_COMPARE(f.actions(), QStringList{u"reject"_s});
+        QVERIFY(f.wa->isEnded(u"in-5"_s));
     }
 
     // The bridge is unreachable: the call fails with the microphone hint and the bridge hears nothing more.
@@ -216,11 +218,11 @@ private Q_SLOTS:
     {
         WaFixture f;
         EnvironmentConfig::Settings settings = EnvironmentConfig::settings();
-        settings.serviceUrlOverride = QStringLiteral("http://127.0.0.1:9");
+        settings.serviceUrlOverride = u"http://127.0.0.1:9"_s;
         EnvironmentConfig::setForTests(settings);
-        const auto result = QCoro::waitFor(f.wa->dial(QStringLiteral("12345678"), QUrl(), QStringLiteral("Zed")));
-        QCOMPARE(result, std::optional<QString>(QStringLiteral("Could not start the call. Is your microphone connected?")));
-        QCOMPARE(f.wa->notice(), QStringLiteral("Could not start the call"));
+        const auto result = QCoro::waitFor(f.wa->dial(u"12345678"_s, QUrl(), u"Zed"_s));
+        QCOMPARE(result, std::optional<QString>(u"Could not start the call. Is your microphone connected?"_s));
+        QCOMPARE(f.wa->notice(), u"Could not start the call"_s);
         QCOMPARE(f.media.openConnections(), 0);
     }
 
@@ -240,26 +242,26 @@ private Q_SLOTS:
         if (side == u"outgoing") {
             f.server.enqueue(bridgeJson(R"({"success":true,"call_id":"wa-7"})"));
             f.server.enqueue(bridgeJson(R"({"success":true,"sdp_answer":"v=0 answer"})"));
-            const auto result = QCoro::waitFor(f.wa->dial(QStringLiteral("12345678"), QUrl(), QStringLiteral("Zed")));
-            QCOMPARE(result, std::optional<QString>(QStringLiteral("Could not start the call. Is your microphone connected?")));
-            QCOMPARE(f.wa->notice(), QStringLiteral("Could not start the call"));
+            const auto result = QCoro::waitFor(f.wa->dial(u"12345678"_s, QUrl(), u"Zed"_s));
+            QCOMPARE(result, std::optional<QString>(u"Could not start the call. Is your microphone connected?"_s));
+            QCOMPARE(f.wa->notice(), u"Could not start the call"_s);
         } else {
-            f.incoming(QStringLiteral("wa-7"));
+            f.incoming(u"wa-7"_s);
             f.server.enqueue(bridgeJson(R"({"success":true})"));
             f.server.enqueue(bridgeJson(R"({"success":true,"sdp_answer":"v=0 answer"})"));
             QCoro::waitFor(f.wa->accept());
-            QCOMPARE(f.wa->notice(), QStringLiteral("Could not answer the call"));
+            QCOMPARE(f.wa->notice(), u"Could not answer the call"_s);
         }
         QTRY_COMPARE(f.actions().size(), 3);
-        QCOMPARE(f.actions().last(), QStringLiteral("end"));
-        QCOMPARE(f.bridgeCalls().last().second.value(u"call_id").toString(), QStringLiteral("wa-7"));
-        QVERIFY(f.wa->isEnded(QStringLiteral("wa-7")));
+        QCOMPARE(f.actions().last(), u"end"_s);
+        QCOMPARE(f.bridgeCalls().last().second.value(u"call_id").toString(), u"wa-7"_s);
+        QVERIFY(f.wa->isEnded(u"wa-7"_s));
         QCOMPARE(f.wa->phase(), WaCallPhase::Idle);
         QCOMPARE(f.media.openConnections(), 0);
         QCOMPARE(f.recording.openCaptures(), 0);
         // A late "incoming" or "connected" for it changes nothing.
-        f.status(QStringLiteral("wa-7"), QStringLiteral("connected"));
-        f.incoming(QStringLiteral("wa-7"));
+        f.status(u"wa-7"_s, u"connected"_s);
+        f.incoming(u"wa-7"_s);
         QCOMPARE(f.wa->phase(), WaCallPhase::Idle);
     }
 
@@ -270,14 +272,14 @@ private Q_SLOTS:
         Reply slow = bridgeJson(R"({"success":true,"call_id":"wa-9"})");
         slow.delay = 200ms;
         f.server.enqueue(slow);
-        auto dialling = f.wa->dial(QStringLiteral("12345678"), QUrl(), QStringLiteral("Zed"));
+        auto dialling = f.wa->dial(u"12345678"_s, QUrl(), u"Zed"_s);
         QTRY_COMPARE(f.wa->phase(), WaCallPhase::Calling);
         QCoro::waitFor(f.wa->hangup());
-        QCOMPARE(f.wa->notice(), QStringLiteral("Call ended"));
+        QCOMPARE(f.wa->notice(), u"Call ended"_s);
         QCOMPARE(QCoro::waitFor(dialling), std::nullopt);
-        QTRY_COMPARE(f.actions(), (QStringList{QStringLiteral("call"), QStringLiteral("end")}));
-        QCOMPARE(f.bridgeCalls().last().second.value(u"call_id").toString(), QStringLiteral("wa-9"));
-        QVERIFY(f.wa->isEnded(QStringLiteral("wa-9")));
+        QTRY_COMPARE(f.actions(), (QStringList{u"call"_s, u"end"_s}));
+        QCOMPARE(f.bridgeCalls().last().second.value(u"call_id").toString(), u"wa-9"_s);
+        QVERIFY(f.wa->isEnded(u"wa-9"_s));
         QCOMPARE(f.wa->phase(), WaCallPhase::Idle);
         QCOMPARE(f.media.openConnections(), 0);
         QVERIFY(!f.wa->hasAudio());
@@ -335,7 +337,7 @@ private Q_SLOTS:
         pcm[1] = char(0x40); // 16384
         pcm[2] = char(0x00);
         pcm[3] = char(0x80); // -32768
-        f.channel()->receiveText(QStringLiteral("ignored"));
+        f.channel()->receiveText(u"ignored"_s);
         QCOMPARE(f.wa->phase(), WaCallPhase::Calling);
         f.channel()->receive(pcm);
         QCOMPARE(f.wa->phase(), WaCallPhase::Connected);
@@ -346,7 +348,7 @@ private Q_SLOTS:
 
         QCoro::waitFor(f.wa->hangup());
         QVERIFY(!speaker || speaker->isClosed);
-        QTRY_COMPARE(f.actions().last(), QStringLiteral("end"));
+        QTRY_COMPARE(f.actions().last(), u"end"_s);
         QVERIFY(!f.wa->hasAudio());
         QCOMPARE(f.recording.openCaptures(), 0);
         QCOMPARE(f.media.openConnections(), 0);
@@ -368,25 +370,25 @@ private Q_SLOTS:
     {
         WaFixture f;
         f.wa->setPeerResolver([](const QString &digits) {
-            return digits == u"358401234567" ? std::pair{QStringLiteral("Maija"), QUrl(QStringLiteral("http://x.test/m.png"))}
+            return digits == u"358401234567" ? std::pair{u"Maija"_s, QUrl(u"http://x.test/m.png"_s)}
                                              : std::pair{QString(), QUrl()};
         });
-        f.incoming(QStringLiteral("in-1"));
+        f.incoming(u"in-1"_s);
         QCOMPARE(f.wa->phase(), WaCallPhase::Incoming);
-        QCOMPARE(f.wa->peerName(), QStringLiteral("Maija"));
-        QCOMPARE(f.wa->peerAvatar(), QUrl(QStringLiteral("http://x.test/m.png")));
+        QCOMPARE(f.wa->peerName(), u"Maija"_s);
+        QCOMPARE(f.wa->peerAvatar(), QUrl(u"http://x.test/m.png"_s));
         f.server.enqueue(bridgeJson(R"({"success":true})"));
         f.server.enqueue(bridgeJson(R"({"success":true,"sdp_answer":"v=0 answer"})"));
         QCoro::waitFor(f.wa->accept());
         QCOMPARE(f.wa->phase(), WaCallPhase::Connected);
-        QCOMPARE(f.actions(), (QStringList{QStringLiteral("accept"), QStringLiteral("webrtc")}));
-        QCOMPARE(f.bridgeCalls()[0].second, (QJsonObject{{QStringLiteral("call_id"), QStringLiteral("in-1")}}));
+        QCOMPARE(f.actions(), (QStringList{u"accept"_s, u"webrtc"_s}));
+        QCOMPARE(f.bridgeCalls()[0].second, (QJsonObject{{u"call_id"_s, u"in-1"_s}}));
         QTest::qWait(80);
         QCOMPARE(f.wa->duration(), 0);
         QVERIFY(!f.wa->durationRunning());
-        f.status(QStringLiteral("other"), QStringLiteral("connected"));
+        f.status(u"other"_s, u"connected"_s);
         QVERIFY(!f.wa->durationRunning());
-        f.status(QStringLiteral("in-1"), QStringLiteral("connected"));
+        f.status(u"in-1"_s, u"connected"_s);
         QVERIFY(f.wa->durationRunning());
         QTRY_COMPARE_WITH_TIMEOUT(f.wa->duration(), 1, 3000);
     }
@@ -414,30 +416,30 @@ private Q_SLOTS:
             return out;
         };
 
-        f.incoming(QStringLiteral("in-1"));
-        QCOMPARE(fired(), (QStringList{QStringLiteral("phase"), QStringLiteral("peer")}));
+        f.incoming(u"in-1"_s);
+        QCOMPARE(fired(), (QStringList{u"phase"_s, u"peer"_s}));
         f.server.enqueue(bridgeJson(R"({"success":true})"));
         f.server.enqueue(bridgeJson(R"({"success":true,"sdp_answer":"v=0 answer"})"));
         QCoro::waitFor(w->accept());
-        QCOMPARE(fired(), QStringList{QStringLiteral("phase")});
+        QCOMPARE(fired(), QStringList{u"phase"_s});
 
-        f.status(QStringLiteral("in-1"), QStringLiteral("connected"));
+        f.status(u"in-1"_s, u"connected"_s);
         changed.clear();
         QTRY_COMPARE_WITH_TIMEOUT(w->duration(), 1, 3000);
-        QCOMPARE(fired(), QStringList{QStringLiteral("duration")});
+        QCOMPARE(fired(), QStringList{u"duration"_s});
         QVERIFY(!changed.isEmpty());
 
         w->toggleMute();
-        QCOMPARE(fired(), QStringList{QStringLiteral("muted")});
+        QCOMPARE(fired(), QStringList{u"muted"_s});
 
         QCoro::waitFor(w->hangup());
-        QCOMPARE(fired(), (QStringList{QStringLiteral("phase"), QStringLiteral("duration"), QStringLiteral("notice")}));
+        QCOMPARE(fired(), (QStringList{u"phase"_s, u"duration"_s, u"notice"_s}));
         QTRY_COMPARE(w->notice(), QString());
-        QCOMPARE(fired(), QStringList{QStringLiteral("notice")});
+        QCOMPARE(fired(), QStringList{u"notice"_s});
 
         f.server.setFallback(Reply::json(200, R"({"success":true,"enabled":true,"paired":true,"calls":[]})"));
         QVERIFY(QCoro::waitFor(w->refresh()));
-        QCOMPARE(fired(), QStringList{QStringLiteral("available")});
+        QCOMPARE(fired(), QStringList{u"available"_s});
     }
 
     void acceptRefused_data()
@@ -453,12 +455,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, notice);
         WaFixture f;
-        f.incoming(QStringLiteral("in-1"));
+        f.incoming(u"in-1"_s);
         f.server.enqueue(bridgeJson(body));
         QCoro::waitFor(f.wa->accept());
         QCOMPARE(f.wa->notice(), notice);
         QCOMPARE(f.wa->phase(), WaCallPhase::Idle);
-        QCOMPARE(f.actions(), QStringList{QStringLiteral("accept")});
+        QCOMPARE(f.actions(), QStringList{u"accept"_s});
         QCOMPARE(f.media.openConnections(), 0);
     }
 
@@ -466,30 +468,30 @@ private Q_SLOTS:
     {
         WaFixture f;
         // No resolver: "+" and the digits alone; no digits: "WhatsApp call".
-        f.incoming(QStringLiteral("a"), QStringLiteral("+44 20 7946 0000"));
-        QCOMPARE(f.wa->peerName(), QStringLiteral("+442079460000"));
-        QCOMPARE(f.wa->peerPhone(), QStringLiteral("442079460000"));
+        f.incoming(u"a"_s, u"+44 20 7946 0000"_s);
+        QCOMPARE(f.wa->peerName(), u"+442079460000"_s);
+        QCOMPARE(f.wa->peerPhone(), u"442079460000"_s);
         // The same call from the poll or the feed again rings once; another one during it is ignored for good.
-        f.incoming(QStringLiteral("a"));
-        f.incoming(QStringLiteral("b"));
-        QCOMPARE(f.wa->callId(), QStringLiteral("a"));
+        f.incoming(u"a"_s);
+        f.incoming(u"b"_s);
+        QCOMPARE(f.wa->callId(), u"a"_s);
         QCoro::waitFor(f.wa->decline());
-        QTRY_COMPARE(f.actions(), QStringList{QStringLiteral("reject")});
-        QCOMPARE(f.bridgeCalls()[0].second, (QJsonObject{{QStringLiteral("call_id"), QStringLiteral("a")}}));
+        QTRY_COMPARE(f.actions(), QStringList{u"reject"_s});
+        QCOMPARE(f.bridgeCalls()[0].second, (QJsonObject{{u"call_id"_s, u"a"_s}}));
         QCOMPARE(f.wa->notice(), QString());
-        f.incoming(QStringLiteral("b"));
+        f.incoming(u"b"_s);
         QCOMPARE(f.wa->phase(), WaCallPhase::Idle);
         // A call reported after its "call-ended" never rings; empty and "null" ids never do.
-        f.wa->handleEventLine(QStringLiteral(R"({"type":"call-ended","id":"c"})"));
-        f.incoming(QStringLiteral("c"));
+        f.wa->handleEventLine(uR"({"type":"call-ended","id":"c"})"_s);
+        f.incoming(u"c"_s);
         f.incoming(QString());
-        f.incoming(QStringLiteral("null"));
+        f.incoming(u"null"_s);
         QCOMPARE(f.wa->phase(), WaCallPhase::Idle);
-        f.incoming(QStringLiteral("d"), QStringLiteral("unknown"));
-        QCOMPARE(f.wa->peerName(), QStringLiteral("WhatsApp call"));
+        f.incoming(u"d"_s, u"unknown"_s);
+        QCOMPARE(f.wa->peerName(), u"WhatsApp call"_s);
         // Lines that are no JSON object are skipped.
-        f.wa->handleEventLine(QStringLiteral("not json"));
-        f.wa->handleEventLine(QStringLiteral("[1,2]"));
+        f.wa->handleEventLine(u"not json"_s);
+        f.wa->handleEventLine(u"[1,2]"_s);
         QCOMPARE(f.wa->phase(), WaCallPhase::Incoming);
     }
 
@@ -522,9 +524,9 @@ private Q_SLOTS:
         QCOMPARE(f.wa->notice(), notice);
         if (phase == WaCallPhase::Idle) {
             QVERIFY(!f.wa->hasAudio());
-            QCOMPARE(f.wa->callId(), QStringLiteral("wa-1")); // kept after the end
+            QCOMPARE(f.wa->callId(), u"wa-1"_s); // kept after the end
             // ...but a late event for it changes nothing.
-            f.status(QStringLiteral("wa-1"), QStringLiteral("connected"));
+            f.status(u"wa-1"_s, u"connected"_s);
             QCOMPARE(f.wa->phase(), WaCallPhase::Idle);
             QTRY_COMPARE(f.wa->notice(), QString());
         }
@@ -539,7 +541,7 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(f.wa->refresh()), false);
         QVERIFY(!f.wa->streamStarted());
         QTest::qWait(150);
-        QCOMPARE(f.actions(), QStringList{QStringLiteral("status")});
+        QCOMPARE(f.actions(), QStringList{u"status"_s});
 
         // A failed status request leaves the flag as it was.
         Reply broken = Reply::text(200, "text/html", "<html>");
@@ -553,14 +555,14 @@ private Q_SLOTS:
         QVERIFY(f.wa->available());
         QVERIFY(f.wa->streamStarted());
         QTRY_VERIFY(f.wa->streaming());
-        QTRY_VERIFY(f.actions().count(QStringLiteral("ringing")) >= 2);
-        QVERIFY(f.actions().contains(QStringLiteral("events")));
+        QTRY_VERIFY(f.actions().count(u"ringing"_s) >= 2);
+        QVERIFY(f.actions().contains(u"events"_s));
         QCOMPARE(QCoro::waitFor(f.wa->refresh()), true);
         QCOMPARE(QCoro::waitFor(f.wa->refresh()), true);
         // One poll every 60 ms: started twice, it would run twice as often.
-        const qsizetype before = f.actions().count(QStringLiteral("ringing"));
+        const qsizetype before = f.actions().count(u"ringing"_s);
         QTest::qWait(600);
-        QVERIFY(f.actions().count(QStringLiteral("ringing")) - before <= 12);
+        QVERIFY(f.actions().count(u"ringing"_s) - before <= 12);
     }
 
     // The ringing poll offers the calls it lists; the feed's events split at empty lines.
@@ -581,10 +583,10 @@ private Q_SLOTS:
         f.server.enqueue(ringing);
         QVERIFY(QCoro::waitFor(f.wa->refresh()));
         QTRY_COMPARE(f.wa->phase(), WaCallPhase::Incoming);
-        QCOMPARE(f.wa->callId(), QStringLiteral("p-1"));
-        QCOMPARE(f.wa->peerPhone(), QStringLiteral("49151000000"));
-        QVERIFY(f.wa->isEnded(QStringLiteral("f-1")));
-        QVERIFY(!f.wa->isSeen(QStringLiteral("f-1")));
+        QCOMPARE(f.wa->callId(), u"p-1"_s);
+        QCOMPARE(f.wa->peerPhone(), u"49151000000"_s);
+        QVERIFY(f.wa->isEnded(u"f-1"_s));
+        QVERIFY(!f.wa->isSeen(u"f-1"_s));
     }
 
     void eventFeedSplitting()
@@ -593,8 +595,8 @@ private Q_SLOTS:
         bool ok = false;
         QCOMPARE(feed.take("data: {\"a\":1}\nid: 3\nda", &ok), QStringList());
         QVERIFY(ok);
-        QCOMPARE(feed.take("ta: {\"b\":2}\n\ndata: x\n", &ok), (QStringList{QStringLiteral("{\"a\":1}"), QStringLiteral("{\"b\":2}")}));
-        QCOMPARE(feed.take("\n", &ok), QStringList{QStringLiteral("x")});
+        QCOMPARE(feed.take("ta: {\"b\":2}\n\ndata: x\n", &ok), (QStringList{u"{\"a\":1}"_s, u"{\"b\":2}"_s}));
+        QCOMPARE(feed.take("\n", &ok), QStringList{u"x"_s});
         // A character split across chunks is fine; bytes that are no UTF-8 are a failure.
         QCOMPARE(feed.take("data: \xc3", &ok), QStringList());
         QVERIFY(ok);

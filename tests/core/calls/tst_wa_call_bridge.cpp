@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 extern "C" void KvRealtimeMediaPluginRegister(KvPluginRegistrar *registrar);
 extern "C" void KvAudioPlaybackPluginRegister(KvPluginRegistrar *registrar);
 extern "C" void KvAudioRecordingPluginRegister(KvPluginRegistrar *registrar);
@@ -46,7 +48,7 @@ class TestWaCallBridge : public QObject
 
     QJsonObject bridgeCall(const QString &id)
     {
-        for (const QJsonValue &c : m_dev.control(QStringLiteral("bridge/calls")).value(u"calls").toArray())
+        for (const QJsonValue &c : m_dev.control(u"bridge/calls"_s).value(u"calls").toArray())
             if (c.toObject().value(u"call_id").toString() == id)
                 return c.toObject();
         return {};
@@ -58,22 +60,22 @@ private Q_SLOTS:
         QVERIFY(m_dev.start());
         EnvironmentConfig::Settings settings;
         settings.serviceUrlOverride = m_dev.baseUrl().toString();
-        settings.lanBind = QStringLiteral("127.0.0.1");
+        settings.lanBind = u"127.0.0.1"_s;
         EnvironmentConfig::setForTests(settings);
-        m_api = std::make_unique<ApiClient>(m_dev.baseUrl().toString() + QStringLiteral("/api"), nullptr);
-        m_api->setToken(m_dev.tokenFor(QStringLiteral("alice")));
+        m_api = std::make_unique<ApiClient>(m_dev.baseUrl().toString() + u"/api"_s, nullptr);
+        m_api->setToken(m_dev.tokenFor(u"alice"_s));
 
-        m_media = plugin<RealtimeMedia>(&KvRealtimeMediaPluginRegister, QStringLiteral("realtime_media"));
-        m_recording = plugin<AudioRecording>(&KvAudioRecordingPluginRegister, QStringLiteral("audio_recording"));
-        m_playback = plugin<AudioPlayback>(&KvAudioPlaybackPluginRegister, QStringLiteral("audio_playback"));
+        m_media = plugin<RealtimeMedia>(&KvRealtimeMediaPluginRegister, u"realtime_media"_s);
+        m_recording = plugin<AudioRecording>(&KvAudioRecordingPluginRegister, u"audio_recording"_s);
+        m_playback = plugin<AudioPlayback>(&KvAudioPlaybackPluginRegister, u"audio_playback"_s);
         QVERIFY(m_media && m_recording && m_playback);
         QVERIFY2(!m_media->unavailableReason(), qPrintable(m_media->unavailableReason().value_or(QString())));
-        m_recording->setSource(QStringLiteral("audiotestsrc is-live=true wave=sine freq=440"));
-        m_playback->setSink(QStringLiteral("appsink"));
+        m_recording->setSource(u"audiotestsrc is-live=true wave=sine freq=440"_s);
+        m_playback->setSink(u"appsink"_s);
         connect(m_playback, &AudioPlayback::sinkSamples, this, [this](const QByteArray &pcm) { m_played += pcm; });
 
         m_wa = std::make_unique<WaCallController>(m_api.get(), m_media, m_recording, m_playback);
-        m_dev.control(QStringLiteral("bridge/config"), {{QStringLiteral("tone_hz"), 660}, {QStringLiteral("answer_after_ms"), 300}});
+        m_dev.control(u"bridge/config"_s, {{u"tone_hz"_s, 660}, {u"answer_after_ms"_s, 300}});
         QVERIFY(QCoro::waitFor(m_wa->refresh()));
         QTRY_VERIFY(m_wa->streaming());
     }
@@ -82,7 +84,7 @@ private Q_SLOTS:
     void outgoingCall()
     {
         m_played.clear();
-        const auto refused = QCoro::waitFor(m_wa->dial(QStringLiteral("+1 555 777 0001"), QUrl(), QStringLiteral("Omar")));
+        const auto refused = QCoro::waitFor(m_wa->dial(u"+1 555 777 0001"_s, QUrl(), u"Omar"_s));
         QVERIFY2(!refused, qPrintable(refused.value_or(QString())));
         const QString id = m_wa->callId();
         QVERIFY(!id.isEmpty());
@@ -95,8 +97,8 @@ private Q_SLOTS:
 
         QJsonObject heard;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (heard = m_dev.control(QStringLiteral("bridge/received"),
-                                   {{QStringLiteral("call_id"), id}, {QStringLiteral("freq"), 440}}))
+            (heard = m_dev.control(u"bridge/received"_s,
+                                   {{u"call_id"_s, id}, {u"freq"_s, 440}}))
                         .value(u"bytes").toInt() > 32000
                 && heard.value(u"share").toDouble() > 0.5,
             10000);
@@ -104,17 +106,17 @@ private Q_SLOTS:
 
         m_wa->toggleMute();
         QTest::qWait(300);
-        const int before = m_dev.control(QStringLiteral("bridge/received"), {{QStringLiteral("call_id"), id}}).value(u"bytes").toInt();
+        const int before = m_dev.control(u"bridge/received"_s, {{u"call_id"_s, id}}).value(u"bytes").toInt();
         QTest::qWait(400);
-        QCOMPARE(m_dev.control(QStringLiteral("bridge/received"), {{QStringLiteral("call_id"), id}}).value(u"bytes").toInt(), before);
+        QCOMPARE(m_dev.control(u"bridge/received"_s, {{u"call_id"_s, id}}).value(u"bytes").toInt(), before);
         m_wa->toggleMute();
-        QTRY_VERIFY(m_dev.control(QStringLiteral("bridge/received"), {{QStringLiteral("call_id"), id}}).value(u"bytes").toInt() > before);
+        QTRY_VERIFY(m_dev.control(u"bridge/received"_s, {{u"call_id"_s, id}}).value(u"bytes").toInt() > before);
 
         QCoro::waitFor(m_wa->hangup());
         QCOMPARE(m_wa->phase(), WaCallPhase::Idle);
-        QCOMPARE(m_wa->notice(), QStringLiteral("Call ended"));
+        QCOMPARE(m_wa->notice(), u"Call ended"_s);
         QVERIFY(!m_wa->hasAudio());
-        QTRY_COMPARE(bridgeCall(id).value(u"state").toString(), QStringLiteral("ended"));
+        QTRY_COMPARE(bridgeCall(id).value(u"state").toString(), u"ended"_s);
         const qsizetype played = m_played.size();
         QTest::qWait(300);
         QVERIFY(m_played.size() - played < 16000); // at most what was buffered
@@ -124,21 +126,21 @@ private Q_SLOTS:
     void incomingCall()
     {
         m_played.clear();
-        const QString id = m_dev.control(QStringLiteral("bridge/incoming"), {{QStringLiteral("peer"), QStringLiteral("+358 40 1234567")}})
+        const QString id = m_dev.control(u"bridge/incoming"_s, {{u"peer"_s, u"+358 40 1234567"_s}})
                                .value(u"call_id").toString();
         QVERIFY(!id.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(m_wa->phase(), WaCallPhase::Incoming, 5000);
         QCOMPARE(m_wa->callId(), id);
-        QCOMPARE(m_wa->peerName(), QStringLiteral("+358401234567"));
+        QCOMPARE(m_wa->peerName(), u"+358401234567"_s);
         QCoro::waitFor(m_wa->accept());
         QCOMPARE(m_wa->phase(), WaCallPhase::Connected);
         QTRY_VERIFY_WITH_TIMEOUT(m_wa->durationRunning(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_played.size() > 16000 && ToneAnalysis::share(m_played.right(16000), 16000, 660) > 0.5,
                                  10000);
 
-        m_dev.control(QStringLiteral("bridge/end"), {{QStringLiteral("call_id"), id}});
+        m_dev.control(u"bridge/end"_s, {{u"call_id"_s, id}});
         QTRY_COMPARE_WITH_TIMEOUT(m_wa->phase(), WaCallPhase::Idle, 5000);
-        QCOMPARE(m_wa->notice(), QStringLiteral("Call ended"));
+        QCOMPARE(m_wa->notice(), u"Call ended"_s);
         QVERIFY(m_wa->isEnded(id));
         QVERIFY(!m_wa->hasAudio());
     }
@@ -146,13 +148,13 @@ private Q_SLOTS:
     // Declined here: the bridge hears "reject" and the call is over on both sides.
     void declinedCall()
     {
-        const QString id = m_dev.control(QStringLiteral("bridge/incoming"), {{QStringLiteral("peer"), QStringLiteral("15550000009")}})
+        const QString id = m_dev.control(u"bridge/incoming"_s, {{u"peer"_s, u"15550000009"_s}})
                                .value(u"call_id").toString();
         QTRY_COMPARE_WITH_TIMEOUT(m_wa->phase(), WaCallPhase::Incoming, 5000);
         QCoro::waitFor(m_wa->decline());
         QCOMPARE(m_wa->phase(), WaCallPhase::Idle);
-        QTRY_COMPARE(bridgeCall(id).value(u"state").toString(), QStringLiteral("ended"));
-        const QJsonArray requests = m_dev.received(QStringLiteral("voip-bridge.php?action=reject"));
+        QTRY_COMPARE(bridgeCall(id).value(u"state").toString(), u"ended"_s);
+        const QJsonArray requests = m_dev.received(u"voip-bridge.php?action=reject"_s);
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].toObject().value(u"body").toObject().value(u"call_id").toString(), id);
     }
@@ -160,12 +162,12 @@ private Q_SLOTS:
     // The bridge refuses with a page that is no JSON: the text names the status.
     void bridgeErrorPage()
     {
-        m_dev.control(QStringLiteral("fail"), {{QStringLiteral("path"), QStringLiteral("/voip-bridge.php?action=call")},
-                                               {QStringLiteral("status"), 502},
-                                               {QStringLiteral("raw"), QStringLiteral("<html>Bad gateway</html>")}});
-        const auto refused = QCoro::waitFor(m_wa->dial(QStringLiteral("15557770001"), QUrl(), QStringLiteral("Omar")));
-        QCOMPARE(refused, std::optional<QString>(QStringLiteral("Server error (502)")));
-        QCOMPARE(m_wa->notice(), QStringLiteral("Server error (502)"));
+        m_dev.control(u"fail"_s, {{u"path"_s, u"/voip-bridge.php?action=call"_s},
+                                               {u"status"_s, 502},
+                                               {u"raw"_s, u"<html>Bad gateway</html>"_s}});
+        const auto refused = QCoro::waitFor(m_wa->dial(u"15557770001"_s, QUrl(), u"Omar"_s));
+        QCOMPARE(refused, std::optional<QString>(u"Server error (502)"_s));
+        QCOMPARE(m_wa->notice(), u"Server error (502)"_s);
     }
 
     void cleanupTestCase()

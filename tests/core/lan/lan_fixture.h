@@ -11,12 +11,14 @@
 #include <QtEndian>
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 // Small helpers shared by the local-network tests: loopback addresses, free ports, raw frames.
 namespace LanFixture {
 
 inline QHostAddress loopback(int last)
 {
-    return QHostAddress(QStringLiteral("127.0.0.%1").arg(last));
+    return QHostAddress(u"127.0.0.%1"_s.arg(last));
 }
 
 struct Ports
@@ -80,7 +82,7 @@ inline QByteArray json(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-inline QByteArray msgBody(int uid, const QString &text, const QString &name = QStringLiteral("Mallory"))
+inline QByteArray msgBody(int uid, const QString &text, const QString &name = u"Mallory"_s)
 {
     return json({{"t", "msg"}, {"uid", uid}, {"name", name}, {"text", text}});
 }

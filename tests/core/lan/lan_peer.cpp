@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 void emitLine(const QJsonObject &event)
@@ -65,9 +67,9 @@ int main(int argc, char **argv)
         return 2;
     }
     LanNetwork network = LanNetwork::fromEnvironment();
-    if (args.contains(QStringLiteral("--no-sweep")))
+    if (args.contains(u"--no-sweep"_s))
         network.sweep = false;
-    const qsizetype nsAt = args.indexOf(QStringLiteral("--netns"));
+    const qsizetype nsAt = args.indexOf(u"--netns"_s);
     const QString ns = nsAt > 0 ? args.value(nsAt + 1) : QString();
     if (!network.loopbackOnly && !insideNetworkNamespace(ns)) {
         std::fprintf(stderr, "lan_peer: refusing to broadcast outside a test network namespace\n");

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace LanFixture;
 using namespace std::chrono_literals;
 
@@ -36,7 +38,7 @@ private:
         timings.headerDeadline = headerDeadline;
         auto lan = std::make_unique<LanService>(LanNetwork::loopback(loopback(2), {}, m_ports.udp, m_ports.tcp),
                                                 timings);
-        QCoro::waitFor(lan->start(1, QStringLiteral("Me")));
+        QCoro::waitFor(lan->start(1, u"Me"_s));
         return lan;
     }
 
@@ -177,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(client);
         client->write(rawFrame(msgBody(2, "hello")));
         QTRY_COMPARE(spy.count(), 1);
-        QCOMPARE(spy.at(0).at(0).value<LanMessage>().text, QStringLiteral("hello"));
+        QCOMPARE(spy.at(0).at(0).value<LanMessage>().text, u"hello"_s);
         QTRY_COMPARE(client->state(), QAbstractSocket::UnconnectedState);
 
         for (int i : closed)
@@ -200,7 +202,7 @@ private Q_SLOTS:
         for (int i = 0; i < 10; ++i) {
             burst.push_back(connectRaw(loopback(2), m_ports.tcp, loopback(10)));
             QVERIFY(burst.back());
-            sent << QStringLiteral("candidate %1").arg(i);
+            sent << u"candidate %1"_s.arg(i);
             burst.back()->write(rawFrame(msgBody(2, sent.last())));
             QVERIFY(burst.back()->waitForBytesWritten(1000));
         }
@@ -229,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(client);
         client->write(rawFrame(msgBody(2, "hello")));
         QTRY_COMPARE(spy.count(), 1);
-        QCOMPARE(spy.at(0).at(0).value<LanMessage>().text, QStringLiteral("hello"));
+        QCOMPARE(spy.at(0).at(0).value<LanMessage>().text, u"hello"_s);
         QTest::qWait(50);
         for (int i = 1; i < int(idle.size()); ++i)
             QVERIFY2(idle.at(i)->state() == QAbstractSocket::ConnectedState, qPrintable(QString::number(i)));

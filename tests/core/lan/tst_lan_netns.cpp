@@ -12,6 +12,8 @@
 #include <QTest>
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 struct Result
@@ -24,11 +26,11 @@ Result ip(const QStringList &args)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("ip"), args);
+    process.start(u"ip"_s, args);
     if (!process.waitForFinished(10000)) {
         process.kill();
         process.waitForFinished();
-        return {false, QStringLiteral("ip did not finish")};
+        return {false, u"ip did not finish"_s};
     }
     return {process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
             QString::fromLocal8Bit(process.readAll()).trimmed()};
@@ -46,7 +48,7 @@ public:
         for (int i = 0; i < 2; ++i) {
             const QChar side = i == 0 ? u'a' : u'b';
             m_names[i] = QLatin1String(kPrefix) + id + side;
-            m_links[i] = QStringLiteral("kvl") + id + side;
+            m_links[i] = u"kvl"_s + id + side;
         }
     }
     ~NetworkPair() { remove(); }
@@ -54,11 +56,11 @@ public:
     // Namespaces left behind by an earlier run that crashed.
     static void removeStale()
     {
-        static const QRegularExpression pattern(QStringLiteral("^%1(\\d+)[ab]\\b").arg(QLatin1String(kPrefix)));
+        static const QRegularExpression pattern(u"^%1(\\d+)[ab]\\b"_s.arg(QLatin1String(kPrefix)));
         const auto lines = ip({"netns", "list"}).output.split(u'\n', Qt::SkipEmptyParts);
         for (const QString &line : lines) {
             const auto match = pattern.match(line);
-            if (match.hasMatch() && !QDir(QStringLiteral("/proc/") + match.captured(1)).exists())
+            if (match.hasMatch() && !QDir(u"/proc/"_s + match.captured(1)).exists())
                 ip({"netns", "del", line.section(u' ', 0, 0)});
         }
     }
@@ -68,7 +70,7 @@ public:
         for (int i = 0; i < 2; ++i) {
             const Result made = ip({"netns", "add", m_names[i]});
             if (!made.ok)
-                return QStringLiteral("ip netns add failed: ") + made.output;
+                return u"ip netns add failed: "_s + made.output;
             m_made[i] = true;
         }
         const QList<QStringList> steps{
@@ -84,7 +86,7 @@ public:
         for (const QStringList &step : steps) {
             const Result done = ip(step);
             if (!done.ok)
-                return QStringLiteral("ip %1 failed: %2").arg(step.join(u' '), done.output);
+                return u"ip %1 failed: %2"_s.arg(step.join(u' '), done.output);
         }
         return {};
     }
@@ -99,7 +101,7 @@ public:
     }
 
     QString name(int i) const { return m_names[i]; }
-    static QString address(int i) { return QStringLiteral("10.47.0.%1").arg(i + 1); }
+    static QString address(int i) { return u"10.47.0.%1"_s.arg(i + 1); }
 
 private:
     QString m_names[2];
@@ -120,7 +122,7 @@ public:
         }
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("ip"), {"netns", "exec", ns, QStringLiteral(LAN_PEER_PATH),
+        m_process.start(u"ip"_s, {"netns", "exec", ns, QStringLiteral(LAN_PEER_PATH),
                                                 QString::number(uid), name, "--netns", ns, "--no-sweep"});
     }
     ~Peer()
@@ -202,14 +204,14 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty())
+        if (QStandardPaths::findExecutable(u"ip"_s).isEmpty())
             QSKIP("iproute2's ip is not installed; network namespaces cannot be made");
         NetworkPair::removeStale();
         m_network = std::make_unique<NetworkPair>();
         const QString failure = m_network->create();
         if (!failure.isEmpty()) {
             m_network.reset();
-            QSKIP(qPrintable(QStringLiteral("network namespaces cannot be made here (needs root): ") + failure));
+            QSKIP(qPrintable(u"network namespaces cannot be made here (needs root): "_s + failure));
         }
     }
 
@@ -218,8 +220,8 @@ private Q_SLOTS:
     // Neither copy knows the other and the subnet sweep is off: they can only meet by broadcast.
     void findByBroadcastAndTalk()
     {
-        Peer alice(m_network->name(0), 1, QStringLiteral("Alice"));
-        Peer bob(m_network->name(1), 2, QStringLiteral("Bob"));
+        Peer alice(m_network->name(0), 1, u"Alice"_s);
+        Peer bob(m_network->name(1), 2, u"Bob"_s);
         const auto aliceReady = alice.waitForEvent("ready");
         const auto bobReady = bob.waitForEvent("ready");
         QVERIFY2(aliceReady && bobReady, "lan_peer did not start");
@@ -235,15 +237,15 @@ private Q_SLOTS:
         const auto atBob = bob.waitForEvent("text");
         QVERIFY(atBob);
         QCOMPARE(atBob->value(u"uid").toInt(), 1);
-        QCOMPARE(atBob->value(u"name").toString(), QStringLiteral("Alice"));
-        QCOMPARE(atBob->value(u"text").toString(), QStringLiteral("hello Bob"));
+        QCOMPARE(atBob->value(u"name").toString(), u"Alice"_s);
+        QCOMPARE(atBob->value(u"text").toString(), u"hello Bob"_s);
 
         bob.send({{"cmd", "text"}, {"uid", 1}, {"text", "hello Alice"}});
         const auto bobSent = bob.waitForEvent("sent");
         QVERIFY(bobSent && bobSent->value(u"ok").toBool());
         const auto atAlice = alice.waitForEvent("text");
         QVERIFY(atAlice);
-        QCOMPARE(atAlice->value(u"text").toString(), QStringLiteral("hello Alice"));
+        QCOMPARE(atAlice->value(u"text").toString(), u"hello Alice"_s);
 
         // A call signal passes the address check across the real link.
         alice.send({{"cmd", "signal"}, {"uid", 2}, {"data", QJsonObject{{"type", "offer"}}}});

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace LanFixture;
 using namespace std::chrono_literals;
 
@@ -77,13 +79,13 @@ private Q_SLOTS:
 
         const QString longName = QString(70, u'A');
         QCoro::waitFor(alice->start(1, longName));
-        QCoro::waitFor(bob->start(2, QStringLiteral("Bob")));
+        QCoro::waitFor(bob->start(2, u"Bob"_s));
         QVERIFY(alice->running());
         QTRY_VERIFY(alice->isReachable(2) && bob->isReachable(1));
 
         const LanPeer heardBob = alice->peers().value(0);
         QCOMPARE(heardBob.uid, 2);
-        QCOMPARE(heardBob.name, QStringLiteral("Bob"));
+        QCOMPARE(heardBob.name, u"Bob"_s);
         QCOMPARE(heardBob.address, loopback(3));
         QCOMPARE(heardBob.port, int(m_ports.tcp));
         QVERIFY(aliceChanged.count() >= 2); // after start, then when Bob appeared
@@ -92,29 +94,29 @@ private Q_SLOTS:
 
         // Texts both ways; the text goes untrimmed and the frame carries the whole name.
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        QVERIFY(QCoro::waitFor(alice->sendText(2, QStringLiteral("  hello Bob  "), 77)));
+        QVERIFY(QCoro::waitFor(alice->sendText(2, u"  hello Bob  "_s, 77)));
         QTRY_COMPARE(bobTexts.count(), 1);
         const auto got = bobTexts.at(0).at(0).value<LanMessage>();
         QCOMPARE(got.uid, 1);
         QCOMPARE(got.name, longName);
-        QCOMPARE(got.text, QStringLiteral("  hello Bob  "));
+        QCOMPARE(got.text, u"  hello Bob  "_s);
         QVERIFY(got.at >= before && got.at <= QDateTime::currentDateTime().addSecs(1));
         QCOMPARE(got.at.timeSpec(), Qt::LocalTime);
 
-        QVERIFY(QCoro::waitFor(bob->sendText(1, QStringLiteral("hi Alice"))));
+        QVERIFY(QCoro::waitFor(bob->sendText(1, u"hi Alice"_s)));
         QTRY_COMPARE(aliceTexts.count(), 1);
-        QCOMPARE(aliceTexts.at(0).at(0).value<LanMessage>().name, QStringLiteral("Bob"));
+        QCOMPARE(aliceTexts.at(0).at(0).value<LanMessage>().name, u"Bob"_s);
 
         // Texts of spaces only and unknown users fail without a connection.
-        QVERIFY(!QCoro::waitFor(alice->sendText(2, QStringLiteral("   "))));
-        QVERIFY(!QCoro::waitFor(alice->sendText(99, QStringLiteral("hello"))));
+        QVERIFY(!QCoro::waitFor(alice->sendText(2, u"   "_s)));
+        QVERIFY(!QCoro::waitFor(alice->sendText(99, u"hello"_s)));
 
         QVERIFY(QCoro::waitFor(alice->sendSignal(2, {{"type", "offer"}, {"sdp", "v=0"}})));
         QVERIFY(QCoro::waitFor(alice->sendSignal(2, {{"type", "end"}, {"from_user_id", 42}})));
         QTRY_COMPARE(bobSignals.count(), 2);
         QVariantMap offer = bobSignals.at(0).at(0).toMap();
-        QCOMPARE(offer.value("type").toString(), QStringLiteral("offer"));
-        QCOMPARE(offer.value("sdp").toString(), QStringLiteral("v=0"));
+        QCOMPARE(offer.value("type").toString(), u"offer"_s);
+        QCOMPARE(offer.value("sdp").toString(), u"v=0"_s);
         QCOMPARE(offer.value("from_user_id").toInt(), 1);
         QCOMPARE(offer.value("lan"), QVariant(true));
         // The frame's sender speaks for itself only: a sender id written into the data is not believed.
@@ -127,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(bob->peers().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!alice->isReachable(2), 3000);
         QCOMPARE(aliceChanged.count(), 1);
-        QVERIFY(!QCoro::waitFor(alice->sendText(2, QStringLiteral("still there?"))));
+        QVERIFY(!QCoro::waitFor(alice->sendText(2, u"still there?"_s)));
     }
 
     // A connection that fails or is refused gives false, promptly rather than at the time-out.
@@ -136,11 +138,11 @@ private Q_SLOTS:
         LanTimings timings = fastTimings();
         timings.connectTimeout = 5s;
         auto alice = service(2, {}, timings);
-        QCoro::waitFor(alice->start(1, QStringLiteral("Alice")));
-        hearPeer(*alice, 2, QStringLiteral("Bob"), 3); // nobody listens on 127.0.0.3
+        QCoro::waitFor(alice->start(1, u"Alice"_s));
+        hearPeer(*alice, 2, u"Bob"_s, 3); // nobody listens on 127.0.0.3
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(!QCoro::waitFor(alice->sendText(2, QStringLiteral("hello"))));
+        QVERIFY(!QCoro::waitFor(alice->sendText(2, u"hello"_s)));
         QVERIFY2(timer.elapsed() < 4000, "a refused connection waited for the time-out");
     }
 
@@ -158,7 +160,7 @@ private Q_SLOTS:
         QTest::newRow("name trimmed") << beacon(42, "  Dana \n", 50000) << 42 << "Dana" << 50000;
         QTest::newRow("name a number") << beacon(42, 7, 50000) << 42 << "7" << 50000;
         QTest::newRow("name malformed UTF-8")
-            << QByteArray("{\"t\":\"lan\",\"uid\":42,\"name\":\"D\xff" "a\"}") << 42 << QStringLiteral("D\uFFFDa")
+            << QByteArray("{\"t\":\"lan\",\"uid\":42,\"name\":\"D\xff" "a\"}") << 42 << u"D\uFFFDa"_s
             << 47779;
         QTest::newRow("uid zero") << beacon(0, "Dana") << 0 << "" << 0;
         QTest::newRow("uid negative") << beacon(-3, "Dana") << 0 << "" << 0;
@@ -182,7 +184,7 @@ private Q_SLOTS:
         QFETCH(int, port);
 
         auto lan = service(2, {});
-        QCoro::waitFor(lan->start(1, QStringLiteral("Me")));
+        QCoro::waitFor(lan->start(1, u"Me"_s));
         RawBeacons raw(loopback(4));
         raw.send(datagram, loopback(2), m_ports.udp);
         // A valid beacon sent right after shows that the one under test has been handled.
@@ -204,7 +206,7 @@ private Q_SLOTS:
     void beaconUpdates()
     {
         auto lan = service(2, {});
-        QCoro::waitFor(lan->start(1, QStringLiteral("Me")));
+        QCoro::waitFor(lan->start(1, u"Me"_s));
         QSignalSpy changed(lan.get(), &LanService::peersChanged);
         RawBeacons raw(loopback(4));
         const auto sendAndSettle = [&](const QByteArray &datagram) {
@@ -213,17 +215,17 @@ private Q_SLOTS:
         };
 
         sendAndSettle(beacon(42, "   ", 50000));
-        QCOMPARE(lan->peersByUid().value(42).name, QStringLiteral("Kestrivel user"));
+        QCOMPARE(lan->peersByUid().value(42).name, u"Kestrivel user"_s);
         QCOMPARE(changed.count(), 1);
 
         sendAndSettle(beacon(42, "Carol", 50000));
-        QCOMPARE(lan->peersByUid().value(42).name, QStringLiteral("Carol"));
+        QCOMPARE(lan->peersByUid().value(42).name, u"Carol"_s);
         QCOMPARE(changed.count(), 2);
 
         const QDateTime seen = lan->peersByUid().value(42).lastSeen;
         QTest::qWait(20);
         sendAndSettle(beacon(42, "", 50000));
-        QCOMPARE(lan->peersByUid().value(42).name, QStringLiteral("Carol"));
+        QCOMPARE(lan->peersByUid().value(42).name, u"Carol"_s);
         QVERIFY(lan->peersByUid().value(42).lastSeen > seen);
         QCOMPARE(changed.count(), 2);
 
@@ -247,7 +249,7 @@ private Q_SLOTS:
         auto lan = service(2, {loopback(4)}, timings);
         QSignalSpy changed(lan.get(), &LanService::peersChanged);
 
-        const QString name = QString(63, u'b') + QStringLiteral("\U0001F600") + QStringLiteral("tail");
+        const QString name = QString(63, u'b') + u"\U0001F600"_s + u"tail"_s;
         QCoro::waitFor(lan->start(1, name));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(lan->beaconCount(), 1);
@@ -258,7 +260,7 @@ private Q_SLOTS:
 
         // Same user again: only the name changes, without a restart or a notification.
         QTRY_VERIFY(lan->beaconCount() >= 2);
-        QCoro::waitFor(lan->start(1, QStringLiteral("Renamed")));
+        QCoro::waitFor(lan->start(1, u"Renamed"_s));
         QCOMPARE(changed.count(), 1);
         QVERIFY(lan->beaconCount() >= 2);
         while (listener.hasPendingDatagrams())
@@ -266,10 +268,10 @@ private Q_SLOTS:
         QTRY_VERIFY(listener.hasPendingDatagrams());
         const auto parsed = LanProtocol::parseBeacon(listener.receiveDatagram().data());
         QVERIFY(parsed);
-        QCOMPARE(parsed->name, QStringLiteral("Renamed"));
+        QCOMPARE(parsed->name, u"Renamed"_s);
 
         // Another user restarts: the count begins again, so the first beacon sweeps again.
-        QCoro::waitFor(lan->start(7, QStringLiteral("Other")));
+        QCoro::waitFor(lan->start(7, u"Other"_s));
         QCOMPARE(lan->beaconCount(), 1);
         QCOMPARE(changed.count(), 2);
         QCOMPARE(lan->myUid(), 7);
@@ -316,8 +318,8 @@ private Q_SLOTS:
         QFETCH(bool, logged);
 
         auto lan = service(2, {});
-        QCoro::waitFor(lan->start(1, QStringLiteral("Me")));
-        hearPeer(*lan, 2, QStringLiteral("Bob"), 3);
+        QCoro::waitFor(lan->start(1, u"Me"_s));
+        hearPeer(*lan, 2, u"Bob"_s, 3);
         QSignalSpy signalSpy(lan.get(), &LanService::signalReceived);
         QSignalSpy textSpy(lan.get(), &LanService::messageReceived);
 
@@ -334,7 +336,7 @@ private Q_SLOTS:
         QCOMPARE(signalSpy.count(), emitted ? 1 : 0);
         if (emitted) {
             const QVariantMap data = signalSpy.at(0).at(0).toMap();
-            QCOMPARE(data.value("type").toString(), QStringLiteral("offer"));
+            QCOMPARE(data.value("type").toString(), u"offer"_s);
             QCOMPARE(data.value("from_user_id").toInt(), fromUserId);
             for (const char *key : {"answerer_id", "caller_id"}) {
                 if (data.contains(key))
@@ -391,8 +393,8 @@ private Q_SLOTS:
         QFETCH(QDateTime, at);
 
         auto lan = service(2, {});
-        QCoro::waitFor(lan->start(1, QStringLiteral("Me")));
-        hearPeer(*lan, 2, QStringLiteral("Bob"), 3);
+        QCoro::waitFor(lan->start(1, u"Me"_s));
+        hearPeer(*lan, 2, u"Bob"_s, 3);
         QSignalSpy spy(lan.get(), &LanService::messageReceived);
 
         const QDateTime before = QDateTime::currentDateTime();
@@ -416,7 +418,7 @@ private Q_SLOTS:
     void peersSortedByLowerCaseName()
     {
         auto lan = service(2, {});
-        QCoro::waitFor(lan->start(1, QStringLiteral("Me")));
+        QCoro::waitFor(lan->start(1, u"Me"_s));
         RawBeacons raw(loopback(4));
         const QStringList names{"bob", "Alice", "carol", "Bea"};
         for (int i = 0; i < names.size(); ++i)
@@ -453,16 +455,16 @@ private Q_SLOTS:
             QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[LAN\\] tcp bind failed: .+"));
         }
         auto lan = service(2, {});
-        QCoro::waitFor(lan->start(1, QStringLiteral("Me")));
+        QCoro::waitFor(lan->start(1, u"Me"_s));
         QCOMPARE(lan->running(), !(udpTaken && tcpTaken));
         if (!udpTaken)
-            hearPeer(*lan, 2, QStringLiteral("Bob"), 3);
+            hearPeer(*lan, 2, u"Bob"_s, 3);
         // Without a listener sending still works.
         if (tcpTaken && !udpTaken) {
             auto bob = service(3, {});
             QSignalSpy texts(bob.get(), &LanService::messageReceived);
-            QCoro::waitFor(bob->start(2, QStringLiteral("Bob")));
-            QVERIFY(QCoro::waitFor(lan->sendText(2, QStringLiteral("from a deaf copy"))));
+            QCoro::waitFor(bob->start(2, u"Bob"_s));
+            QVERIFY(QCoro::waitFor(lan->sendText(2, u"from a deaf copy"_s)));
             QTRY_COMPARE(texts.count(), 1);
         }
     }
@@ -472,14 +474,14 @@ private Q_SLOTS:
         auto lan = service(2, {});
         QSignalSpy changed(lan.get(), &LanService::peersChanged);
         QSignalSpy texts(lan.get(), &LanService::messageReceived);
-        QCoro::waitFor(lan->start(1, QStringLiteral("Me")));
+        QCoro::waitFor(lan->start(1, u"Me"_s));
         QCOMPARE(changed.count(), 1);
         lan->dispose();
         QVERIFY(!lan->running());
         QTRY_VERIFY(!connectRaw(loopback(2), m_ports.tcp)); // the listener is gone
         RawBeacons raw(loopback(4));
         raw.send(beacon(42, "Dana"), loopback(2), m_ports.udp);
-        QCoro::waitFor(lan->start(1, QStringLiteral("Me")));
+        QCoro::waitFor(lan->start(1, u"Me"_s));
         QTest::qWait(100);
         QVERIFY(!lan->running());
         QCOMPARE(changed.count(), 1);

@@ -11,7 +11,7 @@ class JsonReadTest : public QObject
     // An object with one member "v" written as `literal`; without a literal (a null array), an empty object.
     static QByteArray wrap(const QByteArray &literal);
 
-private slots:
+private Q_SLOTS:
     void intRule_data();
     void intRule();
     void textRule_data();

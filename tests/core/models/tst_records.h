@@ -8,7 +8,7 @@ class RecordsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void msgNumbers_data();
     void msgNumbers();

@@ -24,7 +24,7 @@ QStringList names(const QList<int> &indices)
 class CountryCodesTest : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void table();
     void iso_data();
     void iso();

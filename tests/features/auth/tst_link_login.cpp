@@ -67,7 +67,7 @@ class LinkLoginTest : public QObject
         return QTest::qWaitFor([&] { return link.awaiting(); }, 5000);
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_service.start());

@@ -24,7 +24,7 @@ class LoginFormTest : public QObject
     std::unique_ptr<LoginFormController> m_form;
 
     // Alice's number as a user in the United States types it.
-    static inline const QString alicePhone = QStringLiteral("555 000 0001");
+    static inline const QString alicePhone = u"555 000 0001"_s;
 
     static LoginFormController::Timings fast()
     {
@@ -56,7 +56,7 @@ class LoginFormTest : public QObject
 
     static QString wrong(const QString &code) { return code == u"000000" ? u"111111"_s : u"000000"_s; }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_service.start());

@@ -10,7 +10,7 @@ class SignInRulesTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void phoneNumber_data()
     {
         QTest::addColumn<QString>("typed");

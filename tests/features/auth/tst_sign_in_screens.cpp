@@ -61,7 +61,7 @@ class SignInScreensTest : public ScreenTest
         }, 8000);
     }
 
-private slots:
+private Q_SLOTS:
     // The layout at both widths: the brand panel from 900 on, the card at most 440 wide and centred in its column.
     void layout_data() { widths(); }
     void layout()

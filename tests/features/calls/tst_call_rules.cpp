@@ -15,7 +15,7 @@ class CallRulesTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void duration_data()
     {
         QTest::addColumn<int>("seconds");

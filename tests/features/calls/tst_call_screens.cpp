@@ -56,7 +56,7 @@ class CallScreensTest : public ScreenTest
         }, stateWaitMs);
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         ScreenTest::init();

@@ -96,7 +96,7 @@ class ChatLayoutTest : public ChatScreenFixture
             .arg(row ? describe(rectIn(row, view)) : u"not built"_s);
     }
 
-private slots:
+private Q_SLOTS:
     // Every kind of row in a group at both widths: the row takes the list's width; own bubbles end 16 from
     // its right edge, others' begin 16 from its left; a short text gets a narrow bubble, a long one 520; the
     // photo and the WhatsApp placeholder stay inside their bubbles; the system line stands centred.

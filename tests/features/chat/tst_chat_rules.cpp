@@ -28,7 +28,7 @@ QStringList values(const QVariantList &entries)
 class ChatRulesTest : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void callCard_data()
     {
         QTest::addColumn<QString>("content");

@@ -45,7 +45,7 @@ class ChatScreensTest : public ChatScreenFixture
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // The conversation with its header and every message of the seed, newest at the bottom; a peer's message
     // arrives at the bottom under a day chip of today.
     void openAndRead_data() { widths(); }

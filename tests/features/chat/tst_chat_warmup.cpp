@@ -90,7 +90,7 @@ class ChatWarmupTest : public ScreenTest
             && h.findAll(u"chat.list"_s).size() == 1;
     }
 
-private slots:
+private Q_SLOTS:
     void cleanup()
     {
         ChatPaneWarmup::setDefaultTimings({});

@@ -22,7 +22,7 @@ class ComposerRulesTest : public QObject
         return m;
     }
 
-private slots:
+private Q_SLOTS:
     void keys_data()
     {
         QTest::addColumn<int>("key");

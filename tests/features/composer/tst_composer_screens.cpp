@@ -71,7 +71,7 @@ class ComposerScreensTest : public ScreenTest
         return reply->readAll();
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         ScreenTest::initTestCase();

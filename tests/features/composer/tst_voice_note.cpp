@@ -54,7 +54,7 @@ class VoiceNoteTest : public QObject
         return note;
     }
 
-private slots:
+private Q_SLOTS:
     void ends_data()
     {
         QTest::addColumn<bool>("lanOnly");

@@ -8,7 +8,7 @@ using namespace Qt::Literals::StringLiterals;
 class HomeRulesTest : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void layoutByWidth_data()
     {
         QTest::addColumn<qreal>("width");

@@ -176,7 +176,7 @@ class HomeScreensTest : public ScreenTest
         return QTest::qWaitFor([&] { return rows(h) > 0 && !h.find(u"app.home"_s)->property("switching").toBool(); }, stateWaitMs);
     }
 
-private slots:
+private Q_SLOTS:
     // Wide from 860 on: rail 82, left panel 372, pane the rest; narrow: rail, divider, pane with the list.
     void layoutByWidth_data()
     {

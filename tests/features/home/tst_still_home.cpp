@@ -30,7 +30,7 @@ class StillHomeTest : public ScreenTest
         return !list || !list->property("moving").toBool();
     }
 
-private slots:
+private Q_SLOTS:
     // The welcome picture and the story rings step 4 times a second, the background twice on the same ticks;
     // with a conversation open the composer's caret blinks on those ticks too; once every story is seen only the
     // background moves; minimised, nothing does.

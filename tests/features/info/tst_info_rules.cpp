@@ -28,7 +28,7 @@ class InfoRulesTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void readDetails_data()
     {
         QTest::addColumn<QJsonObject>("reply");

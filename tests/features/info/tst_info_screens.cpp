@@ -38,7 +38,7 @@ class InfoScreensTest : public ScreenTest
         return QTest::qWaitFor([&] { return h.find(u"info"_s, true) != nullptr; }, 5000);
     }
 
-private slots:
+private Q_SLOTS:
     void group()
     {
         ScreenHarness h;

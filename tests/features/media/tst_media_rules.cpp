@@ -34,7 +34,7 @@ class MediaRulesTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void firstUrl_data()
     {
         QTest::addColumn<QString>("text");

@@ -75,7 +75,7 @@ class MediaScreensTest : public ScreenTest
         return along([](const QColor &c) { return c.blue(); });
     }
 
-private slots:
+private Q_SLOTS:
     // The note plays through the plugin; a reaction that arrives meanwhile leaves the row and its player alone.
     void voiceNote_data() { widths(); }
     void voiceNote()

@@ -61,7 +61,7 @@ class VoicePlayerTest : public QObject
         PluginRegistry::instance().set(QString::fromLatin1(AudioPlayback::pluginName), m_fake);
     }
 
-private slots:
+private Q_SLOTS:
     void init() { useFake(); }
 
     // Play, pause, resume and play again after the end, at the speed the chip chose: the rate goes to the player

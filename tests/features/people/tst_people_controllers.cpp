@@ -50,7 +50,7 @@ int countryIndex(const QString &name)
 class PeopleControllersTest : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void debounceDefault()
     {
         NewChatController chat;

@@ -37,7 +37,7 @@ QImage picture(const QString &text, int side, QColor ink = Qt::black, QColor pap
 class PeopleRulesTest : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void newChatText_data()
     {
         QTest::addColumn<QString>("text");

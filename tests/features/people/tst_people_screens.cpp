@@ -87,7 +87,7 @@ class PeopleScreensTest : public ScreenTest
         return true;
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         ScreenTest::init();

@@ -13,7 +13,7 @@ class StatusRulesTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void hex_data()
     {
         QTest::addColumn<QVariant>("value");

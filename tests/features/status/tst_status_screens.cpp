@@ -107,7 +107,7 @@ class StatusScreensTest : public ScreenTest
         return viewer ? viewer->property("controller").value<QObject *>() : nullptr;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_files.isValid());

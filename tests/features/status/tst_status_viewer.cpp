@@ -38,7 +38,7 @@ class StatusViewerTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     // Taps: "n" right half, "p" left half. Reports happen on every showing, never for the own group, never
     // for an id that is no number (reported as 0).
     void taps_data()

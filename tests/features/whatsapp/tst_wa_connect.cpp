@@ -41,7 +41,7 @@ class WaConnectTest : public QObject
     }
     int count(const QString &action) { return int(actions().count(action)); }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_signed.start());

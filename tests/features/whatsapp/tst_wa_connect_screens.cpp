@@ -75,7 +75,7 @@ class WaConnectScreensTest : public ScreenTest
         return true;
     }
 
-private slots:
+private Q_SLOTS:
     // Not connected, Get WhatsApp QR, a pairing code on the way, the phone scans: linked. Then Disconnect asks
     // first; Cancel sends nothing, Disconnect unlinks.
     void linkThroughTheService()

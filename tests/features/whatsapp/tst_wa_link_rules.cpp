@@ -38,7 +38,7 @@ class WaLinkRulesTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void qrAndStatus_data()
     {
         QTest::addColumn<QJsonObject>("status");

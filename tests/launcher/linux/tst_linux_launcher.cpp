@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 struct Run
@@ -29,15 +31,15 @@ quint16 freePort()
 Run launch(const QString &program, const QString &shellArguments, const QString &workingDir, quint16 handOffPort = 0)
 {
     QTemporaryDir logDir;
-    const QString logPath = logDir.filePath(QStringLiteral("app.json"));
+    const QString logPath = logDir.filePath(u"app.json"_s);
     QProcess process;
     auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KV_TEST_APP_LOG"), logPath);
-    env.insert(QStringLiteral("KESTRIVEL_INSTANCE_PORT"), QString::number(handOffPort ? handOffPort : freePort()));
+    env.insert(u"KV_TEST_APP_LOG"_s, logPath);
+    env.insert(u"KESTRIVEL_INSTANCE_PORT"_s, QString::number(handOffPort ? handOffPort : freePort()));
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(workingDir);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), u'"' + program + QStringLiteral("\" ") + shellArguments});
+    process.start(u"/bin/sh"_s, {u"-c"_s, u'"' + program + u"\" "_s + shellArguments});
     Run run;
     if (!process.waitForFinished(30000)) {
         process.kill();
@@ -53,7 +55,7 @@ Run launch(const QString &program, const QString &shellArguments, const QString 
 
 QString program()
 {
-    return qEnvironmentVariable("KV_TEST_BUNDLE") + QStringLiteral("/Kestrivel");
+    return qEnvironmentVariable("KV_TEST_BUNDLE") + u"/Kestrivel"_s;
 }
 
 } // namespace
@@ -65,18 +67,18 @@ private Q_SLOTS:
     void startsHiddenShowsAfterFirstFrameAndExitsOnDestroy()
     {
         // From another working directory, with a deep link, non-ASCII text and an argument that is not UTF-8.
-        const Run run = launch(program(), QStringLiteral("'kestrivel://chat/J\u00f6rg' \"$(printf 'a\\377b')\" last"),
+        const Run run = launch(program(), u"'kestrivel://chat/J\u00f6rg' \"$(printf 'a\\377b')\" last"_s,
                                QDir::tempPath());
         QCOMPARE(run.exitCode, 0);
         const QJsonObject &log = run.log;
         QCOMPARE(log.value(u"arguments").toArray(),
-                 (QJsonArray{QStringLiteral("kestrivel://chat/J\u00f6rg"), QString(), QStringLiteral("last")}));
-        QCOMPARE(log.value(u"title").toString(), QStringLiteral("Kestrivel"));
+                 (QJsonArray{u"kestrivel://chat/J\u00f6rg"_s, QString(), u"last"_s}));
+        QCOMPARE(log.value(u"title").toString(), u"Kestrivel"_s);
         QCOMPARE(log.value(u"geometry").toArray(), (QJsonArray{10, 10, 1240, 780}));
         QCOMPARE(log.value(u"visibleAtEntry").toBool(true), false);
         QCOMPARE(log.value(u"visibleBeforeRoot").toBool(true), false);
         QCOMPARE(log.value(u"events").toArray(),
-                 (QJsonArray{QStringLiteral("entry"), QStringLiteral("root"), QStringLiteral("visible"), QStringLiteral("destroy")}));
+                 (QJsonArray{u"entry"_s, u"root"_s, u"visible"_s, u"destroy"_s}));
         const QStringList expected = QStringLiteral(KV_EXPECTED_PLUGINS).split(u',', Qt::SkipEmptyParts);
         QCOMPARE(log.value(u"plugins").toVariant().toStringList(), expected);
         QStringList destroyed = log.value(u"destroyedPlugins").toVariant().toStringList();
@@ -92,9 +94,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("arguments");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("deep link") << QStringLiteral("--x 'KESTRIVEL://chat/bob' 'kestrivel://chat/eve'")
+        QTest::newRow("deep link") << u"--x 'KESTRIVEL://chat/bob' 'kestrivel://chat/eve'"_s
                                    << QByteArray("KESTRIVEL://chat/bob");
-        QTest::newRow("no link") << QStringLiteral("--minimized") << QByteArray("focus");
+        QTest::newRow("no link") << u"--minimized"_s << QByteArray("focus");
     }
 
     void handsOverToTheRunningCopyFirst()
@@ -122,11 +124,11 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString bundle = qEnvironmentVariable("KV_TEST_BUNDLE");
-        QVERIFY(QFile::copy(program(), dir.filePath(QStringLiteral("Kestrivel"))));
-        QFile::setPermissions(dir.filePath(QStringLiteral("Kestrivel")), QFile::ExeOwner | QFile::ReadOwner);
-        for (const QString &lib : QDir(bundle).entryList({QStringLiteral("lib*.so")}, QDir::Files | QDir::System))
+        QVERIFY(QFile::copy(program(), dir.filePath(u"Kestrivel"_s)));
+        QFile::setPermissions(dir.filePath(u"Kestrivel"_s), QFile::ExeOwner | QFile::ReadOwner);
+        for (const QString &lib : QDir(bundle).entryList({u"lib*.so"_s}, QDir::Files | QDir::System))
             QFile::link(QDir(bundle).canonicalPath() + u'/' + lib, dir.filePath(lib));
-        const Run run = launch(dir.filePath(QStringLiteral("Kestrivel")), QString(), bundle + QStringLiteral("/.."));
+        const Run run = launch(dir.filePath(u"Kestrivel"_s), QString(), bundle + u"/.."_s);
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.log.isEmpty());
     }

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 extern "C" void KvAudioPlaybackPluginRegister(KvPluginRegistrar *registrar);
 extern "C" void KvAudioRecordingPluginRegister(KvPluginRegistrar *registrar);
 
@@ -29,14 +31,14 @@ using State = AudioPlayer::State;
 namespace {
 
 constexpr int sinkRate = 44100;
-const QString liveTone = QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.5");
+const QString liveTone = u"audiotestsrc is-live=true wave=sine freq=440 volume=0.5"_s;
 // Exactly 1.5 s of tone, then the source ends by itself.
 const QString shortTone =
-    QStringLiteral("audiotestsrc is-live=true wave=sine freq=440 volume=0.5 samplesperbuffer=4410 num-buffers=15");
+    u"audiotestsrc is-live=true wave=sine freq=440 volume=0.5 samplesperbuffer=4410 num-buffers=15"_s;
 
 int openFiles()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+    return int(QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
                    .size());
 }
 
@@ -91,7 +93,7 @@ FileFacts inspect(const QString &path)
         }
         gst_discoverer_stream_info_list_free(audio);
     } else if (facts.error.isEmpty()) {
-        facts.error = QStringLiteral("not readable");
+        facts.error = u"not readable"_s;
     }
     if (info)
         gst_discoverer_info_unref(info);
@@ -167,8 +169,8 @@ private Q_SLOTS:
         m_playback = PluginRegistry::instance().get<AudioPlayback>();
         m_recording = PluginRegistry::instance().get<AudioRecording>();
         QVERIFY(m_playback && m_recording);
-        m_playback->setSink(QStringLiteral("appsink"));
-        const auto note = record(shortTone, pathFor(QStringLiteral("voice_1.m4a")));
+        m_playback->setSink(u"appsink"_s);
+        const auto note = record(shortTone, pathFor(u"voice_1.m4a"_s));
         QVERIFY(note);
         m_note = *note;
     }
@@ -185,7 +187,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, source);
         QFETCH(int, stopAfterMs);
-        const QString path = pathFor(QStringLiteral("voice_%1.m4a").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+        const QString path = pathFor(u"voice_%1.m4a"_s.arg(QTest::currentDataTag()).replace(u' ', u'_'));
         QElapsedTimer elapsed;
         elapsed.start();
         const auto result = record(source, path, stopAfterMs);
@@ -197,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(file.read(8).mid(4), QByteArray("ftyp")); // an MPEG-4 file
         const FileFacts facts = inspect(path);
         QVERIFY2(facts.error.isEmpty(), qPrintable(facts.error));
-        QCOMPARE(facts.codec, QStringLiteral("audio/mpeg"));
+        QCOMPARE(facts.codec, u"audio/mpeg"_s);
         QCOMPARE(facts.mpegVersion, 4);
         QCOMPARE(facts.audioObjectType, 2);
         QCOMPARE(facts.rate, 44100);
@@ -206,7 +208,7 @@ private Q_SLOTS:
             QVERIFY2(qAbs(facts.durationMs - 1500) <= 60, qPrintable(QString::number(facts.durationMs)));
         else
             QVERIFY2(facts.durationMs >= stopAfterMs - 100 && facts.durationMs <= recordedFor + 100,
-                     qPrintable(QStringLiteral("%1 ms of %2 ms").arg(facts.durationMs).arg(recordedFor)));
+                     qPrintable(u"%1 ms of %2 ms"_s.arg(facts.durationMs).arg(recordedFor)));
         // 64 kbit/s, give or take the container and the encoder's pacing.
         const double bitRate = double(file.size()) * 8 * 1000 / double(facts.durationMs);
         QVERIFY2(bitRate > 48000 && bitRate < 80000, qPrintable(QString::number(bitRate)));
@@ -216,9 +218,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("unknown source element") << QStringLiteral("nosuchsourceelement") << QString();
-        QTest::newRow("source gives nothing") << QStringLiteral("audiotestsrc is-live=true num-buffers=0") << QString();
-        QTest::newRow("folder missing") << liveTone << QStringLiteral("missing/folder");
+        QTest::newRow("unknown source element") << u"nosuchsourceelement"_s << QString();
+        QTest::newRow("source gives nothing") << u"audiotestsrc is-live=true num-buffers=0"_s << QString();
+        QTest::newRow("folder missing") << liveTone << u"missing/folder"_s;
     }
 
     // A start that fails says why and leaves no file behind; the recorder can start again afterwards.
@@ -226,8 +228,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, source);
         QFETCH(QString, folder);
-        const QString path = folder.isEmpty() ? pathFor(QStringLiteral("refused.m4a"))
-                                              : pathFor(folder + QStringLiteral("/refused.m4a"));
+        const QString path = folder.isEmpty() ? pathFor(u"refused.m4a"_s)
+                                              : pathFor(folder + u"/refused.m4a"_s);
         m_recording->setSource(source);
         std::unique_ptr<AudioRecorder> recorder(m_recording->createRecorder(nullptr));
         QVERIFY(QCoro::waitFor(recorder->hasPermission()));
@@ -238,9 +240,9 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(recorder->stop()), std::nullopt);
 
         m_recording->setSource(liveTone);
-        const QString again = pathFor(QStringLiteral("again.m4a"));
+        const QString again = pathFor(u"again.m4a"_s);
         QCOMPARE(QCoro::waitFor(recorder->start(again, VoiceNoteSettings{})), QString());
-        QCOMPARE(QCoro::waitFor(recorder->start(again, VoiceNoteSettings{})), QStringLiteral("already recording"));
+        QCOMPARE(QCoro::waitFor(recorder->start(again, VoiceNoteSettings{})), u"already recording"_s);
         recorder->cancel();
     }
 
@@ -256,10 +258,10 @@ private Q_SLOTS:
     void cancelledRecordingsLeaveNoFile()
     {
         QFETCH(QString, how);
-        const QString path = pathFor(QStringLiteral("cancelled.m4a"));
+        const QString path = pathFor(u"cancelled.m4a"_s);
         // The failing source stops with an error a moment into the recording.
-        m_recording->setSource(how == u"fail" ? QStringLiteral("audiotestsrc is-live=true ! audio/x-raw,rate=44100 ! "
-                                                               "identity error-after=20")
+        m_recording->setSource(how == u"fail" ? u"audiotestsrc is-live=true ! audio/x-raw,rate=44100 ! "
+                                                               "identity error-after=20"_s
                                               : liveTone);
         std::unique_ptr<AudioRecorder> recorder(m_recording->createRecorder(nullptr));
         QSignalSpy recording(recorder.get(), &AudioRecorder::recordingChanged);
@@ -285,7 +287,7 @@ private Q_SLOTS:
         }
 
         m_recording->setSource(shortTone);
-        const QString kept = pathFor(QStringLiteral("kept.m4a"));
+        const QString kept = pathFor(u"kept.m4a"_s);
         recorder.reset(m_recording->createRecorder(nullptr));
         QCOMPARE(QCoro::waitFor(recorder->start(kept, VoiceNoteSettings{})), QString());
         QCOMPARE(QCoro::waitFor(recorder->stop()), std::optional<QString>(kept));
@@ -352,7 +354,7 @@ private Q_SLOTS:
         QCOMPARE(rates.count(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(w.completions.count(), 1, 8000);
         const qint64 expected = qint64(1500 / rate);
-        QVERIFY2(qAbs(w.heardMs() - expected) <= 120, qPrintable(QStringLiteral("%1 ms").arg(w.heardMs())));
+        QVERIFY2(qAbs(w.heardMs() - expected) <= 120, qPrintable(u"%1 ms"_s.arg(w.heardMs())));
         QVERIFY(ToneAnalysis::share(w.heard.mid(w.heard.size() / 4, w.heard.size() / 2), sinkRate, 440) > 0.5);
         QCOMPARE(player->rate(), rate); // kept for the next play
     }
@@ -382,7 +384,7 @@ private Q_SLOTS:
         player->resume();
         QCOMPARE(player->state(), State::Playing);
         QTRY_COMPARE_WITH_TIMEOUT(w.completions.count(), 1, 8000);
-        QVERIFY2(qAbs(w.heardMs() - 500) <= 120, qPrintable(QStringLiteral("%1 ms after the seek").arg(w.heardMs())));
+        QVERIFY2(qAbs(w.heardMs() - 500) <= 120, qPrintable(u"%1 ms after the seek"_s.arg(w.heardMs())));
         QCOMPARE(w.errors.count(), 0);
 
         // Stopping mid-way goes back to the start and plays nothing more.
@@ -408,7 +410,7 @@ private Q_SLOTS:
         server.setFallback(ScriptedHttpServer::Reply::text(200, "audio/mp4", file.readAll()));
         std::unique_ptr<AudioPlayer> player(m_playback->createPlayer(nullptr));
         Watched w(player.get(), m_playback);
-        player->setSource(QUrl(server.origin() + QStringLiteral("/uploads/messages/voice_1.m4a")));
+        player->setSource(QUrl(server.origin() + u"/uploads/messages/voice_1.m4a"_s));
         player->play();
         QTRY_COMPARE_WITH_TIMEOUT(w.completions.count(), 1, 8000);
         QCOMPARE(w.errors.count(), 0);
@@ -433,7 +435,7 @@ private Q_SLOTS:
     void playbackErrors()
     {
         QFETCH(QString, source);
-        QFile text(pathFor(QStringLiteral("notes.txt")));
+        QFile text(pathFor(u"notes.txt"_s));
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write(QByteArray("just some words, not a sound\n").repeated(200));
         text.close();
@@ -446,9 +448,9 @@ private Q_SLOTS:
             QVERIFY(probe.listen(QHostAddress::LocalHost));
             closed = probe.serverPort();
         }
-        source.replace(QStringLiteral("%dir%"), m_dir.path())
-            .replace(QStringLiteral("%origin%"), server.origin())
-            .replace(QStringLiteral("%closed%"), QString::number(closed));
+        source.replace(u"%dir%"_s, m_dir.path())
+            .replace(u"%origin%"_s, server.origin())
+            .replace(u"%closed%"_s, QString::number(closed));
 
         std::unique_ptr<AudioPlayer> player(m_playback->createPlayer(nullptr));
         Watched w(player.get(), m_playback);
@@ -496,7 +498,7 @@ private Q_SLOTS:
             QTRY_VERIFY(player->position() > 0);
             player->pause();
             player->stop();
-            player->setSource(QUrl::fromLocalFile(pathFor(QStringLiteral("nothing-here.m4a"))));
+            player->setSource(QUrl::fromLocalFile(pathFor(u"nothing-here.m4a"_s)));
             player->play();
             QTRY_COMPARE(errors.count(), 1);
             player->setSource(QUrl::fromLocalFile(m_note));
@@ -504,7 +506,7 @@ private Q_SLOTS:
 
             m_recording->setSource(liveTone);
             std::unique_ptr<AudioRecorder> recorder(m_recording->createRecorder(nullptr));
-            const QString path = pathFor(QStringLiteral("cycle%1.m4a").arg(n));
+            const QString path = pathFor(u"cycle%1.m4a"_s.arg(n));
             QCOMPARE(QCoro::waitFor(recorder->start(path, VoiceNoteSettings{})), QString());
             QTest::qWait(100);
             QVERIFY(QCoro::waitFor(recorder->stop()));
@@ -521,7 +523,7 @@ private Q_SLOTS:
         }
         // Fewer is fine: the baseline may hold what the first round was still closing.
         QTRY_VERIFY2(openFiles() <= baseline,
-                     qPrintable(QStringLiteral("%1 open, %2 before").arg(openFiles()).arg(baseline)));
+                     qPrintable(u"%1 open, %2 before"_s.arg(openFiles()).arg(baseline)));
     }
 };
 

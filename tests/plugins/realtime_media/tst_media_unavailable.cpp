@@ -10,6 +10,8 @@
 #include <gst/gst.h>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 extern "C" void KvRealtimeMediaPluginRegister(KvPluginRegistrar *registrar);
 extern "C" void KvAudioPlaybackPluginRegister(KvPluginRegistrar *registrar);
 extern "C" void KvAudioRecordingPluginRegister(KvPluginRegistrar *registrar);
@@ -23,11 +25,11 @@ private Q_SLOTS:
     // must not do it.
     void registrationLeavesGStreamerAlone()
     {
-        KvPluginRegistrar play{QStringLiteral("audio_playback"), nullptr};
+        KvPluginRegistrar play{u"audio_playback"_s, nullptr};
         KvAudioPlaybackPluginRegister(&play);
-        KvPluginRegistrar registrar{QStringLiteral("realtime_media"), nullptr};
+        KvPluginRegistrar registrar{u"realtime_media"_s, nullptr};
         KvRealtimeMediaPluginRegister(&registrar);
-        KvPluginRegistrar rec{QStringLiteral("audio_recording"), nullptr};
+        KvPluginRegistrar rec{u"audio_recording"_s, nullptr};
         KvAudioRecordingPluginRegister(&rec);
         QVERIFY(PluginRegistry::instance().get<AudioPlayback>());
         QVERIFY(PluginRegistry::instance().get<RealtimeMedia>());
@@ -37,14 +39,14 @@ private Q_SLOTS:
 
     void missingElements()
     {
-        KvPluginRegistrar registrar{QStringLiteral("realtime_media"), nullptr};
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[MEDIA\\] Calls unavailable: missing media elements: webrtcbin, ")));
+        KvPluginRegistrar registrar{u"realtime_media"_s, nullptr};
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(u"^\\[MEDIA\\] Calls unavailable: missing media elements: webrtcbin, "_s));
         KvRealtimeMediaPluginRegister(&registrar);
         auto *media = PluginRegistry::instance().get<RealtimeMedia>();
         QVERIFY(media);
         const auto reason = media->unavailableReason();
         QVERIFY(reason);
-        QVERIFY2(reason->contains(QStringLiteral("webrtcbin")) && reason->contains(QStringLiteral("opusenc")), qPrintable(*reason));
+        QVERIFY2(reason->contains(u"webrtcbin"_s) && reason->contains(u"opusenc"_s), qPrintable(*reason));
 
         QObject owner;
         const auto mic = QCoro::waitFor(media->openMicrophone(&owner));
@@ -54,19 +56,19 @@ private Q_SLOTS:
         QVERIFY(!media->createPeerConnection(PeerConnectionConfig{}, &owner, &error));
         QCOMPARE(error, *reason);
 
-        KvPluginRegistrar rec{QStringLiteral("audio_recording"), nullptr};
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[AUDIO\\] Microphone capture unavailable")));
+        KvPluginRegistrar rec{u"audio_recording"_s, nullptr};
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(u"^\\[AUDIO\\] Microphone capture unavailable"_s));
         KvAudioRecordingPluginRegister(&rec);
         auto *recording = PluginRegistry::instance().get<AudioRecording>();
         QVERIFY(recording && recording->unavailableReason());
         QVERIFY(!QCoro::waitFor(recording->startPcmCapture(PcmCaptureOptions{}, &owner)).capture);
         AudioRecorder *recorder = recording->createRecorder(&owner);
-        QCOMPARE(QCoro::waitFor(recorder->start(QStringLiteral("voice.m4a"), VoiceNoteSettings{})),
+        QCOMPARE(QCoro::waitFor(recorder->start(u"voice.m4a"_s, VoiceNoteSettings{})),
                  *recording->unavailableReason());
         QVERIFY(!recorder->isRecording());
 
-        KvPluginRegistrar play{QStringLiteral("audio_playback"), nullptr};
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[AUDIO\\] Audio output unavailable")));
+        KvPluginRegistrar play{u"audio_playback"_s, nullptr};
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(u"^\\[AUDIO\\] Audio output unavailable"_s));
         KvAudioPlaybackPluginRegister(&play);
         auto *playback = PluginRegistry::instance().get<AudioPlayback>();
         QVERIFY(playback && playback->unavailableReason());
@@ -74,7 +76,7 @@ private Q_SLOTS:
         playback->playAlert(); // silently nothing
         AudioPlayer *player = playback->createPlayer(&owner);
         QSignalSpy errors(player, &AudioPlayer::errorOccurred);
-        player->setSource(QUrl::fromLocalFile(QStringLiteral("/tmp/voice.m4a")));
+        player->setSource(QUrl::fromLocalFile(u"/tmp/voice.m4a"_s));
         player->play();
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.first().first().toString(), *playback->unavailableReason());

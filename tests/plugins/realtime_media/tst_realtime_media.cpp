@@ -13,6 +13,8 @@
 
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 extern "C" void KvRealtimeMediaPluginRegister(KvPluginRegistrar *registrar);
 extern "C" void KvAudioPlaybackPluginRegister(KvPluginRegistrar *registrar);
 extern "C" void KvAudioRecordingPluginRegister(KvPluginRegistrar *registrar);
@@ -31,7 +33,7 @@ PeerConnectionConfig loopbackConfig()
 {
     PeerConnectionConfig config;
     config.bundlePolicy = PeerConnectionConfig::BundlePolicy::MaxBundle;
-    config.hostAddresses = {QStringLiteral("127.0.0.1")};
+    config.hostAddresses = {u"127.0.0.1"_s};
     return config;
 }
 
@@ -81,14 +83,14 @@ private:
         QObject::connect(a, &PeerConnection::localCandidate, b, [b](const IceCandidate &c) { b->addIceCandidate(c); });
         // Candidates gathered before the handler existed are in the local description: hand them over by hand.
         const QString sdp = a->localDescription()->sdp;
-        for (const QString &line : sdp.split(QStringLiteral("\r\n"))) {
+        for (const QString &line : sdp.split(u"\r\n"_s)) {
             if (line.startsWith(u"a=candidate:"))
-                QVERIFY(!b->addIceCandidate(IceCandidate{line.mid(2), QStringLiteral("0"), 0}));
+                QVERIFY(!b->addIceCandidate(IceCandidate{line.mid(2), u"0"_s, 0}));
         }
         QVERIFY(!QCoro::waitFor(b->setRemoteDescription(*offer.description)));
         const DescriptionResult answer = QCoro::waitFor(b->createAnswer());
         QVERIFY2(answer.description, qPrintable(answer.error));
-        QCOMPARE(answer.description->type, QStringLiteral("answer"));
+        QCOMPARE(answer.description->type, u"answer"_s);
         QVERIFY(!QCoro::waitFor(b->setLocalDescription(*answer.description)));
         QVERIFY(!QCoro::waitFor(a->setRemoteDescription(*answer.description)));
         QTRY_VERIFY_WITH_TIMEOUT(isConnected(a) && isConnected(b), 15000);
@@ -106,12 +108,12 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_a = registerPlugin<RealtimeMedia>(&KvRealtimeMediaPluginRegister, QStringLiteral("realtime_media_a"));
-        m_b = registerPlugin<RealtimeMedia>(&KvRealtimeMediaPluginRegister, QStringLiteral("realtime_media_b"));
+        m_a = registerPlugin<RealtimeMedia>(&KvRealtimeMediaPluginRegister, u"realtime_media_a"_s);
+        m_b = registerPlugin<RealtimeMedia>(&KvRealtimeMediaPluginRegister, u"realtime_media_b"_s);
         QVERIFY(m_a && m_b);
         QVERIFY2(!m_a->unavailableReason(), qPrintable(m_a->unavailableReason().value_or(QString())));
-        m_a->setSpeakerSink(QStringLiteral("appsink"));
-        m_b->setSpeakerSink(QStringLiteral("appsink"));
+        m_a->setSpeakerSink(u"appsink"_s);
+        m_b->setSpeakerSink(u"appsink"_s);
         m_heardByA.attach(m_a);
         m_heardByB.attach(m_b);
     }
@@ -127,8 +129,8 @@ private Q_SLOTS:
     void audioBothWaysAndMute()
     {
         QObject owner;
-        LocalAudioStream *micA = openMic(m_a, QStringLiteral("audiotestsrc is-live=true freq=440"), &owner);
-        LocalAudioStream *micB = openMic(m_b, QStringLiteral("audiotestsrc is-live=true freq=660"), &owner);
+        LocalAudioStream *micA = openMic(m_a, u"audiotestsrc is-live=true freq=440"_s, &owner);
+        LocalAudioStream *micB = openMic(m_b, u"audiotestsrc is-live=true freq=660"_s, &owner);
         QVERIFY(micA && micB);
         PeerConnection *a = m_a->createPeerConnection(loopbackConfig(), &owner);
         PeerConnection *b = m_b->createPeerConnection(loopbackConfig(), &owner);
@@ -169,8 +171,8 @@ private Q_SLOTS:
         const qsizetype heard = m_heardByA.pcm.size() + m_heardByB.pcm.size();
         QTest::qWait(400);
         QCOMPARE(m_heardByA.pcm.size() + m_heardByB.pcm.size(), heard);
-        QCOMPARE(QCoro::waitFor(a->createOffer()).error, QStringLiteral("closed"));
-        QVERIFY(a->addIceCandidate(IceCandidate{QStringLiteral("candidate:1 1 UDP 1 127.0.0.1 9 typ host"), {}, 0}));
+        QCOMPARE(QCoro::waitFor(a->createOffer()).error, u"closed"_s);
+        QVERIFY(a->addIceCandidate(IceCandidate{u"candidate:1 1 UDP 1 127.0.0.1 9 typ host"_s, {}, 0}));
     }
 
     // The bridge's way: an offer with only a data channel, sent whole once gathering is done (no trickle).
@@ -180,9 +182,9 @@ private Q_SLOTS:
         PeerConnection *a = m_a->createPeerConnection(loopbackConfig(), &owner);
         PeerConnection *b = m_b->createPeerConnection(loopbackConfig(), &owner);
         QVERIFY(a && b);
-        DataChannel *channel = a->createDataChannel(QStringLiteral("pcm"));
+        DataChannel *channel = a->createDataChannel(u"pcm"_s);
         QVERIFY(channel);
-        QCOMPARE(channel->label(), QStringLiteral("pcm"));
+        QCOMPARE(channel->label(), u"pcm"_s);
         DataChannel *remote = nullptr;
         connect(b, &PeerConnection::dataChannelOpened, this, [&remote](DataChannel *c) { remote = c; });
 
@@ -195,16 +197,16 @@ private Q_SLOTS:
         QVERIFY(full.contains(u"a=candidate:"));
         QVERIFY(!full.contains(u"m=audio"));
 
-        QVERIFY(!QCoro::waitFor(b->setRemoteDescription({QStringLiteral("offer"), full})));
+        QVERIFY(!QCoro::waitFor(b->setRemoteDescription({u"offer"_s, full})));
         const DescriptionResult answer = QCoro::waitFor(b->createAnswer());
         QVERIFY2(answer.description, qPrintable(answer.error));
         QVERIFY(!QCoro::waitFor(b->setLocalDescription(*answer.description)));
         QCoro::waitFor(b->waitForIceGathering(std::chrono::milliseconds(350), std::chrono::milliseconds(1500)));
-        QVERIFY(!QCoro::waitFor(a->setRemoteDescription({QStringLiteral("answer"), b->localDescription()->sdp})));
+        QVERIFY(!QCoro::waitFor(a->setRemoteDescription({u"answer"_s, b->localDescription()->sdp})));
 
         QTRY_VERIFY_WITH_TIMEOUT(channel->state() == DataChannel::State::Open, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(remote && remote->state() == DataChannel::State::Open, 5000);
-        QCOMPARE(remote->label(), QStringLiteral("pcm"));
+        QCOMPARE(remote->label(), u"pcm"_s);
 
         QList<QByteArray> atB, atA;
         connect(remote, &DataChannel::binaryMessage, this, [&atB](const QByteArray &d) { atB << d; });
@@ -230,8 +232,8 @@ private Q_SLOTS:
     void answerFollowsOfferPayloadType()
     {
         QObject owner;
-        LocalAudioStream *micA = openMic(m_a, QStringLiteral("audiotestsrc is-live=true"), &owner);
-        LocalAudioStream *micB = openMic(m_b, QStringLiteral("audiotestsrc is-live=true"), &owner);
+        LocalAudioStream *micA = openMic(m_a, u"audiotestsrc is-live=true"_s, &owner);
+        LocalAudioStream *micB = openMic(m_b, u"audiotestsrc is-live=true"_s, &owner);
         QVERIFY(micA && micB);
         PeerConnection *a = m_a->createPeerConnection(loopbackConfig(), &owner);
         PeerConnection *b = m_b->createPeerConnection(loopbackConfig(), &owner);
@@ -239,24 +241,24 @@ private Q_SLOTS:
         QVERIFY(!b->addStream(micB));
         const DescriptionResult offer = QCoro::waitFor(a->createOffer());
         QVERIFY(offer.description);
-        QVERIFY(offer.description->sdp.contains(QStringLiteral("a=rtpmap:111 OPUS/48000"), Qt::CaseInsensitive));
+        QVERIFY(offer.description->sdp.contains(u"a=rtpmap:111 OPUS/48000"_s, Qt::CaseInsensitive));
         QString rewritten = offer.description->sdp;
-        rewritten.replace(QStringLiteral(" 111"), QStringLiteral(" 96"));
-        rewritten.replace(QStringLiteral(":111 "), QStringLiteral(":96 "));
-        QVERIFY(!QCoro::waitFor(b->setRemoteDescription({QStringLiteral("offer"), rewritten})));
+        rewritten.replace(u" 111"_s, u" 96"_s);
+        rewritten.replace(u":111 "_s, u":96 "_s);
+        QVERIFY(!QCoro::waitFor(b->setRemoteDescription({u"offer"_s, rewritten})));
         const DescriptionResult answer = QCoro::waitFor(b->createAnswer());
         QVERIFY2(answer.description, qPrintable(answer.error));
-        QVERIFY2(answer.description->sdp.contains(QStringLiteral("a=rtpmap:96 OPUS/48000"), Qt::CaseInsensitive),
+        QVERIFY2(answer.description->sdp.contains(u"a=rtpmap:96 OPUS/48000"_s, Qt::CaseInsensitive),
                  qPrintable(answer.description->sdp));
-        QVERIFY(!answer.description->sdp.contains(QStringLiteral("a=rtpmap:111"), Qt::CaseInsensitive));
+        QVERIFY(!answer.description->sdp.contains(u"a=rtpmap:111"_s, Qt::CaseInsensitive));
     }
 
     void microphoneFailures_data()
     {
         QTest::addColumn<QString>("source");
-        QTest::newRow("unknown element") << QStringLiteral("nosuchsourceelement");
-        QTest::newRow("no audio") << QStringLiteral("videotestsrc");
-        QTest::newRow("ends at once") << QStringLiteral("audiotestsrc num-buffers=0");
+        QTest::newRow("unknown element") << u"nosuchsourceelement"_s;
+        QTest::newRow("no audio") << u"videotestsrc"_s;
+        QTest::newRow("ends at once") << u"audiotestsrc num-buffers=0"_s;
     }
 
     void microphoneFailures()
@@ -284,10 +286,10 @@ private Q_SLOTS:
                                     .object();
         const PeerConnectionConfig config = PeerConnectionConfig::fromMap(map);
         QCOMPARE(config.iceServers.size(), 2);
-        QCOMPARE(config.iceServers[0].urls, QStringList{QStringLiteral("stun:127.0.0.1:3478")});
+        QCOMPARE(config.iceServers[0].urls, QStringList{u"stun:127.0.0.1:3478"_s});
         QCOMPARE(config.iceServers[1].urls.size(), 2);
-        QCOMPARE(config.iceServers[1].username, QStringLiteral("u"));
-        QCOMPARE(config.iceServers[1].credential, QStringLiteral("p"));
+        QCOMPARE(config.iceServers[1].username, u"u"_s);
+        QCOMPARE(config.iceServers[1].credential, u"p"_s);
         QCOMPARE(config.bundlePolicy, PeerConnectionConfig::BundlePolicy::MaxBundle);
         QCOMPARE(config.iceTransportPolicy, PeerConnectionConfig::TransportPolicy::Relay);
         // With relay only and no TURN server reachable the connection still builds: ICE simply finds no route.
@@ -299,10 +301,10 @@ private Q_SLOTS:
     // 16 kHz mono 16-bit chunks.
     void pcmOutputAndCapture()
     {
-        auto *playback = registerPlugin<AudioPlayback>(&KvAudioPlaybackPluginRegister, QStringLiteral("audio_playback_t"));
-        auto *recording = registerPlugin<AudioRecording>(&KvAudioRecordingPluginRegister, QStringLiteral("audio_recording_t"));
+        auto *playback = registerPlugin<AudioPlayback>(&KvAudioPlaybackPluginRegister, u"audio_playback_t"_s);
+        auto *recording = registerPlugin<AudioRecording>(&KvAudioRecordingPluginRegister, u"audio_recording_t"_s);
         QVERIFY(playback && recording);
-        playback->setSink(QStringLiteral("appsink"));
+        playback->setSink(u"appsink"_s);
         QByteArray played;
         connect(playback, &AudioPlayback::sinkSamples, this, [&played](const QByteArray &pcm, int rate) {
             QCOMPARE(rate, 16000);
@@ -329,7 +331,7 @@ private Q_SLOTS:
         QVERIFY(opened.output->bufferedFrames() <= 32000);
         opened.output->close();
 
-        recording->setSource(QStringLiteral("audiotestsrc is-live=true freq=440"));
+        recording->setSource(u"audiotestsrc is-live=true freq=440"_s);
         const auto capture = QCoro::waitFor(recording->startPcmCapture(PcmCaptureOptions{}, &owner));
         QVERIFY2(capture.capture, qPrintable(capture.error));
         QByteArray captured;
@@ -341,7 +343,7 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(captured.size(), after);
 
-        recording->setSource(QStringLiteral("nosuchsourceelement"));
+        recording->setSource(u"nosuchsourceelement"_s);
         const auto failed = QCoro::waitFor(recording->startPcmCapture(PcmCaptureOptions{}, &owner));
         QVERIFY(!failed.capture);
         QVERIFY(!failed.error.isEmpty());

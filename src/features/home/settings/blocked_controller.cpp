@@ -36,7 +36,7 @@ QCoro::Task<void> BlockedController::runLoad()
         co_return;
     m_people = std::move(people);
     m_loaded = true;
-    emit peopleChanged();
+    Q_EMIT peopleChanged();
 }
 
 void BlockedController::unblock(int userId)
@@ -50,13 +50,13 @@ QCoro::Task<void> BlockedController::runUnblock(int userId)
 {
     QPointer self(this);
     m_busy.insert(userId);
-    emit peopleChanged();
+    Q_EMIT peopleChanged();
     const std::optional<QString> error = co_await m_state->account()->toggleBlock(userId);
     if (!self)
         co_return;
     m_busy.remove(userId);
-    emit peopleChanged();
-    emit toast(error.value_or(u"Unblocked"_s));
+    Q_EMIT peopleChanged();
+    Q_EMIT toast(error.value_or(u"Unblocked"_s));
     if (m_state)
         runLoad();
 }

@@ -13,14 +13,14 @@ void EditProfileController::setState(AppState *state)
     if (m_state == state)
         return;
     m_state = state;
-    emit stateChanged();
+    Q_EMIT stateChanged();
     if (!m_state)
         return;
     const std::optional<Me> &me = m_state->sessionState()->me();
     m_name = me ? me->displayName : QString();
     m_username = me ? me->username.value_or(QString()) : QString();
-    emit nameChanged();
-    emit usernameChanged();
+    Q_EMIT nameChanged();
+    Q_EMIT usernameChanged();
     loadAbout();
 }
 
@@ -50,7 +50,7 @@ QCoro::Task<void> EditProfileController::loadAbout()
     if (!self)
         co_return;
     m_about = aboutOf(profile);
-    emit aboutChanged();
+    Q_EMIT aboutChanged();
 }
 
 void EditProfileController::save()
@@ -58,7 +58,7 @@ void EditProfileController::save()
     if (!m_state || m_saving)
         return;
     if (m_name.trimmed().isEmpty()) {
-        emit toast(u"Please enter your name"_s);
+        Q_EMIT toast(u"Please enter your name"_s);
         return;
     }
     runSave();
@@ -69,14 +69,14 @@ QCoro::Task<void> EditProfileController::runSave()
     QPointer self(this);
     QPointer state(m_state);
     m_saving = true;
-    emit savingChanged();
+    Q_EMIT savingChanged();
     const std::optional<QString> error =
         co_await m_state->account()->updateProfile(m_about.trimmed(), m_name.trimmed(), m_username.trimmed());
     if (!self)
         co_return;
     m_saving = false;
-    emit savingChanged();
-    emit toast(error.value_or(u"Profile updated"_s));
+    Q_EMIT savingChanged();
+    Q_EMIT toast(error.value_or(u"Profile updated"_s));
     if (!error)
         SettingsController::closePage(state);
 }
@@ -99,11 +99,11 @@ QCoro::Task<void> EditProfileController::runUpload(QString path)
         co_return;
     QPointer self(this);
     m_uploading = true;
-    emit uploadingChanged();
+    Q_EMIT uploadingChanged();
     const std::optional<QString> error = co_await m_state->account()->uploadAvatar(bytes, QFileInfo(path).fileName());
     if (!self)
         co_return;
     m_uploading = false;
-    emit uploadingChanged();
-    emit toast(error.value_or(u"Profile photo updated"_s));
+    Q_EMIT uploadingChanged();
+    Q_EMIT toast(error.value_or(u"Profile photo updated"_s));
 }

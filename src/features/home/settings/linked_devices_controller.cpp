@@ -24,7 +24,7 @@ void LinkedDevicesController::setState(AppState *state)
     if (m_state == state)
         return;
     m_state = state;
-    emit stateChanged();
+    Q_EMIT stateChanged();
     load();
 }
 
@@ -92,7 +92,7 @@ QCoro::Task<void> LinkedDevicesController::runLoad()
         co_return;
     m_devices = AccountRecord::rowsOf(devices, &LinkedDevicesController::deviceRow);
     m_loaded = true;
-    emit devicesChanged();
+    Q_EMIT devicesChanged();
 }
 
 void LinkedDevicesController::makeCode()
@@ -108,7 +108,7 @@ QCoro::Task<void> LinkedDevicesController::runMakeCode()
     if (!self)
         co_return;
     if (!made) {
-        emit toast(u"Could not make a code. Check your internet."_s);
+        Q_EMIT toast(u"Could not make a code. Check your internet."_s);
         co_return;
     }
     // Two requests in flight: the code that arrives last is shown, with one countdown from its lifetime.
@@ -121,14 +121,14 @@ void LinkedDevicesController::showCode(const QString &code, int seconds)
     const bool was = m_countdown.isActive();
     m_countdown.start();
     if (!was)
-        emit countingChanged();
+        Q_EMIT countingChanged();
 }
 
 void LinkedDevicesController::setCode(const QString &code, int seconds)
 {
     if (m_code != code) {
         m_code = code;
-        emit codeChanged();
+        Q_EMIT codeChanged();
     }
     setSecondsLeft(seconds);
 }
@@ -138,7 +138,7 @@ void LinkedDevicesController::setSecondsLeft(int seconds)
     if (m_secondsLeft == seconds)
         return;
     m_secondsLeft = seconds;
-    emit secondsLeftChanged();
+    Q_EMIT secondsLeftChanged();
 }
 
 void LinkedDevicesController::stopCountdown()
@@ -146,7 +146,7 @@ void LinkedDevicesController::stopCountdown()
     if (!m_countdown.isActive())
         return;
     m_countdown.stop();
-    emit countingChanged();
+    Q_EMIT countingChanged();
 }
 
 void LinkedDevicesController::tick()
@@ -164,7 +164,7 @@ QCoro::Task<void> LinkedDevicesController::checkPending()
 {
     QPointer self(this);
     m_checking = true;
-    emit checkStarted(m_secondsLeft);
+    Q_EMIT checkStarted(m_secondsLeft);
     QList<QJsonObject> requests;
     if (m_pendingSource)
         requests = co_await m_pendingSource();
@@ -178,7 +178,7 @@ QCoro::Task<void> LinkedDevicesController::checkPending()
     }
     // The check goes on until the request is answered: no other one starts meanwhile.
     stopCountdown();
-    emit approvalAsked(requestId(requests.first()), approvalText(requests.first()));
+    Q_EMIT approvalAsked(requestId(requests.first()), approvalText(requests.first()));
 }
 
 void LinkedDevicesController::answer(const QString &requestId, bool approve)
@@ -197,15 +197,15 @@ QCoro::Task<void> LinkedDevicesController::runAnswer(QString requestId, bool app
     m_checking = false;
     if (error) {
         // Not linked: the code stays and keeps counting, so another answer can still come.
-        emit toast(*error);
+        Q_EMIT toast(*error);
         if (!m_code.isEmpty() && m_secondsLeft > 0) {
             m_countdown.start();
-            emit countingChanged();
+            Q_EMIT countingChanged();
         }
         co_return;
     }
     setCode(QString(), 0);
-    emit toast(approve ? u"Device linked"_s : u"Request denied"_s);
+    Q_EMIT toast(approve ? u"Device linked"_s : u"Request denied"_s);
     load();
 }
 
@@ -221,6 +221,6 @@ QCoro::Task<void> LinkedDevicesController::runRemove(QString deviceId)
     const std::optional<QString> error = co_await m_state->account()->removeLinkedDevice(deviceId);
     if (!self)
         co_return;
-    emit toast(error.value_or(u"Device logged out"_s));
+    Q_EMIT toast(error.value_or(u"Device logged out"_s));
     load();
 }

@@ -39,7 +39,7 @@ QCoro::Task<void> StarredController::runLoad()
         co_return;
     m_messages = AccountRecord::rowsOf(messages, &StarredController::messageRow);
     m_loaded = true;
-    emit messagesChanged();
+    Q_EMIT messagesChanged();
 }
 
 void StarredController::open(int convId)

@@ -24,7 +24,7 @@ class MessageNoticeTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void decision_data()
     {
         QTest::addColumn<QByteArray>("event");

@@ -98,7 +98,7 @@ class RelaySocketTest : public QObject
         connect(m_relay.get(), &RelaySocket::connecting, this, [this] { ++m_attempts; });
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<RelayServer>();

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 QUrlQuery StreamServer::Connection::query() const
 {
     const qsizetype q = target.indexOf('?');
@@ -16,7 +18,7 @@ bool StreamServer::listen()
 
 QString StreamServer::origin() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+    return u"http://127.0.0.1:%1"_s.arg(m_server.serverPort());
 }
 
 bool StreamServer::waitForCount(qsizetype n, int timeoutMs)

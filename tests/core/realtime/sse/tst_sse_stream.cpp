@@ -70,7 +70,7 @@ class SseStreamTest : public QObject
         return out;
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<StreamServer>();

@@ -52,7 +52,7 @@ class JsonStoreTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void threadsRoundTrip()
     {
         LanChats chats;

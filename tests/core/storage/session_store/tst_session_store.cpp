@@ -17,7 +17,7 @@ class SessionStoreTest : public QObject
     static QString token() { return QString(SessionStore::tokenKey); }
     static QString user() { return QString(SessionStore::userKey); }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_store = std::make_unique<FakeSecureStorage>();

@@ -13,7 +13,7 @@ class SessionStoreKeyringTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         KvPluginRegistrar registrar{QString::fromLatin1(SecureStorage::pluginName)};

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 class ProtocolRegistrationTest : public QObject
 {
     Q_OBJECT
@@ -30,8 +32,8 @@ private Q_SLOTS:
         QVERIFY(bytes.size() > 2);
         QCOMPARE(QByteArray::fromStdString(bytes.substr(0, 2)), QByteArray("\xff\xfe"));
         const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.data() + 2), qsizetype(bytes.size() - 2) / 2);
-        QVERIFY(text.startsWith(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER")));
-        QVERIFY(text.endsWith(QStringLiteral("@=\"\\\"C:\\\\Users\\\\Zo\u00eb\\\\K\U0001F600.exe\\\" \\\"%1\\\"\"\r\n")));
+        QVERIFY(text.startsWith(u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER"_s));
+        QVERIFY(text.endsWith(u"@=\"\\\"C:\\\\Users\\\\Zo\u00eb\\\\K\U0001F600.exe\\\" \\\"%1\\\"\"\r\n"_s));
         QCOMPARE(winreg::protocolScriptText(path, "REGEDIT4").substr(0, 8), std::string("REGEDIT4"));
     }
 
@@ -61,10 +63,10 @@ private Q_SLOTS:
         QFETCH(QString, exec);
         QCOMPARE(xdgentry::quoteExec(path), exec);
         const QString handler = xdgentry::schemeHandlerEntry(path);
-        QVERIFY(handler.contains(QStringLiteral("\nExec=") + exec + QStringLiteral(" %u\n")));
-        QVERIFY(handler.contains(QStringLiteral("\nMimeType=x-scheme-handler/kestrivel;\n")));
+        QVERIFY(handler.contains(u"\nExec="_s + exec + u" %u\n"_s));
+        QVERIFY(handler.contains(u"\nMimeType=x-scheme-handler/kestrivel;\n"_s));
         const QString autostart = xdgentry::autostartEntry(path);
-        QVERIFY(autostart.contains(QStringLiteral("\nExec=") + exec + u'\n'));
+        QVERIFY(autostart.contains(u"\nExec="_s + exec + u'\n'));
     }
 };
 

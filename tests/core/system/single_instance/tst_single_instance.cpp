@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 quint16 freePort()
@@ -26,7 +28,7 @@ void usePort(quint16 port)
 
 QString bundleProgram()
 {
-    return qEnvironmentVariable("KESTRIVEL_BUNDLE") + QStringLiteral("/Kestrivel");
+    return qEnvironmentVariable("KESTRIVEL_BUNDLE") + u"/Kestrivel"_s;
 }
 
 // Runs the real program as a second copy against `port` and returns its exit code.
@@ -34,8 +36,8 @@ int runSecondCopy(quint16 port, const QStringList &arguments)
 {
     QProcess process;
     auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KESTRIVEL_INSTANCE_PORT"), QString::number(port));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(u"KESTRIVEL_INSTANCE_PORT"_s, QString::number(port));
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(bundleProgram(), arguments);
@@ -70,7 +72,7 @@ private Q_SLOTS:
         QTest::newRow("dots, dashes, underscores") << QByteArray("GET /?u=a.b-c_d HTTP/1.1\r\n\r\n") << "kestrivel://chat/a.b-c_d" << true << true;
         QTest::newRow("lower-case method is not a hand-off") << QByteArray("get /?u=bob HTTP/1.1\r\n\r\n") << QString() << false << true;
         QTest::newRow("request line of one part") << QByteArray("GET /?u=bob") << "kestrivel://chat/bob" << true << true;
-        QTest::newRow("malformed UTF-8 is replaced") << QByteArray("kestrivel://chat/\xff\xfe") << QStringLiteral("kestrivel://chat/\uFFFD\uFFFD") << false << true;
+        QTest::newRow("malformed UTF-8 is replaced") << QByteArray("kestrivel://chat/\xff\xfe") << u"kestrivel://chat/\uFFFD\uFFFD"_s << false << true;
         // What a web page fetches behind the user's back is not a hand-off; a page the user opens is.
         const auto withHeaders = [](const QByteArray &headers) {
             return QByteArray("GET /open?u=bob HTTP/1.1\r\nHost: 127.0.0.1:47790\r\n") + headers + "\r\n";
@@ -120,7 +122,7 @@ private Q_SLOTS:
 
     void ownLinkIsTheFirstDeepLink()
     {
-        QCOMPARE(SingleInstance::ownLink({"--x", "kestrivel://chat/a", "KESTRIVEL://chat/b"}), QStringLiteral("kestrivel://chat/a"));
+        QCOMPARE(SingleInstance::ownLink({"--x", "kestrivel://chat/a", "KESTRIVEL://chat/b"}), u"kestrivel://chat/a"_s);
         QCOMPARE(SingleInstance::ownLink({"--x"}), QString());
     }
 
@@ -130,7 +132,7 @@ private Q_SLOTS:
         usePort(port);
         SingleInstance::setTimings({std::chrono::milliseconds(500), std::chrono::milliseconds(300)});
         UrlRouter::instance()->take();
-        QStringList args{QStringLiteral("kestrivel://chat/self")};
+        QStringList args{u"kestrivel://chat/self"_s};
         bool claimed = false;
         bool done = false;
         auto task = [&]() -> QCoro::Task<void> {
@@ -140,7 +142,7 @@ private Q_SLOTS:
         task();
         QTRY_VERIFY(done);
         QVERIFY(claimed);
-        QCOMPARE(UrlRouter::instance()->take().value_or(QString()), QStringLiteral("kestrivel://chat/self"));
+        QCOMPARE(UrlRouter::instance()->take().value_or(QString()), u"kestrivel://chat/self"_s);
 
         // A GET whose headers come in a second chunk: the first chunk is answered and the connection closed.
         QSignalSpy pushed(UrlRouter::instance(), &UrlRouter::linkPushed);
@@ -154,7 +156,7 @@ private Q_SLOTS:
         QTRY_COMPARE(browser.state(), QAbstractSocket::UnconnectedState);
         QVERIFY(browser.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
         QCOMPARE(pushed.count(), 1);
-        QCOMPARE(pushed.at(0).at(0).toString(), QStringLiteral("kestrivel://chat/alice"));
+        QCOMPARE(pushed.at(0).at(0).toString(), u"kestrivel://chat/alice"_s);
 
         // A silent connection does not stay open.
         QTcpSocket idle;
@@ -173,7 +175,7 @@ private Q_SLOTS:
         QTRY_VERIFY(done);
         QVERIFY(!second);
         QTRY_COMPARE(pushed.count(), 2);
-        QCOMPARE(pushed.at(1).at(0).toString(), QStringLiteral("kestrivel://chat/self"));
+        QCOMPARE(pushed.at(1).at(0).toString(), u"kestrivel://chat/self"_s);
         SingleInstance::stopServerForTests();
     }
 
@@ -185,8 +187,8 @@ private Q_SLOTS:
         QTest::newRow("upper-case scheme") << QStringList{"KESTRIVEL://chat/Bob"} << QByteArray("KESTRIVEL://chat/Bob");
         QTest::newRow("first deep link only") << QStringList{"--flag", "kestrivel://chat/a", "kestrivel://chat/b"}
                                               << QByteArray("kestrivel://chat/a");
-        QTest::newRow("non-ASCII link") << QStringList{QStringLiteral("kestrivel://chat/J\u00f6rg")}
-                                        << QStringLiteral("kestrivel://chat/J\u00f6rg").toUtf8();
+        QTest::newRow("non-ASCII link") << QStringList{u"kestrivel://chat/J\u00f6rg"_s}
+                                        << u"kestrivel://chat/J\u00f6rg"_s.toUtf8();
     }
 
     // The real program started as a second copy writes its message to whoever holds the port and exits with 0.
@@ -203,8 +205,8 @@ private Q_SLOTS:
         });
         QProcess process;
         auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KESTRIVEL_INSTANCE_PORT"), QString::number(holder.serverPort()));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(u"KESTRIVEL_INSTANCE_PORT"_s, QString::number(holder.serverPort()));
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(bundleProgram(), arguments);
@@ -220,8 +222,8 @@ private Q_SLOTS:
         const quint16 port = freePort();
         QProcess first;
         auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KESTRIVEL_INSTANCE_PORT"), QString::number(port));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(u"KESTRIVEL_INSTANCE_PORT"_s, QString::number(port));
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         first.setProcessEnvironment(env);
         first.setProcessChannelMode(QProcess::ForwardedChannels);
         first.start(bundleProgram(), {});
@@ -231,7 +233,7 @@ private Q_SLOTS:
             probe.connectToHost(QHostAddress::LocalHost, port);
             return probe.waitForConnected(200);
         }(), 20000);
-        QCOMPARE(runSecondCopy(port, {QStringLiteral("KESTRIVEL://chat/Bob")}), 0);
+        QCOMPARE(runSecondCopy(port, {u"KESTRIVEL://chat/Bob"_s}), 0);
         QCOMPARE(first.state(), QProcess::Running);
         first.terminate();
         first.waitForFinished(5000);

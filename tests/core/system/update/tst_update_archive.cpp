@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 // Verifying and unpacking a downloaded build: digests, layouts, and entries that try to leave the folder.
 class UpdateArchiveTest : public QObject
 {
@@ -14,8 +16,8 @@ class UpdateArchiveTest : public QObject
 
     QTemporaryDir m_root;
 
-    QString archivePath() const { return m_root.filePath(QStringLiteral("update_48.zip")); }
-    QString unpackDir() const { return m_root.filePath(QStringLiteral("work/build_48")); }
+    QString archivePath() const { return m_root.filePath(u"update_48.zip"_s); }
+    QString unpackDir() const { return m_root.filePath(u"work/build_48"_s); }
 
     QString writeArchive(const QByteArray &zip)
     {
@@ -36,8 +38,8 @@ class UpdateArchiveTest : public QObject
 
     static QList<ZipEntry> program(const QString &folder = {})
     {
-        return {{folder + QStringLiteral("Kestrivel"), "#!/bin/sh\n", kExecutable},
-                {folder + QStringLiteral("data/app.so"), "library"}};
+        return {{folder + u"Kestrivel"_s, "#!/bin/sh\n", kExecutable},
+                {folder + u"data/app.so"_s, "library"}};
     }
 
 private Q_SLOTS:
@@ -45,7 +47,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_root.isValid());
         QDir(m_root.path()).removeRecursively();
-        QVERIFY(QDir().mkpath(m_root.filePath(QStringLiteral("work"))));
+        QVERIFY(QDir().mkpath(m_root.filePath(u"work"_s)));
     }
 
     void digestMustMatchBeforeAnythingIsUnpacked_data()
@@ -54,10 +56,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         const QByteArray zip = makeZip(program());
         const QString right = sha256Hex(zip);
-        QTest::newRow("missing") << QString() << QStringLiteral("missing or malformed checksum");
-        QTest::newRow("63 digits") << right.chopped(1) << QStringLiteral("missing or malformed checksum");
-        QTest::newRow("65 digits") << right + u'0' << QStringLiteral("missing or malformed checksum");
-        QTest::newRow("another archive's") << sha256Hex("other") << QStringLiteral("checksum mismatch");
+        QTest::newRow("missing") << QString() << u"missing or malformed checksum"_s;
+        QTest::newRow("63 digits") << right.chopped(1) << u"missing or malformed checksum"_s;
+        QTest::newRow("65 digits") << right + u'0' << u"missing or malformed checksum"_s;
+        QTest::newRow("another archive's") << sha256Hex("other") << u"checksum mismatch"_s;
         QTest::newRow("upper case") << right.toUpper() << QString();
         QTest::newRow("lower case") << right << QString();
     }
@@ -67,7 +69,7 @@ private Q_SLOTS:
         QFETCH(QString, digest);
         QFETCH(QString, error);
         writeArchive(makeZip(program()));
-        const PreparedBuild prepared = prepareBuild(archivePath(), digest, unpackDir(), QStringLiteral("Kestrivel"));
+        const PreparedBuild prepared = prepareBuild(archivePath(), digest, unpackDir(), u"Kestrivel"_s);
         QCOMPARE(prepared.error, error);
         if (error.isEmpty()) {
             QCOMPARE(prepared.folder, unpackDir());
@@ -81,20 +83,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<ZipEntry>>("entries");
         QTest::addColumn<QString>("folder"); // relative to the unpack folder; null: none
-        QTest::newRow("at the top") << program() << QStringLiteral("");
+        QTest::newRow("at the top") << program() << u""_s;
         QTest::newRow("in one top-level folder")
-            << (QList<ZipEntry>{{QStringLiteral("Kestrivel-48/"), {}}} + program(QStringLiteral("Kestrivel-48/")))
-            << QStringLiteral("Kestrivel-48");
+            << (QList<ZipEntry>{{u"Kestrivel-48/"_s, {}}} + program(u"Kestrivel-48/"_s))
+            << u"Kestrivel-48"_s;
         QTest::newRow("first folder by name that holds it")
-            << (QList<ZipEntry>{{QStringLiteral("c-build/Kestrivel"), "c", kExecutable},
-                                {QStringLiteral("a-docs/readme.txt"), "docs"},
-                                {QStringLiteral("b-build/Kestrivel"), "b", kExecutable}})
-            << QStringLiteral("b-build");
+            << (QList<ZipEntry>{{u"c-build/Kestrivel"_s, "c", kExecutable},
+                                {u"a-docs/readme.txt"_s, "docs"},
+                                {u"b-build/Kestrivel"_s, "b", kExecutable}})
+            << u"b-build"_s;
         QTest::newRow("without the program")
-            << QList<ZipEntry>{{QStringLiteral("Kestrivel-48/data/app.so"), "library"}} << QString();
-        QTest::newRow("two folders down") << program(QStringLiteral("outer/inner/")) << QString();
+            << QList<ZipEntry>{{u"Kestrivel-48/data/app.so"_s, "library"}} << QString();
+        QTest::newRow("two folders down") << program(u"outer/inner/"_s) << QString();
         QTest::newRow("the Windows program only")
-            << QList<ZipEntry>{{QStringLiteral("Kestrivel.exe"), "MZ"}} << QString();
+            << QList<ZipEntry>{{u"Kestrivel.exe"_s, "MZ"}} << QString();
     }
 
     void buildFolderIsTheTopOrOneFolderDown()
@@ -102,16 +104,16 @@ private Q_SLOTS:
         QFETCH(QList<ZipEntry>, entries);
         QFETCH(QString, folder);
         const QString digest = writeArchive(makeZip(entries));
-        const PreparedBuild prepared = prepareBuild(archivePath(), digest, unpackDir(), QStringLiteral("Kestrivel"));
+        const PreparedBuild prepared = prepareBuild(archivePath(), digest, unpackDir(), u"Kestrivel"_s);
         if (folder.isNull()) {
-            QCOMPARE(prepared.error, QStringLiteral("Kestrivel missing in update"));
+            QCOMPARE(prepared.error, u"Kestrivel missing in update"_s);
             QVERIFY(prepared.folder.isEmpty());
             // known from the entries alone: nothing is unpacked
             QVERIFY(!QFileInfo::exists(unpackDir()));
         } else {
             QCOMPARE(prepared.error, QString());
             QCOMPARE(prepared.folder, QDir::cleanPath(unpackDir() + u'/' + folder));
-            QVERIFY(QFileInfo(prepared.folder + QStringLiteral("/Kestrivel")).isExecutable());
+            QVERIFY(QFileInfo(prepared.folder + u"/Kestrivel"_s).isExecutable());
         }
     }
 
@@ -120,26 +122,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<ZipEntry>>("entries");
         QTest::addColumn<QString>("error");
-        const QString outside = QDir(m_root.path()).filePath(QStringLiteral("evil"));
-        const QList<ZipEntry> good = program(QStringLiteral("Kestrivel-48/"));
+        const QString outside = QDir(m_root.path()).filePath(u"evil"_s);
+        const QList<ZipEntry> good = program(u"Kestrivel-48/"_s);
         QTest::newRow("parent reference")
-            << good + QList<ZipEntry>{{QStringLiteral("../../evil"), "x"}}
-            << QStringLiteral("parent reference in entry ../../evil");
+            << good + QList<ZipEntry>{{u"../../evil"_s, "x"}}
+            << u"parent reference in entry ../../evil"_s;
         QTest::newRow("parent reference inside a path")
-            << good + QList<ZipEntry>{{QStringLiteral("Kestrivel-48/../../../evil"), "x"}}
-            << QStringLiteral("parent reference in entry Kestrivel-48/../../../evil");
+            << good + QList<ZipEntry>{{u"Kestrivel-48/../../../evil"_s, "x"}}
+            << u"parent reference in entry Kestrivel-48/../../../evil"_s;
         QTest::newRow("backslash parent reference")
-            << good + QList<ZipEntry>{{QStringLiteral("..\\..\\evil"), "x"}}
-            << QStringLiteral("parent reference in entry ..\\..\\evil");
+            << good + QList<ZipEntry>{{u"..\\..\\evil"_s, "x"}}
+            << u"parent reference in entry ..\\..\\evil"_s;
         QTest::newRow("absolute path") << good + QList<ZipEntry>{{outside, "x"}}
-                                       << QStringLiteral("absolute entry ") + outside;
-        QTest::newRow("drive name") << good + QList<ZipEntry>{{QStringLiteral("C:evil"), "x"}}
-                                    << QStringLiteral("drive or stream in entry C:evil");
-        QTest::newRow("link") << good + QList<ZipEntry>{{QStringLiteral("Kestrivel-48/up"), "../..", {}, true}}
-                              << QStringLiteral("link entry Kestrivel-48/up");
+                                       << u"absolute entry "_s + outside;
+        QTest::newRow("drive name") << good + QList<ZipEntry>{{u"C:evil"_s, "x"}}
+                                    << u"drive or stream in entry C:evil"_s;
+        QTest::newRow("link") << good + QList<ZipEntry>{{u"Kestrivel-48/up"_s, "../..", {}, true}}
+                              << u"link entry Kestrivel-48/up"_s;
         QTest::newRow("file through a link")
-            << QList<ZipEntry>{{QStringLiteral("up"), "..", {}, true}, {QStringLiteral("up/evil"), "x"}} + good
-            << QStringLiteral("link entry up");
+            << QList<ZipEntry>{{u"up"_s, "..", {}, true}, {u"up/evil"_s, "x"}} + good
+            << u"link entry up"_s;
     }
 
     void entriesLeavingTheFolderRefuseTheArchive()
@@ -147,7 +149,7 @@ private Q_SLOTS:
         QFETCH(QList<ZipEntry>, entries);
         QFETCH(QString, error);
         const QString digest = writeArchive(makeZip(entries));
-        const PreparedBuild prepared = prepareBuild(archivePath(), digest, unpackDir(), QStringLiteral("Kestrivel"));
+        const PreparedBuild prepared = prepareBuild(archivePath(), digest, unpackDir(), u"Kestrivel"_s);
         QCOMPARE(prepared.error, error);
         QVERIFY(prepared.folder.isEmpty());
         QCOMPARE(filesUnder(m_root.path()), QStringList{archivePath()});
@@ -160,19 +162,19 @@ private Q_SLOTS:
         QTest::addColumn<QList<ZipEntry>>("entries");
         QTest::addColumn<qsizetype>("maxEntries");
         QTest::addColumn<QString>("error"); // a prefix
-        const QList<ZipEntry> good = program(QStringLiteral("Kestrivel-48/"));
-        const ZipEntry zeros{QStringLiteral("Kestrivel-48/data/blob"), QByteArray(8 * 1024 * 1024, '\0')};
+        const QList<ZipEntry> good = program(u"Kestrivel-48/"_s);
+        const ZipEntry zeros{u"Kestrivel-48/data/blob"_s, QByteArray(8 * 1024 * 1024, '\0')};
         QTest::newRow("more than 20 times the archive")
-            << good + QList<ZipEntry>{zeros} << qsizetype(20000) << QStringLiteral("archive unpacks to more than ");
+            << good + QList<ZipEntry>{zeros} << qsizetype(20000) << u"archive unpacks to more than "_s;
         QTest::newRow("no program, the rest too large")
-            << QList<ZipEntry>{zeros} << qsizetype(20000) << QStringLiteral("archive unpacks to more than ");
+            << QList<ZipEntry>{zeros} << qsizetype(20000) << u"archive unpacks to more than "_s;
         QList<ZipEntry> many = good;
         for (int i = 0; i < 20; ++i)
-            many.append({QStringLiteral("Kestrivel-48/data/f%1").arg(i), "x"});
-        QTest::newRow("too many entries") << many << qsizetype(16) << QStringLiteral("archive has more than 16 entries");
+            many.append({u"Kestrivel-48/data/f%1"_s.arg(i), "x"});
+        QTest::newRow("too many entries") << many << qsizetype(16) << u"archive has more than 16 entries"_s;
         QTest::newRow("entries within the limit") << many << qsizetype(22) << QString();
-        QTest::newRow("no program") << QList<ZipEntry>{{QStringLiteral("Kestrivel-48/data/app.so"), "library"}}
-                                    << qsizetype(20000) << QStringLiteral("Kestrivel missing in update");
+        QTest::newRow("no program") << QList<ZipEntry>{{u"Kestrivel-48/data/app.so"_s, "library"}}
+                                    << qsizetype(20000) << u"Kestrivel missing in update"_s;
     }
 
     void boundedBeforeAnythingIsWritten()
@@ -183,11 +185,11 @@ private Q_SLOTS:
         writeArchive(makeZip(entries));
         ArchiveLimits limits;
         limits.entries = maxEntries;
-        const QString target = m_root.filePath(QStringLiteral("work/out"));
-        const QString why = unpackUpdateArchive(archivePath(), target, QStringLiteral("Kestrivel"), limits);
+        const QString target = m_root.filePath(u"work/out"_s);
+        const QString why = unpackUpdateArchive(archivePath(), target, u"Kestrivel"_s, limits);
         if (error.isEmpty()) {
             QCOMPARE(why, QString());
-            QVERIFY(QFileInfo::exists(target + QStringLiteral("/Kestrivel-48/Kestrivel")));
+            QVERIFY(QFileInfo::exists(target + u"/Kestrivel-48/Kestrivel"_s));
             return;
         }
         QVERIFY2(why.startsWith(error), qPrintable(why));
@@ -196,15 +198,15 @@ private Q_SLOTS:
 
     void aNewUnpackReplacesTheOldFolder()
     {
-        QVERIFY(QDir().mkpath(unpackDir() + QStringLiteral("/stale")));
-        QFile stale(unpackDir() + QStringLiteral("/stale/Kestrivel"));
+        QVERIFY(QDir().mkpath(unpackDir() + u"/stale"_s));
+        QFile stale(unpackDir() + u"/stale/Kestrivel"_s);
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.close();
-        const QString digest = writeArchive(makeZip(program(QStringLiteral("Kestrivel-48/"))));
-        const PreparedBuild prepared = prepareBuild(archivePath(), digest, unpackDir(), QStringLiteral("Kestrivel"));
+        const QString digest = writeArchive(makeZip(program(u"Kestrivel-48/"_s)));
+        const PreparedBuild prepared = prepareBuild(archivePath(), digest, unpackDir(), u"Kestrivel"_s);
         QCOMPARE(prepared.error, QString());
-        QCOMPARE(prepared.folder, unpackDir() + QStringLiteral("/Kestrivel-48"));
-        QVERIFY(!QFileInfo::exists(unpackDir() + QStringLiteral("/stale")));
+        QCOMPARE(prepared.folder, unpackDir() + u"/Kestrivel-48"_s);
+        QVERIFY(!QFileInfo::exists(unpackDir() + u"/stale"_s));
     }
 
     void damagedArchiveFails()
@@ -212,7 +214,7 @@ private Q_SLOTS:
         QByteArray zip = makeZip(program());
         zip.truncate(zip.size() / 2);
         const QString digest = writeArchive(zip);
-        const PreparedBuild prepared = prepareBuild(archivePath(), digest, unpackDir(), QStringLiteral("Kestrivel"));
+        const PreparedBuild prepared = prepareBuild(archivePath(), digest, unpackDir(), u"Kestrivel"_s);
         QVERIFY(!prepared.error.isEmpty());
         QVERIFY(prepared.folder.isEmpty());
     }

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(ScriptedHttpServer::Reply)
@@ -22,7 +24,7 @@ class UpdateDownloadTest : public QObject
     // and taken by the next would see requests meant for the old one.
     ScriptedHttpServer m_server;
 
-    QString target() const { return m_dir.filePath(QStringLiteral("update_48.zip")); }
+    QString target() const { return m_dir.filePath(u"update_48.zip"_s); }
 
     static QByteArray archiveBytes(int size)
     {
@@ -41,7 +43,7 @@ class UpdateDownloadTest : public QObject
         if (!download.done()) {
             QSignalSpy finished(&download, &ArchiveDownload::finished);
             if (!finished.wait(10'000))
-                return QStringLiteral("(never finished)");
+                return u"(never finished)"_s;
         }
         if (progress) {
             for (const auto &args : spy)
@@ -69,15 +71,15 @@ private Q_SLOTS:
         QTest::newRow("whole archive") << whole << QString();
 
         QTest::newRow("not found") << ScriptedHttpServer::Reply::json(404, R"({"error":"gone"})")
-                                   << QStringLiteral("download 404");
+                                   << u"download 404"_s;
 
         auto late = whole;
         late.delay = 1200ms;
-        QTest::newRow("head later than its limit") << late << QStringLiteral("download timed out");
+        QTest::newRow("head later than its limit") << late << u"download timed out"_s;
 
         auto stalled = whole;
         stalled.bodyBytesSent = 1000;
-        QTest::newRow("silent after the first bytes") << stalled << QStringLiteral("download stalled");
+        QTest::newRow("silent after the first bytes") << stalled << u"download stalled"_s;
 
         // Slower in total than the chunk limit, but never silent that long.
         auto trickling = ScriptedHttpServer::Reply::text(200, "application/zip", archiveBytes(25));
@@ -93,7 +95,7 @@ private Q_SLOTS:
         m_server.enqueue(reply);
 
         QList<double> progress;
-        QCOMPARE(run(QUrl(m_server.origin() + QStringLiteral("/update.zip")), &progress), error);
+        QCOMPARE(run(QUrl(m_server.origin() + u"/update.zip"_s), &progress), error);
         if (error.isEmpty()) {
             QCOMPARE(fileBytes(target()), body);
             QVERIFY(!progress.isEmpty());
@@ -108,13 +110,13 @@ private Q_SLOTS:
         ScriptedHttpServer server;
         QVERIFY(server.listen());
         auto moved = ScriptedHttpServer::Reply::text(302, "text/plain", "moved");
-        moved.headers.append({"Location", (server.origin() + QStringLiteral("/real.zip")).toUtf8()});
+        moved.headers.append({"Location", (server.origin() + u"/real.zip"_s).toUtf8()});
         server.enqueue(moved);
         // Under load Qt may send the first request twice; every later request gets the archive.
         const QByteArray body = archiveBytes(5000);
         server.setFallback(ScriptedHttpServer::Reply::text(200, "application/zip", body));
 
-        QCOMPARE(run(QUrl(server.origin() + QStringLiteral("/update.zip"))), QString());
+        QCOMPARE(run(QUrl(server.origin() + u"/update.zip"_s)), QString());
         QCOMPARE(fileBytes(target()), body);
     }
 
@@ -132,12 +134,12 @@ private Q_SLOTS:
 
     void unwritableTargetFailsAtOnce()
     {
-        ArchiveDownload download(QUrl(QStringLiteral("http://127.0.0.1:9/x.zip")),
-                                 m_dir.filePath(QStringLiteral("missing/folder/update.zip")),
+        ArchiveDownload download(QUrl(u"http://127.0.0.1:9/x.zip"_s),
+                                 m_dir.filePath(u"missing/folder/update.zip"_s),
                                  {.head = 1s, .chunk = 1s});
         download.start();
         QVERIFY(download.done());
-        QVERIFY(download.error().startsWith(QStringLiteral("cannot write ")));
+        QVERIFY(download.error().startsWith(u"cannot write "_s));
     }
 
     void refusedConnectionFails()
@@ -146,8 +148,8 @@ private Q_SLOTS:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();
-        const QString error = run(QUrl(QStringLiteral("http://127.0.0.1:%1/x.zip").arg(port)));
-        QVERIFY2(error.startsWith(QStringLiteral("download failed: ")), qPrintable(error));
+        const QString error = run(QUrl(u"http://127.0.0.1:%1/x.zip"_s.arg(port)));
+        QVERIFY2(error.startsWith(u"download failed: "_s), qPrintable(error));
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 // A real install on this machine: the program ends, the script waits for it, copies the new build over
 // the bundle and starts the new program, in folders whose names the shell must not read.
 class UpdateInstallTest : public QObject
@@ -36,37 +38,37 @@ private Q_SLOTS:
     {
         DevService dev;
         QVERIFY(dev.start());
-        dev.control(QStringLiteral("/__test/reset"));
+        dev.control(u"/__test/reset"_s);
 
         QTemporaryDir root;
         QVERIFY(root.isValid());
-        const QString bundle = root.filePath(QStringLiteral("Programme Über 山田 it's $HOME/Kestrivel"));
-        const QString program = bundle + QStringLiteral("/Kestrivel");
-        const QString work = root.filePath(QStringLiteral("temp ü/kestrivel_update"));
+        const QString bundle = root.filePath(u"Programme Über 山田 it's $HOME/Kestrivel"_s);
+        const QString program = bundle + u"/Kestrivel"_s;
+        const QString work = root.filePath(u"temp ü/kestrivel_update"_s);
         write(program, "#!/bin/sh\necho old\n", kExecutable);
-        write(bundle + QStringLiteral("/data/app.so"), "old library");
-        write(bundle + QStringLiteral("/data/kept.txt"), "not in the new build");
+        write(bundle + u"/data/app.so"_s, "old library");
+        write(bundle + u"/data/kept.txt"_s, "not in the new build");
 
         // The new program leaves proof that it ran, from where, and which library sat beside it.
         const QByteArray newProgram = "#!/bin/sh\n"
                                       "here=$(dirname \"$0\")\n"
                                       "{ printf '%s\\n' \"$0\"; cat \"$here/data/app.so\"; } > \"$here/started.txt\"\n";
-        const QByteArray zip = makeZip({{QStringLiteral("Kestrivel-48/"), {}},
-                                        {QStringLiteral("Kestrivel-48/Kestrivel"), newProgram, kExecutable},
-                                        {QStringLiteral("Kestrivel-48/data/app.so"), "new library"}});
+        const QByteArray zip = makeZip({{u"Kestrivel-48/"_s, {}},
+                                        {u"Kestrivel-48/Kestrivel"_s, newProgram, kExecutable},
+                                        {u"Kestrivel-48/data/app.so"_s, "new library"}});
         const QJsonObject archive = dev.control(
-            QStringLiteral("/__test/update/archive"),
-            {{QStringLiteral("name"), QStringLiteral("u.zip")},
-             {QStringLiteral("data_base64"), QString::fromLatin1(zip.toBase64())}});
-        dev.control(QStringLiteral("/__test/update/feed"),
-                    {{QStringLiteral("feed"),
-                      QJsonObject{{QStringLiteral("build"), 1'000'000},
-                                  {QStringLiteral("url"), archive.value(QStringLiteral("url"))},
-                                  {QStringLiteral("sha256"), archive.value(QStringLiteral("sha256"))}}}});
+            u"/__test/update/archive"_s,
+            {{u"name"_s, u"u.zip"_s},
+             {u"data_base64"_s, QString::fromLatin1(zip.toBase64())}});
+        dev.control(u"/__test/update/feed"_s,
+                    {{u"feed"_s,
+                      QJsonObject{{u"build"_s, 1'000'000},
+                                  {u"url"_s, archive.value(u"url"_s)},
+                                  {u"sha256"_s, archive.value(u"sha256"_s)}}}});
 
         QProcess helper;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KESTRIVEL_SERVICE_URL"), dev.baseUrl().toString());
+        environment.insert(u"KESTRIVEL_SERVICE_URL"_s, dev.baseUrl().toString());
         helper.setProcessEnvironment(environment);
         helper.start(QStringLiteral(UPDATE_INSTALL_HELPER), {program, work});
         QVERIFY(helper.waitForStarted());
@@ -75,23 +77,23 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         while (helper.state() != QProcess::NotRunning && clock.elapsed() < 30'000) {
-            QCOMPARE(read(bundle + QStringLiteral("/data/app.so")), QByteArray("old library"));
+            QCOMPARE(read(bundle + u"/data/app.so"_s), QByteArray("old library"));
             helper.waitForFinished(20);
         }
         const QString output = QString::fromUtf8(helper.readAllStandardOutput());
         QVERIFY2(helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0,
                  qPrintable(output + QString::fromUtf8(helper.readAllStandardError())));
-        QVERIFY2(output.contains(QStringLiteral("state: installing\n")), qPrintable(output));
+        QVERIFY2(output.contains(u"state: installing\n"_s), qPrintable(output));
         QVERIFY(output.contains(
-            QStringLiteral("toast: Kestrivel is updating | It will open again in a few seconds.\n")));
+            u"toast: Kestrivel is updating | It will open again in a few seconds.\n"_s));
 
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bundle + QStringLiteral("/started.txt")), 15'000);
-        QTRY_COMPARE(read(bundle + QStringLiteral("/started.txt")),
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bundle + u"/started.txt"_s), 15'000);
+        QTRY_COMPARE(read(bundle + u"/started.txt"_s),
                      QFile::encodeName(program) + "\nnew library");
         QCOMPARE(read(program), newProgram);
         QVERIFY(QFileInfo(program).isExecutable());
-        QCOMPARE(read(bundle + QStringLiteral("/data/kept.txt")), QByteArray("not in the new build"));
-        QVERIFY(!QFileInfo::exists(bundle + QStringLiteral("/Kestrivel-48")));
+        QCOMPARE(read(bundle + u"/data/kept.txt"_s), QByteArray("not in the new build"));
+        QVERIFY(!QFileInfo::exists(bundle + u"/Kestrivel-48"_s));
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 // The installer scripts as text, and the commands that run them.
 class UpdateScriptTest : public QObject
 {
@@ -38,26 +40,26 @@ private Q_SLOTS:
     // cmd would read non-ASCII bytes of the file in the console code page; the paths must bypass it.
     void windowsInstallerKeepsNonAsciiPathsOutOfTheScript()
     {
-        const QString user = QStringLiteral("C:/Users/Jürgen 山田 100%&co");
-        const auto installer = windowsUpdateInstaller(77, user + QStringLiteral("/Temp/kestrivel_update/build_48"),
-                                                      user + QStringLiteral("/Apps/Kestrivel/Kestrivel.exe"),
-                                                      user + QStringLiteral("/Temp/kestrivel_update"));
+        const QString user = u"C:/Users/Jürgen 山田 100%&co"_s;
+        const auto installer = windowsUpdateInstaller(77, user + u"/Temp/kestrivel_update/build_48"_s,
+                                                      user + u"/Apps/Kestrivel/Kestrivel.exe"_s,
+                                                      user + u"/Temp/kestrivel_update"_s);
         for (const char c : installer.script)
             QVERIFY2(uchar(c) < 0x80, "the batch file must be plain ASCII");
         QVERIFY(installer.script.contains("set P=77\r\n"));
 
-        const QString native = QStringLiteral("C:\\Users\\Jürgen 山田 100%&co");
-        QCOMPARE(installer.scriptPath, user + QStringLiteral("/Temp/kestrivel_update/apply_update.bat"));
-        QCOMPARE(installer.program, QStringLiteral("cmd"));
+        const QString native = u"C:\\Users\\Jürgen 山田 100%&co"_s;
+        QCOMPARE(installer.scriptPath, user + u"/Temp/kestrivel_update/apply_update.bat"_s);
+        QCOMPARE(installer.program, u"cmd"_s);
         QCOMPARE(installer.arguments,
-                 QStringList({QStringLiteral("/c"),
-                              native + QStringLiteral("\\Temp\\kestrivel_update\\apply_update.bat")}));
+                 QStringList({u"/c"_s,
+                              native + u"\\Temp\\kestrivel_update\\apply_update.bat"_s}));
         QCOMPARE(installer.environment,
-                 QStringList({QStringLiteral("KESTRIVEL_UPDATE_SOURCE=") + native
-                                  + QStringLiteral("\\Temp\\kestrivel_update\\build_48"),
-                              QStringLiteral("KESTRIVEL_UPDATE_TARGET=") + native + QStringLiteral("\\Apps\\Kestrivel"),
-                              QStringLiteral("KESTRIVEL_UPDATE_PROGRAM=") + native
-                                  + QStringLiteral("\\Apps\\Kestrivel\\Kestrivel.exe")}));
+                 QStringList({u"KESTRIVEL_UPDATE_SOURCE="_s + native
+                                  + u"\\Temp\\kestrivel_update\\build_48"_s,
+                              u"KESTRIVEL_UPDATE_TARGET="_s + native + u"\\Apps\\Kestrivel"_s,
+                              u"KESTRIVEL_UPDATE_PROGRAM="_s + native
+                                  + u"\\Apps\\Kestrivel\\Kestrivel.exe"_s}));
     }
 
     void linuxScriptText()
@@ -79,9 +81,9 @@ private Q_SLOTS:
     void linuxScriptQuotesEveryPathCharacter_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("non-ASCII") << QStringLiteral("Kestrivel Über 山田");
-        QTest::newRow("single quote") << QStringLiteral("it's here");
-        QTest::newRow("shell syntax") << QStringLiteral("$(touch pwned) `x` \"q\" ; & | *");
+        QTest::newRow("non-ASCII") << u"Kestrivel Über 山田"_s;
+        QTest::newRow("single quote") << u"it's here"_s;
+        QTest::newRow("shell syntax") << u"$(touch pwned) `x` \"q\" ; & | *"_s;
     }
 
     void linuxScriptQuotesEveryPathCharacter()
@@ -90,10 +92,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString folder = dir.filePath(name);
-        const auto installer = linuxUpdateInstaller(1, folder + QStringLiteral("/new"),
-                                                    folder + QStringLiteral("/Kestrivel"), dir.path());
-        QCOMPARE(installer.program, QStringLiteral("/bin/sh"));
-        QCOMPARE(installer.arguments, QStringList{dir.filePath(QStringLiteral("apply_update.sh"))});
+        const auto installer = linuxUpdateInstaller(1, folder + u"/new"_s,
+                                                    folder + u"/Kestrivel"_s, dir.path());
+        QCOMPARE(installer.program, u"/bin/sh"_s);
+        QCOMPARE(installer.arguments, QStringList{dir.filePath(u"apply_update.sh"_s)});
         QVERIFY(installer.environment.isEmpty());
 
         // The copy line, run on its own, must name exactly these folders.
@@ -104,11 +106,11 @@ private Q_SLOTS:
         probe.replace("cp -Rf -- ", "printf '%s\\n' ").replace(" >/dev/null 2>&1", "");
         QProcess sh;
         sh.setWorkingDirectory(dir.path());
-        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(probe)});
+        sh.start(u"/bin/sh"_s, {u"-c"_s, QString::fromUtf8(probe)});
         QVERIFY(sh.waitForFinished(5000));
         QCOMPARE(QString::fromUtf8(sh.readAllStandardOutput()),
-                 folder + QStringLiteral("/new/.\n") + folder + QStringLiteral("/\n"));
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("pwned"))));
+                 folder + u"/new/.\n"_s + folder + u"/\n"_s);
+        QVERIFY(!QFile::exists(dir.filePath(u"pwned"_s)));
     }
 };
 

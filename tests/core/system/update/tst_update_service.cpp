@@ -19,6 +19,8 @@
 #include <unistd.h>
 #endif
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace std::chrono_literals;
 
 // The update service against the development service's feed and archives, with the steps that leave
@@ -37,8 +39,8 @@ class UpdateServiceTest : public QObject
     int m_exits = 0;
     bool m_startSucceeds = true;
 
-    QString workDir() const { return m_dir->filePath(QStringLiteral("work")); }
-    QString bundleDir() const { return m_dir->filePath(QStringLiteral("bundle")); }
+    QString workDir() const { return m_dir->filePath(u"work"_s); }
+    QString bundleDir() const { return m_dir->filePath(u"bundle"_s); }
 
     static UpdateService::Timings fast()
     {
@@ -56,9 +58,9 @@ class UpdateServiceTest : public QObject
     std::unique_ptr<UpdateService> makeService(const UpdateService::Timings &timings = fast())
     {
         UpdateService::Host host;
-        host.programPath = bundleDir() + QStringLiteral("/Kestrivel");
+        host.programPath = bundleDir() + u"/Kestrivel"_s;
         host.workDir = workDir();
-        host.programFileName = QStringLiteral("Kestrivel");
+        host.programFileName = u"Kestrivel"_s;
         host.notify = [this](const QString &title, const QString &body) { m_toasts.append({title, body}); };
         host.startInstaller = [this](const UpdateInstaller &installer) {
             m_installers.append(installer);
@@ -70,42 +72,42 @@ class UpdateServiceTest : public QObject
 
     static QList<ZipEntry> build(const QString &folder = {})
     {
-        return {{folder + QStringLiteral("Kestrivel"), "#!/bin/sh\n", kExecutable},
-                {folder + QStringLiteral("data/app.so"), "library"}};
+        return {{folder + u"Kestrivel"_s, "#!/bin/sh\n", kExecutable},
+                {folder + u"data/app.so"_s, "library"}};
     }
 
     // Puts an archive on the service; its URL and digest.
-    std::pair<QString, QString> publishArchive(const QByteArray &zip, const QString &name = QStringLiteral("u.zip"))
+    std::pair<QString, QString> publishArchive(const QByteArray &zip, const QString &name = u"u.zip"_s)
     {
-        const QJsonObject reply = m_dev.control(QStringLiteral("/__test/update/archive"),
-                                                {{QStringLiteral("name"), name},
-                                                 {QStringLiteral("data_base64"), QString::fromLatin1(zip.toBase64())}});
-        return {reply.value(QStringLiteral("url")).toString(), reply.value(QStringLiteral("sha256")).toString()};
+        const QJsonObject reply = m_dev.control(u"/__test/update/archive"_s,
+                                                {{u"name"_s, name},
+                                                 {u"data_base64"_s, QString::fromLatin1(zip.toBase64())}});
+        return {reply.value(u"url"_s).toString(), reply.value(u"sha256"_s).toString()};
     }
 
     void publishFeed(const QJsonObject &feed)
     {
-        m_dev.control(QStringLiteral("/__test/update/feed"), {{QStringLiteral("feed"), feed}});
+        m_dev.control(u"/__test/update/feed"_s, {{u"feed"_s, feed}});
     }
 
     // A newer build whose archive is `zip`; `sha256` replaces the true digest when not null.
     void publishNewer(const QByteArray &zip, const QJsonValue &sha256 = QJsonValue::Undefined)
     {
         const auto [url, digest] = publishArchive(zip);
-        QJsonObject feed{{QStringLiteral("build"), m_running + 1},
-                         {QStringLiteral("version"), QStringLiteral("1.0.2")},
-                         {QStringLiteral("url"), url},
-                         {QStringLiteral("sha256"), digest}};
+        QJsonObject feed{{u"build"_s, m_running + 1},
+                         {u"version"_s, u"1.0.2"_s},
+                         {u"url"_s, url},
+                         {u"sha256"_s, digest}};
         if (sha256.isNull())
-            feed.remove(QStringLiteral("sha256"));
+            feed.remove(u"sha256"_s);
         else if (!sha256.isUndefined())
-            feed[QStringLiteral("sha256")] = sha256;
+            feed[u"sha256"_s] = sha256;
         publishFeed(feed);
     }
 
     QJsonArray received(const QString &path) { return m_dev.received(path); }
-    int feedRequests() { return received(QStringLiteral("/app-updates/desktop/latest.json")).size(); }
-    int archiveRequests() { return received(QStringLiteral("/app-updates/desktop/u.zip")).size(); }
+    int feedRequests() { return received(u"/app-updates/desktop/latest.json"_s).size(); }
+    int archiveRequests() { return received(u"/app-updates/desktop/u.zip"_s).size(); }
 
     static bool runCheck(UpdateService &service, bool manual)
     {
@@ -125,7 +127,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_dev.control(QStringLiteral("/__test/reset"));
+        m_dev.control(u"/__test/reset"_s);
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         QVERIFY(QDir().mkpath(bundleDir()));
@@ -141,16 +143,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("manual");
         QTest::addColumn<QString>("state");
         const int running = EnvironmentConfig::buildNumber();
-        QTest::newRow("running build, manual") << QJsonValue(running) << true << QStringLiteral("latest");
-        QTest::newRow("running build, automatic") << QJsonValue(running) << false << QStringLiteral("idle");
-        QTest::newRow("older build") << QJsonValue(running - 5) << true << QStringLiteral("latest");
-        QTest::newRow("no build") << QJsonValue(QJsonValue::Undefined) << true << QStringLiteral("latest");
-        QTest::newRow("unreadable build") << QJsonValue(QStringLiteral("soon")) << true << QStringLiteral("latest");
-        QTest::newRow("fractional build") << QJsonValue(running + 0.5) << true << QStringLiteral("latest");
+        QTest::newRow("running build, manual") << QJsonValue(running) << true << u"latest"_s;
+        QTest::newRow("running build, automatic") << QJsonValue(running) << false << u"idle"_s;
+        QTest::newRow("older build") << QJsonValue(running - 5) << true << u"latest"_s;
+        QTest::newRow("no build") << QJsonValue(QJsonValue::Undefined) << true << u"latest"_s;
+        QTest::newRow("unreadable build") << QJsonValue(u"soon"_s) << true << u"latest"_s;
+        QTest::newRow("fractional build") << QJsonValue(running + 0.5) << true << u"latest"_s;
         QTest::newRow("next build as text, automatic")
-            << QJsonValue(QString::number(running + 1)) << false << QStringLiteral("installing");
+            << QJsonValue(QString::number(running + 1)) << false << u"installing"_s;
         QTest::newRow("next build as number, manual")
-            << QJsonValue(running + 1) << true << QStringLiteral("installing");
+            << QJsonValue(running + 1) << true << u"installing"_s;
     }
 
     void feedBuildDecides()
@@ -159,9 +161,9 @@ private Q_SLOTS:
         QFETCH(bool, manual);
         QFETCH(QString, state);
         const auto [url, digest] = publishArchive(makeZip(build()));
-        QJsonObject feed{{QStringLiteral("url"), url}, {QStringLiteral("sha256"), digest}};
+        QJsonObject feed{{u"url"_s, url}, {u"sha256"_s, digest}};
         if (!offered.isUndefined())
-            feed[QStringLiteral("build")] = offered;
+            feed[u"build"_s] = offered;
         publishFeed(feed);
 
         auto service = makeService();
@@ -172,23 +174,23 @@ private Q_SLOTS:
         QCOMPARE(archiveRequests(), newer ? 1 : 0);
         QCOMPARE(m_installers.size(), newer ? 1 : 0);
         if (newer)
-            QCOMPARE(service->readyDir(), workDir() + QStringLiteral("/build_%1").arg(m_running + 1));
+            QCOMPARE(service->readyDir(), workDir() + u"/build_%1"_s.arg(m_running + 1));
     }
 
     void feedRequestCarriesTheTimeAndNoToken()
     {
-        publishFeed({{QStringLiteral("build"), m_running}});
+        publishFeed({{u"build"_s, m_running}});
         auto service = makeService();
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         QVERIFY(runCheck(*service, true));
         const qint64 after = QDateTime::currentMSecsSinceEpoch();
-        const QJsonArray requests = received(QStringLiteral("/app-updates/desktop/latest.json"));
+        const QJsonArray requests = received(u"/app-updates/desktop/latest.json"_s);
         QCOMPARE(requests.size(), 1);
         const QJsonObject request = requests.at(0).toObject();
-        QCOMPARE(request.value(QStringLiteral("method")).toString(), QStringLiteral("GET"));
-        const qint64 t = request[QStringLiteral("query")][QStringLiteral("t")].toString().toLongLong();
+        QCOMPARE(request.value(u"method"_s).toString(), u"GET"_s);
+        const qint64 t = request[u"query"_s][u"t"_s].toString().toLongLong();
         QVERIFY2(t >= before && t <= after, qPrintable(QString::number(t)));
-        const QJsonObject headers = request.value(QStringLiteral("headers")).toObject();
+        const QJsonObject headers = request.value(u"headers"_s).toObject();
         for (auto it = headers.begin(); it != headers.end(); ++it)
             QVERIFY(it.key().compare(u"Authorization", Qt::CaseInsensitive) != 0);
     }
@@ -224,26 +226,26 @@ private Q_SLOTS:
         QFETCH(QString, setup);
         QFETCH(bool, manual);
         QFETCH(QString, debug);
-        const QByteArray zip = makeZip(build(QStringLiteral("Kestrivel-48/")));
+        const QByteArray zip = makeZip(build(u"Kestrivel-48/"_s));
         if (setup == u"no feed") {
-            m_dev.control(QStringLiteral("/__test/update/feed"), {{QStringLiteral("feed"), QJsonValue::Null}});
+            m_dev.control(u"/__test/update/feed"_s, {{u"feed"_s, QJsonValue::Null}});
         } else if (setup.startsWith(u"raw ")) {
-            m_dev.control(QStringLiteral("/__test/update/feed"), {{QStringLiteral("raw"), setup.mid(4)}});
+            m_dev.control(u"/__test/update/feed"_s, {{u"raw"_s, setup.mid(4)}});
         } else if (setup == u"slow feed") {
-            publishFeed({{QStringLiteral("build"), m_running}});
-            m_dev.control(QStringLiteral("/__test/delay"),
-                          {{QStringLiteral("path"), QStringLiteral("/app-updates/desktop/latest.json")},
-                           {QStringLiteral("ms"), 1500}});
+            publishFeed({{u"build"_s, m_running}});
+            m_dev.control(u"/__test/delay"_s,
+                          {{u"path"_s, u"/app-updates/desktop/latest.json"_s},
+                           {u"ms"_s, 1500}});
         } else if (setup == u"archive 404") {
-            publishFeed({{QStringLiteral("build"), m_running + 1},
-                         {QStringLiteral("url"),
-                          m_dev.baseUrl().toString() + QStringLiteral("/app-updates/desktop/gone.zip")},
-                         {QStringLiteral("sha256"), sha256Hex(zip)}});
+            publishFeed({{u"build"_s, m_running + 1},
+                         {u"url"_s,
+                          m_dev.baseUrl().toString() + u"/app-updates/desktop/gone.zip"_s},
+                         {u"sha256"_s, sha256Hex(zip)}});
         } else if (setup == u"slow archive") {
             publishNewer(zip);
-            m_dev.control(QStringLiteral("/__test/delay"),
-                          {{QStringLiteral("path"), QStringLiteral("/app-updates/desktop/u.zip")},
-                           {QStringLiteral("ms"), 1500}});
+            m_dev.control(u"/__test/delay"_s,
+                          {{u"path"_s, u"/app-updates/desktop/u.zip"_s},
+                           {u"ms"_s, 1500}});
         } else if (setup == u"digest missing") {
             publishNewer(zip, QJsonValue::Null);
         } else if (setup == u"digest short") {
@@ -251,41 +253,41 @@ private Q_SLOTS:
         } else if (setup == u"digest wrong") {
             publishNewer(zip, sha256Hex("another archive"));
         } else if (setup == u"no program") {
-            publishNewer(makeZip({{QStringLiteral("Kestrivel-48/data/app.so"), "library"}}));
+            publishNewer(makeZip({{u"Kestrivel-48/data/app.so"_s, "library"}}));
         } else if (setup == u"file url" || setup == u"relative url") {
-            QFile local(m_dir->filePath(QStringLiteral("u.zip")));
+            QFile local(m_dir->filePath(u"u.zip"_s));
             QVERIFY(local.open(QIODevice::WriteOnly) && local.write(zip) == zip.size());
             local.close();
-            publishFeed({{QStringLiteral("build"), m_running + 1},
-                         {QStringLiteral("url"), setup == u"file url" ? QUrl::fromLocalFile(local.fileName()).toString()
-                                                                       : QStringLiteral("u.zip")},
-                         {QStringLiteral("sha256"), sha256Hex(zip)}});
+            publishFeed({{u"build"_s, m_running + 1},
+                         {u"url"_s, setup == u"file url" ? QUrl::fromLocalFile(local.fileName()).toString()
+                                                                       : u"u.zip"_s},
+                         {u"sha256"_s, sha256Hex(zip)}});
         } else if (setup == u"traversal") {
-            publishNewer(makeZip(build(QStringLiteral("Kestrivel-48/"))
-                                 + QList<ZipEntry>{{QStringLiteral("../../../escaped"), "x"}}));
+            publishNewer(makeZip(build(u"Kestrivel-48/"_s)
+                                 + QList<ZipEntry>{{u"../../../escaped"_s, "x"}}));
         }
 
         auto service = makeService();
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(debug));
         QVERIFY(runCheck(*service, manual));
-        QCOMPARE(service->state(), manual ? QStringLiteral("error") : QStringLiteral("idle"));
-        QCOMPARE(service->error(), QStringLiteral("Could not check for updates"));
+        QCOMPARE(service->state(), manual ? u"error"_s : u"idle"_s);
+        QCOMPARE(service->error(), u"Could not check for updates"_s);
         QCOMPARE(service->readyDir(), QString());
         QCOMPARE(m_installers.size(), 0);
         QCOMPARE(m_toasts.size(), 0);
         // Nothing of a refused archive is unpacked, inside the work folder or beside it.
         if (setup.startsWith(u"digest") || setup == u"traversal")
-            QVERIFY(!QFileInfo::exists(workDir() + QStringLiteral("/build_%1").arg(m_running + 1)));
-        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("escaped"))));
-        QVERIFY(!QFileInfo::exists(QDir(m_dir->path()).filePath(QStringLiteral("../escaped"))));
+            QVERIFY(!QFileInfo::exists(workDir() + u"/build_%1"_s.arg(m_running + 1)));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(u"escaped"_s)));
+        QVERIFY(!QFileInfo::exists(QDir(m_dir->path()).filePath(u"../escaped"_s)));
         // Nor does anything of a failed download stay in the work folder.
         QVERIFY(!QFileInfo::exists(workDir()));
 
         // The next check starts over and clears the error.
-        publishFeed({{QStringLiteral("build"), m_running}});
-        m_dev.control(QStringLiteral("/__test/clear-faults"));
+        publishFeed({{u"build"_s, m_running}});
+        m_dev.control(u"/__test/clear-faults"_s);
         QVERIFY(runCheck(*service, true));
-        QCOMPARE(service->state(), QStringLiteral("latest"));
+        QCOMPARE(service->state(), u"latest"_s);
         QCOMPARE(service->error(), QString());
     }
 
@@ -318,7 +320,7 @@ private Q_SLOTS:
             QVERIFY(::mkdir(path.constData(), 0777) == 0 && ::chmod(path.constData(), 0777) == 0);
             QVERIFY(::chown(path.constData(), stranger, stranger) == 0);
         } else if (existing == u"other's link") {
-            const QByteArray target = QFile::encodeName(m_dir->filePath(QStringLiteral("target")));
+            const QByteArray target = QFile::encodeName(m_dir->filePath(u"target"_s));
             QVERIFY(::mkdir(target.constData(), 0700) == 0);
             QVERIFY(::symlink(target.constData(), path.constData()) == 0);
             QVERIFY(::lchown(path.constData(), stranger, stranger) == 0);
@@ -332,7 +334,7 @@ private Q_SLOTS:
         if (!used)
             QTest::ignoreMessage(QtDebugMsg, QRegularExpression(R"(^\[UPDATE\] work folder not private: .+)"));
         QVERIFY(runCheck(*service, true));
-        QCOMPARE(service->state(), used ? QStringLiteral("installing") : QStringLiteral("error"));
+        QCOMPARE(service->state(), used ? u"installing"_s : u"error"_s);
         QCOMPARE(m_installers.size(), used ? 1 : 0);
         struct stat info = {};
         QCOMPARE(::lstat(path.constData(), &info), 0);
@@ -344,16 +346,16 @@ private Q_SLOTS:
         } else {
             // Nothing was written there, nor through the link.
             QCOMPARE(archiveRequests(), 0);
-            QVERIFY(!QFileInfo::exists(workDir() + QStringLiteral("/update_%1.zip").arg(m_running + 1)));
+            QVERIFY(!QFileInfo::exists(workDir() + u"/update_%1.zip"_s.arg(m_running + 1)));
             if (existing == u"other's link")
-                QVERIFY(QDir(m_dir->filePath(QStringLiteral("target"))).isEmpty());
+                QVERIFY(QDir(m_dir->filePath(u"target"_s)).isEmpty());
         }
 #endif
     }
 
     void installsFromTheFolderThatHoldsTheProgram()
     {
-        const QByteArray zip = makeZip(build(QStringLiteral("Kestrivel-48/")));
+        const QByteArray zip = makeZip(build(u"Kestrivel-48/"_s));
         publishNewer(zip, sha256Hex(zip).toUpper());
         auto service = makeService();
         QList<std::pair<QString, double>> seen;
@@ -361,11 +363,11 @@ private Q_SLOTS:
                 [&] { seen.append({service->state(), service->progress()}); });
         QVERIFY(runCheck(*service, true));
 
-        const QString ready = workDir() + QStringLiteral("/build_%1/Kestrivel-48").arg(m_running + 1);
-        QCOMPARE(service->state(), QStringLiteral("installing"));
+        const QString ready = workDir() + u"/build_%1/Kestrivel-48"_s.arg(m_running + 1);
+        QCOMPARE(service->state(), u"installing"_s);
         QCOMPARE(service->readyDir(), ready);
-        QVERIFY(QFileInfo(ready + QStringLiteral("/Kestrivel")).isExecutable());
-        QVERIFY(QFileInfo::exists(workDir() + QStringLiteral("/update_%1.zip").arg(m_running + 1)));
+        QVERIFY(QFileInfo(ready + u"/Kestrivel"_s).isExecutable());
+        QVERIFY(QFileInfo::exists(workDir() + u"/update_%1.zip"_s.arg(m_running + 1)));
 
         // The states in order, with the download's progress reaching the whole.
         QStringList states;
@@ -373,15 +375,15 @@ private Q_SLOTS:
             if (states.isEmpty() || states.last() != state)
                 states << state;
         }
-        QCOMPARE(states, QStringList({QStringLiteral("checking"), QStringLiteral("downloading"),
-                                      QStringLiteral("ready"), QStringLiteral("installing")}));
+        QCOMPARE(states, QStringList({u"checking"_s, u"downloading"_s,
+                                      u"ready"_s, u"installing"_s}));
         QVERIFY(std::any_of(seen.begin(), seen.end(),
                             [](const auto &s) { return s.first == u"downloading" && s.second == 1.0; }));
 
         // The script is written where it is started from, and names this build and this bundle.
         QCOMPARE(m_installers.size(), 1);
         const UpdateInstaller &installer = m_installers.first();
-        QCOMPARE(installer.scriptPath, workDir() + QStringLiteral("/apply_update.sh"));
+        QCOMPARE(installer.scriptPath, workDir() + u"/apply_update.sh"_s);
         QFile script(installer.scriptPath);
         QVERIFY(script.open(QIODevice::ReadOnly));
         const QByteArray text = script.readAll();
@@ -389,7 +391,7 @@ private Q_SLOTS:
         QVERIFY(text.contains("P=" + QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
         QVERIFY(text.contains(QFile::encodeName(ready) + "/.' '" + QFile::encodeName(bundleDir()) + "/'"));
         const QList<std::pair<QString, QString>> toast{
-            {QStringLiteral("Kestrivel is updating"), QStringLiteral("It will open again in a few seconds.")}};
+            {u"Kestrivel is updating"_s, u"It will open again in a few seconds."_s}};
         QCOMPARE(m_toasts, toast);
 
         // The process ends only after the pause, and nothing starts meanwhile.
@@ -397,7 +399,7 @@ private Q_SLOTS:
         QVERIFY(runCheck(*service, true));
         service->check(false);
         QTRY_COMPARE(m_exits, 1);
-        QCOMPARE(service->state(), QStringLiteral("installing"));
+        QCOMPARE(service->state(), u"installing"_s);
         QCOMPARE(feedRequests(), 1);
         QCOMPARE(m_installers.size(), 1);
     }
@@ -407,9 +409,9 @@ private Q_SLOTS:
         const QByteArray zip = makeZip(build());
         LengthlessServer archive(zip);
         QVERIFY(archive.listen());
-        publishFeed({{QStringLiteral("build"), m_running + 1},
-                     {QStringLiteral("url"), archive.url()},
-                     {QStringLiteral("sha256"), sha256Hex(zip)}});
+        publishFeed({{u"build"_s, m_running + 1},
+                     {u"url"_s, archive.url()},
+                     {u"sha256"_s, sha256Hex(zip)}});
         auto service = makeService();
         QList<double> downloading;
         connect(service.get(), &UpdateService::changed, this, [&] {
@@ -417,7 +419,7 @@ private Q_SLOTS:
                 downloading.append(service->progress());
         });
         QVERIFY(runCheck(*service, true));
-        QCOMPARE(service->state(), QStringLiteral("installing"));
+        QCOMPARE(service->state(), u"installing"_s);
         QCOMPARE(downloading, QList<double>{0.0});
     }
 
@@ -433,13 +435,13 @@ private Q_SLOTS:
             return allowed;
         };
         QVERIFY(runCheck(*service, false));
-        QCOMPARE(service->state(), QStringLiteral("ready"));
+        QCOMPARE(service->state(), u"ready"_s);
         QCOMPARE(asked, 1);
         QTRY_COMPARE_WITH_TIMEOUT(asked, 2, 2000); // the retry
 
         for (int i = 0; i < 5; ++i) {
             QVERIFY(runCheck(*service, true));
-            QCOMPARE(service->state(), QStringLiteral("ready"));
+            QCOMPARE(service->state(), u"ready"_s);
         }
         const int afterChecks = asked;
         QCOMPARE(afterChecks, 7); // each check asked once more, and that was all it did
@@ -451,7 +453,7 @@ private Q_SLOTS:
         QCOMPARE(m_installers.size(), 0);
 
         allowed = true;
-        QTRY_COMPARE(service->state(), QStringLiteral("installing"));
+        QTRY_COMPARE(service->state(), u"installing"_s);
         QCOMPARE(m_installers.size(), 1);
         QCOMPARE(archiveRequests(), 1);
     }
@@ -464,7 +466,7 @@ private Q_SLOTS:
         m_startSucceeds = false;
         QTest::ignoreMessage(QtDebugMsg, "[UPDATE] install failed: cannot start /bin/sh");
         QVERIFY(runCheck(*service, true));
-        QCOMPARE(service->state(), QStringLiteral("ready"));
+        QCOMPARE(service->state(), u"ready"_s);
         QVERIFY(!service->readyDir().isEmpty());
         QCOMPARE(m_toasts.size(), 0);
         QTest::qWait(int(fast().exitDelay.count() * 2));
@@ -472,7 +474,7 @@ private Q_SLOTS:
 
         m_startSucceeds = true;
         QVERIFY(runCheck(*service, true));
-        QCOMPARE(service->state(), QStringLiteral("installing"));
+        QCOMPARE(service->state(), u"installing"_s);
         QCOMPARE(m_installers.size(), 2);
         QCOMPARE(archiveRequests(), 1);
         QTRY_COMPARE(m_exits, 1);
@@ -480,12 +482,12 @@ private Q_SLOTS:
 
     void startChecksFirstSoonThenPeriodically()
     {
-        publishFeed({{QStringLiteral("build"), m_running}});
+        publishFeed({{u"build"_s, m_running}});
         auto service = makeService();
         service->start();
         QCOMPARE(feedRequests(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(feedRequests(), 1, 2000);
-        QCOMPARE(service->state(), QStringLiteral("idle")); // automatic checks never say "latest"
+        QCOMPARE(service->state(), u"idle"_s); // automatic checks never say "latest"
         QTRY_VERIFY_WITH_TIMEOUT(feedRequests() >= 3, 3000);
     }
 };

@@ -10,6 +10,8 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 QByteArray makeZip(const QList<ZipEntry> &entries)
 {
     QBuffer buffer;
@@ -65,5 +67,5 @@ LengthlessServer::LengthlessServer(QByteArray body, QObject *parent)
 
 QString LengthlessServer::url() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/update.zip").arg(m_server.serverPort());
+    return u"http://127.0.0.1:%1/update.zip"_s.arg(m_server.serverPort());
 }

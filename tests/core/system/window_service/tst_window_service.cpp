@@ -27,7 +27,7 @@ class WindowServiceTest : public QObject
 
     void emitClose() { Q_EMIT m_window->closeRequested(); }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_window = std::make_unique<FakeWindowControl>();

@@ -60,7 +60,7 @@ class AccountPagesTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void deviceRow_data()
     {
         QTest::addColumn<QString>("record");

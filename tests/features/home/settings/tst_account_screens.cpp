@@ -92,7 +92,7 @@ class AccountScreensTest : public ScreenTest
                                   30000);
     }
 
-private slots:
+private Q_SLOTS:
     // A blank name is refused before anything is sent; name and user name go trimmed, and saving closes the page.
     void editProfile()
     {

@@ -9,7 +9,7 @@ class SettingsControllerTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void updateSubtitle_data()
     {
         QTest::addColumn<QString>("state");

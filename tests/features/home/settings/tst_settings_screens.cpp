@@ -109,7 +109,7 @@ class SettingsScreensTest : public QObject
         return item && item->isVisible();
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_h.start({.user = u"alice"_s, .root = false}));
