@@ -17,9 +17,9 @@ Item {
     readonly property color accent: UiFlags.whatsAppAccent ? "#1DA851" : "#E81235"
     readonly property string displayName: appState.sessionState.displayName
     readonly property string listState: HomeRules.listState(
-        (wa ? appState.waError : appState.convError).length > 0,
-        wa ? appState.waLoading : appState.convLoading,
-        appState.conversations.count, appState.visibleConversations.count)
+        (wa ? appState.store.waError : appState.store.convError).length > 0,
+        wa ? appState.store.waLoading : appState.store.convLoading,
+        appState.store.conversations.count, appState.store.visibleConversations.count)
 
     objectName: "sidebar"
     Accessible.name: "Chats"
@@ -28,8 +28,8 @@ Item {
     ChannelSwitch { id: channelSwitch; objectName: "sidebar.channelSwitch"; state: sidebar.appState; context: sidebar }
 
     // A new panel starts with no search; the model's search is the panel's.
-    Component.onCompleted: appState.visibleConversations.query = ""
-    Component.onDestruction: appState.visibleConversations.query = ""
+    Component.onCompleted: appState.store.visibleConversations.query = ""
+    Component.onDestruction: appState.store.visibleConversations.query = ""
 
     Column {
         id: top
@@ -214,7 +214,7 @@ Item {
                 font.family: Brand.fontFamily
                 font.pixelSize: 14
                 selectByMouse: true
-                onTextChanged: sidebar.appState.visibleConversations.query = text
+                onTextChanged: sidebar.appState.store.visibleConversations.query = text
                 Text {
                     anchors.fill: parent
                     visible: search.text.length === 0
@@ -303,7 +303,7 @@ Item {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                text: sidebar.wa ? sidebar.appState.waError : sidebar.appState.convError
+                text: sidebar.wa ? sidebar.appState.store.waError : sidebar.appState.store.convError
                 textFormat: Text.PlainText
                 color: Brand.sub
                 font.family: Brand.fontFamily
@@ -355,7 +355,7 @@ Item {
             clip: true
             spacing: 2
             boundsBehavior: Flickable.StopAtBounds
-            model: sidebar.appState.visibleConversations
+            model: sidebar.appState.store.visibleConversations
             delegate: ChatTile {
                 width: list.width
                 appState: sidebar.appState
@@ -372,7 +372,7 @@ Item {
             width: parent.width - 48
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            text: HomeRules.emptyText(sidebar.appState.visibleConversations.query, sidebar.appState.navigation.filter, sidebar.wa)
+            text: HomeRules.emptyText(sidebar.appState.store.visibleConversations.query, sidebar.appState.navigation.filter, sidebar.wa)
             textFormat: Text.PlainText
             color: Brand.sub
             font.family: Brand.fontFamily

@@ -159,7 +159,7 @@ private slots:
     void setChannelSetsTheAccentInTheSameStep()
     {
         signIn();
-        QCoro::waitFor(m_state->select(5));
+        QCoro::waitFor(m_state->store()->select(5));
         QSignalSpy changed(m_state, &AppState::changed);
         m_state->navigation()->setChannel(Navigation::Channel::Kestrivel);
         QCOMPARE(changed.size(), 0);
@@ -246,7 +246,7 @@ private slots:
     void clearSelectionClosesOneThingAtATime()
     {
         signIn();
-        QCoro::waitFor(m_state->select(5));
+        QCoro::waitFor(m_state->store()->select(5));
         m_state->navigation()->toggleInfo();
         pushPage();
         QSignalSpy changed(m_state, &AppState::changed);
@@ -264,7 +264,7 @@ private slots:
     void escapeClosesPageThenPanelThenSelection()
     {
         signIn();
-        QCoro::waitFor(m_state->select(5));
+        QCoro::waitFor(m_state->store()->select(5));
         m_state->navigation()->toggleInfo();
         pushPage();
         KeyWindow window;
@@ -373,7 +373,7 @@ private slots:
                                 "{'id':9,'type':'direct','other_user':{'id':7,'username':'ann'}}]}"));
         m_server->enqueue(reply("/api/users.php", "{'user':{'id':7,'username':'ann'}}"));
         signIn();
-        QTRY_COMPARE(m_state->chats().size(), 2);
+        QTRY_COMPARE(m_state->store()->chats().size(), 2);
         QCoro::waitFor(m_state->navigation()->handleUrl(u"kestrivel://chat/Ann"_s));
         QCOMPARE(m_state->navigation()->selectedId(), std::optional<int>(9));
         QCOMPARE(m_window->log, QStringList{u"front"_s});

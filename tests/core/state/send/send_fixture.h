@@ -54,7 +54,7 @@ public:
         if (state->sessionState()->stage() != AppState::AuthStage::LoggedIn)
             return false;
         // Entering the app loads the list and then the first conversations' messages; the tests start after.
-        return QTest::qWaitFor([&] { return state->lan()->running() && !state->chats().isEmpty() && !state->prefetching(); }, stateWaitMs);
+        return QTest::qWaitFor([&] { return state->lan()->running() && !state->store()->chats().isEmpty() && !state->store()->prefetching(); }, stateWaitMs);
     }
 
     // The signed-in user's conversations as the service lists them, in the given channel ("" or "whatsapp").
@@ -144,7 +144,7 @@ public:
                                                 .toJson(QJsonDocument::Compact)));
         auto other = std::make_unique<AppState>(timings);
         QCoro::waitFor(other->init());
-        QTest::qWaitFor([&] { return !other->chats().isEmpty() && !other->prefetching(); }, stateWaitMs);
+        QTest::qWaitFor([&] { return !other->store()->chats().isEmpty() && !other->store()->prefetching(); }, stateWaitMs);
         return other;
     }
 

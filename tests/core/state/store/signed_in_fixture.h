@@ -65,8 +65,8 @@ public:
         m_fx->storeSession(token, QString::fromUtf8(QJsonDocument(me).toJson(QJsonDocument::Compact)));
         QCoro::waitFor(state->init());
         return QTest::qWaitFor([&] {
-            return state->sessionState()->stage() == AppState::AuthStage::LoggedIn && !state->chats().isEmpty() && !state->convLoading()
-                    && !state->prefetching();
+            return state->sessionState()->stage() == AppState::AuthStage::LoggedIn && !state->store()->chats().isEmpty() && !state->store()->convLoading()
+                    && !state->store()->prefetching();
         }, stateWaitMs);
     }
 
