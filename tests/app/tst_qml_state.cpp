@@ -135,6 +135,7 @@ private slots:
 
         // Three seconds of a running call: the duration's binding follows each second; no binding of the state
         // moves and the state does not notify.
+        QTest::qWait(20); // the connected phase has been told
         QVERIFY(QMetaObject::invokeMethod(probe, "reset"));
         QSignalSpy changed(state, &AppState::changed);
         FamilySpies families(state);
@@ -165,7 +166,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(probe, "hangUp"));
         QTRY_VERIFY(probe->property("peerIdle").toBool());
         QTRY_COMPARE(state->lastCallPhase(), CallPhase::Idle);
-        QVERIFY(changed.size() >= 1);
+        QTRY_VERIFY(changed.size() >= 1);
     }
     // The state's models as typed QML properties and as a view's model: rows, count, and a search written
     // from QML narrowing what the list shows.

@@ -25,6 +25,13 @@ AppState::AppState(Timings timings, QObject *parent)
     , m_instanceId(QString::number(QDateTime::currentMSecsSinceEpoch(), 36))
 {
     PreviewService::setApi(m_api);
+    m_changedLater = new QTimer(this);
+    m_changedLater->setSingleShot(true);
+    m_changedLater->setInterval(0);
+    connect(m_changedLater, &QTimer::timeout, this, [this] {
+        if (!m_disposed)
+            Q_EMIT changed();
+    });
     initRealtime();
     initCalls();
     m_store->followLan();
@@ -36,7 +43,9 @@ void AppState::notify()
 {
     if (m_disposed)
         return;
-    Q_EMIT changed();
+    m_store->scheduleModelRefresh();
+    if (!m_changedLater->isActive())
+        m_changedLater->start();
 }
 
 QString AppState::webHost()
@@ -223,6 +232,7 @@ void AppState::dispose()
     if (m_disposed)
         return;
     ++m_session;
+    m_changedLater->stop();
     m_sessionState->stopLoginPoll();
     disposeRealtime();
     m_store->flushLanSave();

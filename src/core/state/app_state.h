@@ -115,7 +115,7 @@ struct AppStateTimings
 // The root itself: the lifecycle (app_state.cpp: init, completeLogin, entering the app, saveMe, logout,
 // dispose), the hooks (app_state_hooks.cpp: the Escape key and window hooks, deep links the router hands over,
 // the call window's hooks, the WhatsApp caller lookup) and the realtime carriers (app_state_realtime.cpp).
-// `changed` tells C++ listeners that some family changed; the models follow it.
+// `changed` tells C++ listeners, at most once per turn of the event loop, that some family changed.
 //
 // Sign-in generation: `session()` is raised by every sign-in and every sign-out (and by dispose). An operation
 // takes it before its first wait and, after every wait, changes nothing unless `isCurrent(session)` still holds,
@@ -167,7 +167,8 @@ public:
     quint64 session() const { return m_session; }
     bool isCurrent(quint64 session) const { return !m_disposed && m_session == session; }
     bool disposed() const { return m_disposed; }
-    // Some family changed: `changed` for C++ listeners.
+    // Some family changed: the models follow, and `changed` is emitted once at the next turn of the event loop,
+    // however many changes came in this one.
     void notify();
 
     // ---- Owned objects ----
@@ -219,7 +220,8 @@ public:
     RelaySocket *relaySocket() const { return m_relay; }
 
 Q_SIGNALS:
-    // Some family changed, for C++ listeners; the models follow it.
+    // Some family changed since the last turn of the event loop, for C++ listeners; the values a screen binds
+    // to have their families' own signals.
     void changed();
     // A call signal from the event stream or the relay, for the peer-call controller's handleSignal.
     void callSignalReceived(const QJsonObject &signal);
@@ -266,6 +268,7 @@ private:
     quint64 m_session = 0; // sign-in generation
     bool m_lanListened = false;
     bool m_disposed = false;
+    QTimer *m_changedLater = nullptr;
 
     // Hooks
     AppWindow *m_window = AppWindow::service();

@@ -94,12 +94,10 @@ ConversationStore::ConversationStore(AppState &root)
     m_lanSaveTimer->setSingleShot(true);
     m_lanSaveTimer->setInterval(m_root.timings().lanSaveDelay);
     connect(m_lanSaveTimer, &QTimer::timeout, this, &ConversationStore::writeLan);
-    // The models follow the notifications, once per turn of the event loop however many came in it.
     m_modelRefresh = new QTimer(this);
     m_modelRefresh->setSingleShot(true);
     m_modelRefresh->setInterval(0);
     connect(m_modelRefresh, &QTimer::timeout, this, &ConversationStore::refreshModels);
-    connect(&m_root, &AppState::changed, m_modelRefresh, qOverload<>(&QTimer::start));
     // A save still waiting when the process ends is written, not lost.
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &ConversationStore::flushLanSave);
@@ -679,6 +677,12 @@ void ConversationStore::followLan()
     setFamilyValue(this, m_lanRunning, m_root.lan()->running(), &ConversationStore::lanRunningChanged);
     setFamilyValue(this, m_lanPeerCount, int(m_root.lan()->peersByUid().size()), &ConversationStore::lanPeerCountChanged);
     followSelection();
+}
+
+void ConversationStore::scheduleModelRefresh()
+{
+    if (!m_modelRefresh->isActive())
+        m_modelRefresh->start();
 }
 
 QList<void (ConversationStore::*)()> ConversationStore::shownSignals()

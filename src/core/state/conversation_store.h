@@ -108,6 +108,8 @@ public:
     void setOnline(bool online);
     // Reads the local-network service's running flag and peers again.
     void followLan();
+    // The models follow the store at the next turn of the event loop, however many changes came in this one.
+    void scheduleModelRefresh();
     // What arrives in the conversation open on the chats tab of a focused window is read as it arrives.
     void markOpenConversationRead();
 

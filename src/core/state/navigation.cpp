@@ -37,8 +37,9 @@ void Navigation::showTab(Tab tab)
 
 void Navigation::showChannel(Channel channel)
 {
+    // The accent first: whoever follows the channel finds it in place.
+    UiFlags::instance()->setWhatsAppAccent(channel == Channel::WhatsApp);
     setFamilyValue(this, m_channel, channel, &Navigation::channelChanged);
-    UiFlags::instance()->setWhatsAppAccent(isWa());
 }
 
 void Navigation::setSelection(std::optional<int> id)

@@ -135,10 +135,36 @@ private slots:
         };
         if (!before.isEmpty())
             run(before);
+        QTest::qWait(20); // what `before` changed has been told
         FamilySpies spies(m_state);
         run(operation);
         QCOMPARE(spies.fired(), fired);
+        if (notifies)
+            QTRY_VERIFY(!spies.changed.isEmpty());
+        QTest::qWait(20);
         QCOMPARE(!spies.changed.isEmpty(), notifies);
+    }
+
+    // Changes in any number of families in one turn of the event loop give one `changed`, at the next turn.
+    void changedOncePerTurn()
+    {
+        signIn();
+        QSignalSpy changed(m_state, &AppState::changed);
+        QSignalSpy tabs(m_state->navigation(), &Navigation::tabChanged);
+        m_state->navigation()->setTab(Navigation::Tab::Calls);
+        m_state->navigation()->toggleInfo();
+        m_state->account()->setWaOnline(true);
+        m_state->messaging()->setReply(5, message(9));
+        QCOMPARE(tabs.size(), 1); // the family's own signal at once
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(changed.wait());
+        QTest::qWait(20);
+        QCOMPARE(changed.size(), 1);
+
+        // A turn without a change gives none.
+        m_state->navigation()->setTab(Navigation::Tab::Calls);
+        QTest::qWait(20);
+        QCOMPARE(changed.size(), 1);
     }
 
     // A change in one family notifies its own properties and no other family's, signed in with the lists shown.
@@ -245,17 +271,23 @@ private slots:
         QSignalSpy changed(m_state, &AppState::changed);
         QSignalSpy ticks(calls, &CallController::changed);
 
+        // Each phase edge notifies (once its turn of the event loop is over).
         QCOMPARE(QCoro::waitFor(calls->start(QUrl(), u"Bob"_s, 50, 5)), std::nullopt);
+        QTRY_COMPARE(changed.size(), 1); // calling
         QJsonObject answer{{u"type"_s, u"call_answer"_s}, {u"from_user_id"_s, 50}, {u"sdp"_s, u"v=0 answer"_s}};
         calls->handleSignal(answer);
+        QTRY_COMPARE(changed.size(), 2); // connecting
         m_media.last()->setConnectionState(PeerConnection::State::Connected);
         QCOMPARE(calls->phase(), CallPhase::Connected);
-        QCOMPARE(changed.size(), 3); // calling, connecting, connected
+        QTRY_COMPARE(changed.size(), 3); // connected
         QTRY_VERIFY(ticks.size() >= 10);
         calls->toggleMute();
+        QTest::qWait(20);
         QCOMPARE(changed.size(), 3);
 
         QCoro::waitFor(calls->hangup());
+        QTRY_COMPARE(changed.size(), 4);
+        QTest::qWait(20);
         QCOMPARE(changed.size(), 4);
         QCOMPARE(m_state->lastCallPhase(), CallPhase::Idle);
     }

@@ -51,11 +51,13 @@ private slots:
     void loadStatuses()
     {
         QSignalSpy changed(m_state, &AppState::changed);
+        QSignalSpy loadingChanged(m_state->statuses(), &Statuses::statusLoadingChanged);
         auto loading = m_state->statuses()->loadStatuses();
         QVERIFY(m_state->statuses()->statusLoading());
         QCoro::waitFor(std::move(loading));
         QVERIFY(!m_state->statuses()->statusLoading());
-        QVERIFY(changed.size() >= 2);
+        QCOMPARE(loadingChanged.size(), 2);
+        QTRY_VERIFY(changed.size() >= 1);
         const QList<QJsonObject> groups = m_state->statuses()->statusGroups();
         QStringList posters;
         for (const QJsonObject &g : groups)

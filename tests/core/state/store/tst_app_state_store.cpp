@@ -364,8 +364,10 @@ private slots:
         const JsonStore cache(u"chat_list"_s, m_fx->support.path());
         QVERIFY(cache.write(m_fx->myId(), "[]"_ba)); // stays until the list is written again
         const QList<Conv> listed = m_state->store()->chats();
+        QTest::qWait(20); // what the sign-in changed has been told
         QSignalSpy changes(m_state, &AppState::changed);
         QCoro::waitFor(m_state->store()->loadConversations(true));
+        QTest::qWait(20);
         QCOMPARE(changes.size(), 0);
         QCOMPARE(m_state->store()->chats(), listed);
         QCOMPARE(cache.read(m_fx->myId()), std::optional("[]"_ba));
@@ -380,7 +382,7 @@ private slots:
         changes.clear();
         m_fx->window.isFocused = false; // else what the open conversation holds is read as it comes
         QCoro::waitFor(m_state->store()->loadConversations(true));
-        QCOMPARE(changes.size(), 1);
+        QTRY_COMPARE(changes.size(), 1);
         QCOMPARE(conversationWith(u"bob"_s).unreadCount, bob.unreadCount);
         QCOMPARE(m_state->store()->chats(), listed);
         QCOMPARE(cache.read(m_fx->myId()), std::optional("[]"_ba));
