@@ -123,9 +123,9 @@ int main(int argc, char **argv)
     const QList<Conv> list = conversations();
     ConversationListModel::Context context;
     context.myId = 1;
-    state.conversationModel()->setContext(context);
-    state.conversationModel()->sync(list);
-    state.visibleConversationModel()->follow(list, context, Navigation::Filter::All);
+    state.store()->conversationModel()->setContext(context);
+    state.store()->conversationModel()->sync(list);
+    state.store()->visibleConversationModel()->follow(list, context, Navigation::Filter::All);
 
     const QByteArray sidebarQml = "import Kestrivel.Home\nSidebar { }\n";
     // The same ListView with the same row pitch, each row one line of plain text.

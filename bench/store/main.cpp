@@ -184,14 +184,14 @@ int main(int argc, char **argv)
 
     QElapsedTimer clock;
     clock.start();
-    QCoro::waitFor(state.loadConversations());
-    while (state.conversationModel()->rowCount() != conversationCount && clock.elapsed() < 10000)
+    QCoro::waitFor(state.store()->loadConversations());
+    while (state.store()->conversationModel()->rowCount() != conversationCount && clock.elapsed() < 10000)
         QCoreApplication::processEvents();
     const double listMs = double(clock.nsecsElapsed()) / 1e6;
-    if (state.conversationModel()->rowCount() != conversationCount)
+    if (state.store()->conversationModel()->rowCount() != conversationCount)
         return finish(2);
     // The prefetch would take the replies scripted below.
-    while (state.prefetching() && clock.elapsed() < 20000)
+    while (state.store()->prefetching() && clock.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
     std::printf("list_load: %.1f ms\n", listMs);
@@ -203,15 +203,15 @@ int main(int argc, char **argv)
         openMs.clear();
         for (int run = 0; run <= runs; ++run) {
             onServer([&] { server->enqueue(at("/api/messages.php", small)); });
-            QCoro::waitFor(state.select(smallId));
+            QCoro::waitFor(state.store()->select(smallId));
             onServer([&] { server->enqueue(at("/api/messages.php", big)); });
             clock.restart();
-            QCoro::waitFor(state.select(bigId));
+            QCoro::waitFor(state.store()->select(bigId));
             // The models follow within the same turn of the event loop.
-            while (state.messageModel()->rowCount() != messageCount && clock.elapsed() < 10000)
+            while (state.store()->messageModel()->rowCount() != messageCount && clock.elapsed() < 10000)
                 QCoreApplication::processEvents();
             openMs.append(double(clock.nsecsElapsed()) / 1e6);
-            if (state.messageModel()->rowCount() != messageCount)
+            if (state.store()->messageModel()->rowCount() != messageCount)
                 return finish(3);
         }
         firstMs = openMs.takeFirst();
@@ -224,10 +224,10 @@ int main(int argc, char **argv)
     for (int run = 0; run <= reloads; ++run) {
         onServer([&] { server->enqueue(at("/api/conversations.php", conversations)); });
         clock.restart();
-        QCoro::waitFor(state.loadConversations(true));
+        QCoro::waitFor(state.store()->loadConversations(true));
         QCoreApplication::processEvents(); // what the notifications would have scheduled
         reloadMs.append(double(clock.nsecsElapsed()) / 1e6);
-        if (state.conversationModel()->rowCount() != conversationCount)
+        if (state.store()->conversationModel()->rowCount() != conversationCount)
             return finish(4);
     }
     reloadMs.removeFirst();

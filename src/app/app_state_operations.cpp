@@ -87,7 +87,7 @@ void AppStateOperations::setState(AppState *state)
 
 static std::optional<Msg> findMsg(AppState *state, const Conv &conv, qint64 id)
 {
-    const QList<Msg> list = state->messagesFor(conv);
+    const QList<Msg> list = state->store()->messagesFor(conv);
     const auto it = std::find_if(list.cbegin(), list.cend(), [id](const Msg &m) { return m.id == id; });
     return it == list.cend() ? std::nullopt : std::optional<Msg>(*it);
 }
@@ -180,52 +180,52 @@ OperationResult AppStateOperations::select(int convId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, done(m_state->select(convId)));
+    return OperationResult(this, done(m_state->store()->select(convId)));
 }
 
 OperationResult AppStateOperations::loadConversations(bool silent)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, done(m_state->loadConversations(silent)));
+    return OperationResult(this, done(m_state->store()->loadConversations(silent)));
 }
 
 OperationResult AppStateOperations::loadWaConversations(bool silent)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, done(m_state->loadWaConversations(silent)));
+    return OperationResult(this, done(m_state->store()->loadWaConversations(silent)));
 }
 
 OperationResult AppStateOperations::loadMessages(int convId, bool silent)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, done(m_state->loadMessages(convId, silent)));
+    return OperationResult(this, done(m_state->store()->loadMessages(convId, silent)));
 }
 
 OperationResult AppStateOperations::deleteChat(int convId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = m_state->conversation(convId);
-    return OperationResult(this, conv ? text(m_state->deleteChat(*conv)) : unknown());
+    const std::optional<Conv> conv = m_state->store()->conversation(convId);
+    return OperationResult(this, conv ? text(m_state->store()->deleteChat(*conv)) : unknown());
 }
 
 OperationResult AppStateOperations::muteChat(int convId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = m_state->conversation(convId);
-    return OperationResult(this, conv ? done(m_state->muteChat(*conv)) : unknown());
+    const std::optional<Conv> conv = m_state->store()->conversation(convId);
+    return OperationResult(this, conv ? done(m_state->store()->muteChat(*conv)) : unknown());
 }
 
 OperationResult AppStateOperations::pinChat(int convId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = m_state->conversation(convId);
-    return OperationResult(this, conv ? done(m_state->pinChat(*conv)) : unknown());
+    const std::optional<Conv> conv = m_state->store()->conversation(convId);
+    return OperationResult(this, conv ? done(m_state->store()->pinChat(*conv)) : unknown());
 }
 
 // ---- Sending, message actions, statuses and AI ----
@@ -234,8 +234,8 @@ OperationResult AppStateOperations::sendText(int convId, const QString &message)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = m_state->conversation(convId);
-    return OperationResult(this, conv ? done(m_state->sendText(*conv, message)) : unknown());
+    const std::optional<Conv> conv = m_state->store()->conversation(convId);
+    return OperationResult(this, conv ? done(m_state->messaging()->sendText(*conv, message)) : unknown());
 }
 
 OperationResult AppStateOperations::sendFile(int convId, const QString &file, const QString &fileName,
@@ -243,8 +243,8 @@ OperationResult AppStateOperations::sendFile(int convId, const QString &file, co
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = m_state->conversation(convId);
-    return OperationResult(this, conv ? text(m_state->sendFileAt(*conv, localPath(file), fileName, type, duration)) : unknown());
+    const std::optional<Conv> conv = m_state->store()->conversation(convId);
+    return OperationResult(this, conv ? text(m_state->messaging()->sendFileAt(*conv, localPath(file), fileName, type, duration)) : unknown());
 }
 
 void AppStateOperations::setReply(int convId, qint64 msgId)
@@ -252,55 +252,55 @@ void AppStateOperations::setReply(int convId, qint64 msgId)
     if (!m_state)
         return;
     if (msgId == 0) {
-        m_state->setReply(convId, std::nullopt);
+        m_state->messaging()->setReply(convId, std::nullopt);
         return;
     }
-    const std::optional<Conv> conv = m_state->conversation(convId);
+    const std::optional<Conv> conv = m_state->store()->conversation(convId);
     if (const std::optional<Msg> msg = conv ? findMsg(m_state, *conv, msgId) : std::nullopt)
-        m_state->setReply(convId, msg);
+        m_state->messaging()->setReply(convId, msg);
 }
 
 OperationResult AppStateOperations::editMessage(int convId, qint64 msgId, const QString &message)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = m_state->conversation(convId);
+    const std::optional<Conv> conv = m_state->store()->conversation(convId);
     const std::optional<Msg> msg = conv ? findMsg(m_state, *conv, msgId) : std::nullopt;
-    return OperationResult(this, msg ? text(m_state->editMessage(*conv, *msg, message)) : unknown());
+    return OperationResult(this, msg ? text(m_state->messaging()->editMessage(*conv, *msg, message)) : unknown());
 }
 
 OperationResult AppStateOperations::deleteMessage(int convId, qint64 msgId, bool forAll)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = m_state->conversation(convId);
+    const std::optional<Conv> conv = m_state->store()->conversation(convId);
     const std::optional<Msg> msg = conv ? findMsg(m_state, *conv, msgId) : std::nullopt;
-    return OperationResult(this, msg ? text(m_state->deleteMessage(*conv, *msg, forAll)) : unknown());
+    return OperationResult(this, msg ? text(m_state->messaging()->deleteMessage(*conv, *msg, forAll)) : unknown());
 }
 
 OperationResult AppStateOperations::react(int convId, qint64 msgId, const QString &emoji)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = m_state->conversation(convId);
+    const std::optional<Conv> conv = m_state->store()->conversation(convId);
     const std::optional<Msg> msg = conv ? findMsg(m_state, *conv, msgId) : std::nullopt;
-    return OperationResult(this, msg ? done(m_state->react(*conv, *msg, emoji)) : unknown());
+    return OperationResult(this, msg ? done(m_state->messaging()->react(*conv, *msg, emoji)) : unknown());
 }
 
 OperationResult AppStateOperations::toggleStar(int convId, qint64 msgId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    const std::optional<Conv> conv = m_state->conversation(convId);
+    const std::optional<Conv> conv = m_state->store()->conversation(convId);
     const std::optional<Msg> msg = conv ? findMsg(m_state, *conv, msgId) : std::nullopt;
-    return OperationResult(this, msg ? done(m_state->toggleStar(*msg)) : unknown());
+    return OperationResult(this, msg ? done(m_state->messaging()->toggleStar(*msg)) : unknown());
 }
 
 OperationResult AppStateOperations::starredMessages()
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, objects(m_state->starredMessages()));
+    return OperationResult(this, objects(m_state->messaging()->starredMessages()));
 }
 
 OperationResult AppStateOperations::loadStatuses()
@@ -336,14 +336,14 @@ OperationResult AppStateOperations::aiTranslate(const QString &message, const QS
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->aiTranslate(message, lang)));
+    return OperationResult(this, text(m_state->messaging()->aiTranslate(message, lang)));
 }
 
 OperationResult AppStateOperations::aiTranscribe(qint64 msgId)
 {
     if (!m_state)
         return OperationResult(this, unknown());
-    return OperationResult(this, text(m_state->aiTranscribe(msgId)));
+    return OperationResult(this, text(m_state->messaging()->aiTranscribe(msgId)));
 }
 
 // ---- Navigation and deep links ----

@@ -132,10 +132,10 @@ private Q_SLOTS:
     {
         ScreenHarness h;
         QVERIFY(h.start({.user = u"alice"_s, .service = &m_service, .source = h.inlineSource(probeRoot)}));
-        QTRY_VERIFY(!h.state()->chats().isEmpty());
-        const Conv conv = h.state()->chats().first();
-        QCoro::waitFor(h.state()->loadMessages(conv.id));
-        QList<Msg> messages = h.state()->messagesFor(conv);
+        QTRY_VERIFY(!h.state()->store()->chats().isEmpty());
+        const Conv conv = h.state()->store()->chats().first();
+        QCoro::waitFor(h.state()->store()->loadMessages(conv.id));
+        QList<Msg> messages = h.state()->store()->messagesFor(conv);
         const auto mine = std::find_if(messages.cbegin(), messages.cend(),
                                        [&](const Msg &m) { return m.senderId == h.state()->sessionState()->me()->id && m.type == u"text"; });
         QVERIFY(mine != messages.cend());

@@ -34,7 +34,7 @@ const QByteArray probeRoot = R"(
         readonly property int stage: note("stage", appState.sessionState.stage)
         readonly property string me: note("me", appState.sessionState.displayName)
         readonly property int tab: note("tab", appState.navigation.tab)
-        readonly property bool convLoading: note("lists", appState.convLoading)
+        readonly property bool convLoading: note("lists", appState.store.convLoading)
         readonly property int selectedId: note("selection", appState.navigation.selectedId)
         readonly property int phase: note("phase", calls.phase)
         readonly property string peer: note("peer", calls.peerName)
@@ -102,7 +102,7 @@ private Q_SLOTS:
         QCOMPARE(probe->property("waCalls").value<WaCallController *>(), state->waCalls());
         QVERIFY(probe->property("peerIdle").toBool());
         QVERIFY(probe->property("waIdle").toBool());
-        QTRY_VERIFY(!state->conversationModel()->rows().isEmpty());
+        QTRY_VERIFY(!state->store()->conversationModel()->rows().isEmpty());
         QTRY_VERIFY(state->wsRunning());
         QCOMPARE(probe->property("me").toString(), u"Alice Archer"_s);
 
@@ -135,6 +135,7 @@ private Q_SLOTS:
 
         // Three seconds of a running call: the duration's binding follows each second; no binding of the state
         // moves and the state does not notify.
+        QTest::qWait(20); // the connected phase has been told
         QVERIFY(QMetaObject::invokeMethod(probe, "reset"));
         QSignalSpy changed(state, &AppState::changed);
         FamilySpies families(state);
@@ -165,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(probe, "hangUp"));
         QTRY_VERIFY(probe->property("peerIdle").toBool());
         QTRY_COMPARE(state->lastCallPhase(), CallPhase::Idle);
-        QVERIFY(changed.size() >= 1);
+        QTRY_VERIFY(changed.size() >= 1);
     }
     // The state's models as typed QML properties and as a view's model: rows, count, and a search written
     // from QML narrowing what the list shows.
@@ -178,9 +179,9 @@ private Q_SLOTS:
             Item {
                 id: probe
                 required property AppState appState
-                readonly property ConversationFilterModel shown: appState.visibleConversations
-                readonly property ConversationListModel all: appState.conversations
-                readonly property MessageListModel messages: appState.selectedMessages
+                readonly property ConversationFilterModel shown: appState.store.visibleConversations
+                readonly property ConversationListModel all: appState.store.conversations
+                readonly property MessageListModel messages: appState.store.selectedMessages
                 readonly property PersonListModel contacts: appState.account.contacts
                 readonly property CallHistoryModel history: appState.account.callHistory
                 readonly property StatusGroupModel recent: appState.statuses.recentStatuses
@@ -200,13 +201,13 @@ private Q_SLOTS:
         QVERIFY(h.start({.user = u"alice"_s, .service = &m_service, .source = source}));
         QQuickItem *probe = h.root();
         AppState *state = h.state();
-        QTRY_VERIFY(state->visibleConversationModel()->rowCount() > 1);
-        const int rows = state->visibleConversationModel()->rowCount();
-        QCOMPARE(probe->property("shown").value<QObject *>(), state->visibleConversationModel());
+        QTRY_VERIFY(state->store()->visibleConversationModel()->rowCount() > 1);
+        const int rows = state->store()->visibleConversationModel()->rowCount();
+        QCOMPARE(probe->property("shown").value<QObject *>(), state->store()->visibleConversationModel());
         QTRY_COMPARE(probe->property("listed").toInt(), rows);
         QCOMPARE(probe->property("shown").value<QObject *>()->property("count").toInt(), rows);
 
-        const QString title = state->visibleConversationModel()->rows().last().title;
+        const QString title = state->store()->visibleConversationModel()->rows().last().title;
         QVERIFY(QMetaObject::invokeMethod(probe, "search", Q_ARG(QVariant, title)));
         QTRY_VERIFY(probe->property("listed").toInt() < rows);
         QVERIFY(probe->property("listed").toInt() >= 1);

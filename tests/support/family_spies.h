@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-// Spies on every change signal of one state that a screen binds to: the root's own property signals (named after
-// the signal, "selection" for selectionChanged) and each family's property signals ("statuses.statusLoading").
+// Spies on every change signal of one state that a screen binds to: each family's property signals
+// ("statuses.statusLoading"), and the root's own ones should it have any (named after the signal).
 class FamilySpies
 {
 public:
@@ -19,7 +19,7 @@ public:
         : changed(state, &AppState::changed)
     {
         watch(QString(), state);
-        for (const char *family : {"sessionState", "navigation", "statuses", "account"})
+        for (const char *family : {"sessionState", "navigation", "store", "messaging", "statuses", "account"})
             watch(QString::fromLatin1(family), state->property(family).value<QObject *>());
     }
 

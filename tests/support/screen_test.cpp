@@ -35,7 +35,7 @@ QString ScreenTest::text(ScreenHarness &h, const QString &name, bool visibleOnly
 
 int ScreenTest::convId(ScreenHarness &h, const QString &title)
 {
-    for (const Conv &c : h.state()->conversations()) {
+    for (const Conv &c : h.state()->store()->conversations()) {
         if (c.title == title)
             return c.id;
     }
@@ -49,7 +49,7 @@ bool ScreenTest::openChat(ScreenHarness &h, const QString &title, int width, boo
     if (!QTest::qWaitFor([&] { return convId(h, title) != 0; }, stateWaitMs))
         return false;
     const int id = convId(h, title);
-    h.state()->select(id);
+    h.state()->store()->select(id);
     return chatShown(h, id);
 }
 

@@ -56,7 +56,7 @@ protected:
     // The pane of the conversation is up with its messages (waits at most 10 s).
     static bool chatShown(ScreenHarness &h, int convId);
 
-    static MessageListModel *messages(ScreenHarness &h) { return h.state()->messageModel(); }
+    static MessageListModel *messages(ScreenHarness &h) { return h.state()->store()->messageModel(); }
     // The id of the newest shown message whose content is `content`; 0 when none.
     static qint64 idOf(ScreenHarness &h, const QString &content);
     // Scrolls the list so that the message's row stands in the middle, clear of the header.

@@ -1,6 +1,7 @@
 #include "app_state.h"
-#include "app_state_snapshots.h"
 
+#include "chat_when.h"
+#include "config/environment_config.h"
 #include "core/api/preview_service.h"
 #include "core/lan/lan_service.h"
 
@@ -8,6 +9,8 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
 
 AppState::AppState(QObject *parent)
     : AppState(Timings{}, parent)
@@ -22,14 +25,16 @@ AppState::AppState(Timings timings, QObject *parent)
     , m_instanceId(QString::number(QDateTime::currentMSecsSinceEpoch(), 36))
 {
     PreviewService::setApi(m_api);
-    initStore();
-    initModels();
+    m_changedLater = new QTimer(this);
+    m_changedLater->setSingleShot(true);
+    m_changedLater->setInterval(0);
+    connect(m_changedLater, &QTimer::timeout, this, [this] {
+        if (!m_disposed)
+            Q_EMIT changed();
+    });
     initRealtime();
     initCalls();
-    // The local-network service's running flag and peers reach their properties also before the first entry.
-    connect(m_lan, &LanService::peersChanged, this, &AppState::publish);
-    m_shown = std::make_unique<Shown>();
-    *m_shown = shownNow();
+    m_store->followLan();
 }
 
 AppState::~AppState() = default;
@@ -38,8 +43,35 @@ void AppState::notify()
 {
     if (m_disposed)
         return;
-    Q_EMIT changed();
-    publish();
+    m_store->scheduleModelRefresh();
+    if (!m_changedLater->isActive())
+        m_changedLater->start();
+}
+
+QString AppState::webHost()
+{
+    return EnvironmentConfig::serviceHost();
+}
+
+QString AppState::version()
+{
+    return u"1.0.47"_s;
+}
+
+QString AppState::chatWhen(const QVariant &time)
+{
+    const QDateTime at = time.toDateTime();
+    return ::chatWhen(at.isValid() ? std::optional<QDateTime>(at) : std::nullopt);
+}
+
+ApiRequestOptions AppState::requestOptions(ApiMethod method, QJsonObject body) const
+{
+    ApiRequestOptions options;
+    options.method = method;
+    if (method == ApiMethod::Post)
+        options.body = std::move(body);
+    options.timeout = m_timings.sendRequestTimeout;
+    return options;
 }
 
 QCoro::Task<void> AppState::init()
@@ -118,9 +150,8 @@ QCoro::Task<void> AppState::enterApp(quint64 session)
     hookEsc();
 
     // The stored local-network threads, then the cached list, before anything is loaded.
-    loadLan();
-    loadConvCache();
-    loadUnsent();
+    m_store->loadStored();
+    m_messaging->loadUnsent();
     loadNoticeLedger();
 
     // Local-network service for this user; peer changes re-notify the screens.
@@ -132,12 +163,12 @@ QCoro::Task<void> AppState::enterApp(quint64 session)
         m_lanListened = true;
         connect(m_lan, &LanService::peersChanged, this, &AppState::notify);
     }
-    disconnect(m_lanMessageSub);
-    m_lanMessageSub = connect(m_lan, &LanService::messageReceived, this, &AppState::onLanMessage);
+    m_store->listenToLan(true);
+    m_store->followLan();
 
     notify();
 
-    co_await loadConversations();
+    co_await m_store->loadConversations();
     if (!self || !isCurrent(session))
         co_return;
     m_statuses->loadStatuses();
@@ -169,7 +200,7 @@ QCoro::Task<void> AppState::logout()
     const quint64 session = ++m_session;
 
     // A pending "lan_chats" write goes out for the user it was scheduled for, before the threads go.
-    flushLanSave();
+    m_store->flushLanSave();
     co_await stopRealtime();
     if (!self || !isCurrent(session))
         co_return;
@@ -177,7 +208,8 @@ QCoro::Task<void> AppState::logout()
     co_await m_lan->stop();
     if (!self || !isCurrent(session))
         co_return;
-    disconnect(m_lanMessageSub);
+    m_store->listenToLan(false);
+    m_store->followLan();
 
     // The sign-out completes even when the store cannot be cleared.
     const SessionStore::Result cleared = co_await m_sessionStore.clear();
@@ -188,7 +220,8 @@ QCoro::Task<void> AppState::logout()
 
     m_api->setToken(std::nullopt);
     m_sessionState->setMe(std::nullopt);
-    clearStore();
+    m_store->clear();
+    m_messaging->clear(); // the failed messages stay in their store for the next sign-in
     m_navigation->showChannel(Navigation::Channel::Kestrivel);
     m_sessionState->setStage(AuthStage::LoggedOut);
     notify();
@@ -199,10 +232,11 @@ void AppState::dispose()
     if (m_disposed)
         return;
     ++m_session;
+    m_changedLater->stop();
     m_sessionState->stopLoginPoll();
     disposeRealtime();
-    flushLanSave();
-    disconnect(m_lanMessageSub);
+    m_store->flushLanSave();
+    m_store->listenToLan(false);
     m_lan->dispose();
     m_disposed = true;
 }

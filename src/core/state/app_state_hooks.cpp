@@ -118,7 +118,7 @@ QString AppState::waPhoneOf(const Conv &conv)
 
 std::pair<QString, std::optional<QString>> AppState::waPeer(const QString &number) const
 {
-    return waPeerIn(m_waChats, m_chats, number);
+    return waPeerIn(m_store->waChats(), m_store->chats(), number);
 }
 
 std::pair<QString, std::optional<QString>> AppState::waPeerIn(const QList<Conv> &waChats, const QList<Conv> &chats,

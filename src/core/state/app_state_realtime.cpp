@@ -20,7 +20,7 @@ void AppState::initRealtime()
     m_sse = new SseStream(m_api, u"desktop_"_s + m_instanceId, m_timings.sse, this);
     m_sse->setGate(signedIn);
     connect(m_sse, &SseStream::opened, this, [this] {
-        m_online = true;
+        m_store->setOnline(true);
         notify();
     });
     connect(m_sse, &SseStream::eventReceived, this,
@@ -134,7 +134,7 @@ void AppState::notifyMessage(const QJsonObject &event)
         self->m_window->bringToFront(false);
         if (conversationId > 0) {
             self->m_navigation->showTab(Navigation::Tab::Chats);
-            self->select(conversationId);
+            self->m_store->select(conversationId);
         }
     });
 }
@@ -160,16 +160,16 @@ QCoro::Task<void> AppState::refresh()
         co_return;
     QPointer self(this);
     const quint64 session = m_session;
-    co_await loadConversations(true);
+    co_await m_store->loadConversations(true);
     if (!self || !isCurrent(session))
         co_return;
     if (m_navigation->isWa()) {
-        co_await loadWaConversations(true);
+        co_await m_store->loadWaConversations(true);
         if (!self || !isCurrent(session))
             co_return;
     }
     if (m_navigation->selectedId() && *m_navigation->selectedId() > 0) {
         const int id = *m_navigation->selectedId();
-        co_await loadMessages(id, true);
+        co_await m_store->loadMessages(id, true);
     }
 }

@@ -37,8 +37,9 @@ void Navigation::showTab(Tab tab)
 
 void Navigation::showChannel(Channel channel)
 {
+    // The accent first: whoever follows the channel finds it in place.
+    UiFlags::instance()->setWhatsAppAccent(channel == Channel::WhatsApp);
     setFamilyValue(this, m_channel, channel, &Navigation::channelChanged);
-    UiFlags::instance()->setWhatsAppAccent(isWa());
 }
 
 void Navigation::setSelection(std::optional<int> id)
@@ -83,7 +84,7 @@ void Navigation::setChannel(Channel channel)
     setSelection(std::nullopt);
     m_root.notify();
     if (isWa()) {
-        m_root.loadWaConversations(false);
+        m_root.store()->loadWaConversations(false);
         m_root.account()->waStatus();
     }
 }
@@ -166,12 +167,12 @@ QCoro::Task<std::optional<QString>> Navigation::openDirect(int userId)
     QPointer self(this);
     const quint64 session = m_root.session();
     showChannel(Channel::Kestrivel);
-    const auto existing = std::find_if(m_root.chats().cbegin(), m_root.chats().cend(),
+    const auto existing = std::find_if(m_root.store()->chats().cbegin(), m_root.store()->chats().cend(),
                                        [userId](const Conv &c) { return !c.isGroup() && c.otherUserId == userId; });
-    if (existing != m_root.chats().cend()) {
+    if (existing != m_root.store()->chats().cend()) {
         const int id = existing->id;
         showTab(Tab::Chats);
-        co_await m_root.select(id);
+        co_await m_root.store()->select(id);
         co_return std::nullopt;
     }
 
@@ -190,11 +191,11 @@ QCoro::Task<std::optional<QString>> Navigation::openDirect(int userId)
         co_return u"Could not open this chat"_s;
     if (!m_root.isCurrent(session))
         co_return std::nullopt;
-    co_await m_root.loadConversations(true);
+    co_await m_root.store()->loadConversations(true);
     if (!self || !m_root.isCurrent(session))
         co_return std::nullopt;
     showTab(Tab::Chats);
-    co_await m_root.select(id);
+    co_await m_root.store()->select(id);
     co_return std::nullopt;
 }
 
@@ -204,9 +205,9 @@ QCoro::Task<void> Navigation::openConversation(int id)
     const auto has = [id](const QList<Conv> &list) {
         return std::any_of(list.begin(), list.end(), [id](const Conv &c) { return c.id == id; });
     };
-    showChannel(has(m_root.waChats()) && !has(m_root.chats()) ? Channel::WhatsApp : Channel::Kestrivel);
+    showChannel(has(m_root.store()->waChats()) && !has(m_root.store()->chats()) ? Channel::WhatsApp : Channel::Kestrivel);
     showTab(Tab::Chats);
-    co_await m_root.select(id);
+    co_await m_root.store()->select(id);
 }
 
 QCoro::Task<std::optional<QString>> Navigation::openAiBot()
@@ -225,7 +226,7 @@ QCoro::Task<std::optional<QString>> Navigation::openAiBot()
         co_return result.messageOr(noConnectionCheck);
     if (!m_root.isCurrent(session))
         co_return std::nullopt;
-    co_await m_root.loadConversations(true);
+    co_await m_root.store()->loadConversations(true);
     if (!self || !m_root.isCurrent(session))
         co_return std::nullopt;
 
@@ -233,15 +234,15 @@ QCoro::Task<std::optional<QString>> Navigation::openAiBot()
     const QJsonValue idValue = JsonRead::isMissing(reply.value("conversation_id"_L1)) ? reply.value("id"_L1)
                                                                                      : reply.value("conversation_id"_L1);
     const int wanted = JsonRead::intOr(idValue, 0);
-    const auto bot = std::find_if(m_root.chats().cbegin(), m_root.chats().cend(),
+    const auto bot = std::find_if(m_root.store()->chats().cbegin(), m_root.store()->chats().cend(),
                                   [wanted](const Conv &c) { return c.isAiBot || c.id == wanted; });
-    if (bot == m_root.chats().cend())
+    if (bot == m_root.store()->chats().cend())
         co_return u"Could not open Kestrivel AI"_s;
     const int id = bot->id;
     closePages();
     showChannel(Channel::Kestrivel);
     showTab(Tab::Chats);
-    co_await m_root.select(id);
+    co_await m_root.store()->select(id);
     co_return std::nullopt;
 }
 
@@ -302,11 +303,11 @@ QCoro::Task<void> Navigation::handleUrl(QString link)
     }
     const int myId = m_root.sessionState()->myId();
     if (id > 0 && id == myId) {
-        const auto own = std::find_if(m_root.chats().cbegin(), m_root.chats().cend(),
+        const auto own = std::find_if(m_root.store()->chats().cbegin(), m_root.store()->chats().cend(),
                                       [myId](const Conv &c) { return !c.isGroup() && c.otherUserId == myId; });
-        if (own != m_root.chats().cend()) {
+        if (own != m_root.store()->chats().cend()) {
             const int convId = own->id;
-            co_await m_root.select(convId);
+            co_await m_root.store()->select(convId);
         }
     } else if (id > 0) {
         co_await openDirect(id);

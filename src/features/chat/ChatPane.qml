@@ -16,7 +16,7 @@ Item {
     // The narrow layout: the pane stands in for the list and has a way back.
     property bool showBack: false
     // The messages shown; the state's selected messages unless given.
-    property MessageListModel messages: appState.selectedMessages
+    property MessageListModel messages: appState.store.selectedMessages
     // Drawn once over sample messages, never seen (ChatPaneWarmup).
     property bool warmup: false
 

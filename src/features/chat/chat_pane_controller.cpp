@@ -34,17 +34,17 @@ void ChatPaneController::setState(AppState *state)
     m_convId = state ? state->navigation()->selectedIdOrZero() : 0;
     if (state) {
         if (!m_messages)
-            m_messages = state->messageModel();
+            m_messages = state->store()->messageModel();
         const auto refresh = [this] { Q_EMIT headerChanged(); Q_EMIT barChanged(); };
-        m_connections << connect(state, &AppState::listsChanged, this, refresh)
-                      << connect(state, &AppState::selectionChanged, this, refresh)
+        for (const auto signal : ConversationStore::shownSignals())
+            m_connections << connect(state->store(), signal, this, refresh);
+        m_connections << connect(state->messaging(), &Messaging::replyTargetChanged, this, refresh)
                       << connect(state->navigation(), &Navigation::channelChanged, this, refresh)
                       << connect(state->navigation(), &Navigation::selectedIdChanged, this,
                                  &ChatPaneController::updateListModel)
-                      << connect(state, &AppState::lanChanged, this, refresh)
                       << connect(state->sessionState(), &SessionState::meChanged, this, refresh)
-                      << connect(state, &AppState::sendErrorChanged, this, &ChatPaneController::takeSendError,
-                                 Qt::QueuedConnection);
+                      << connect(state->messaging(), &Messaging::sendErrorChanged, this,
+                                 &ChatPaneController::takeSendError, Qt::QueuedConnection);
         // An error stored before the pane was made is this pane's to show, once the pane is up.
         QMetaObject::invokeMethod(this, &ChatPaneController::takeSendError, Qt::QueuedConnection);
     }
@@ -105,7 +105,7 @@ void ChatPaneController::updateListModel()
     if (!m_paneMade || !m_messages || m_filtering || m_messages->conversationId() != m_convId)
         wanted = nullptr;
     // The state's model moves on to the next conversation as soon as another one is selected.
-    else if (m_state && m_messages == m_state->messageModel() && m_state->navigation()->selectedIdOrZero() != m_convId)
+    else if (m_state && m_messages == m_state->store()->messageModel() && m_state->navigation()->selectedIdOrZero() != m_convId)
         wanted = nullptr;
     if (wanted == m_listModel)
         return;
@@ -126,7 +126,7 @@ void ChatPaneController::filter(const QString &query)
 
 std::optional<Conv> ChatPaneController::conversation() const
 {
-    return m_state ? m_state->conversation(m_convId) : std::nullopt;
+    return m_state ? m_state->store()->conversation(m_convId) : std::nullopt;
 }
 
 int ChatPaneController::myId() const
@@ -149,13 +149,13 @@ QString ChatPaneController::avatar() const
 bool ChatPaneController::onLan() const
 {
     const auto c = conversation();
-    return c && m_state->isOnLan(*c);
+    return c && m_state->store()->isOnLan(*c);
 }
 
 bool ChatPaneController::live() const
 {
     const auto c = conversation();
-    return c && (m_state->isOnLan(*c) || m_state->peerOnline(*c));
+    return c && (m_state->store()->isOnLan(*c) || m_state->store()->peerOnline(*c));
 }
 
 QString ChatPaneController::subtitle() const
@@ -163,7 +163,7 @@ QString ChatPaneController::subtitle() const
     const auto c = conversation();
     if (!c)
         return {};
-    return ChatRules::subtitle(m_state->isOnLan(*c), c->isGroup(), c->lanOnly, m_state->peerOnline(*c));
+    return ChatRules::subtitle(m_state->store()->isOnLan(*c), c->isGroup(), c->lanOnly, m_state->store()->peerOnline(*c));
 }
 
 bool ChatPaneController::verified() const
@@ -211,7 +211,7 @@ int ChatPaneController::otherUserId() const
 bool ChatPaneController::loading() const
 {
     const auto c = conversation();
-    return c && m_state->isLoadingMessages(*c);
+    return c && m_state->store()->isLoadingMessages(*c);
 }
 
 void ChatPaneController::toggleSearch()
@@ -236,7 +236,7 @@ void ChatPaneController::setSearchText(const QString &text)
 
 bool ChatPaneController::barShown() const
 {
-    return m_editing.has_value() || (m_state && m_state->replyTo(m_convId).has_value());
+    return m_editing.has_value() || (m_state && m_state->messaging()->replyTo(m_convId).has_value());
 }
 
 QString ChatPaneController::barTitle() const
@@ -245,7 +245,7 @@ QString ChatPaneController::barTitle() const
         return u"Edit message"_s;
     if (!m_state)
         return {};
-    const auto target = m_state->replyTo(m_convId);
+    const auto target = m_state->messaging()->replyTo(m_convId);
     if (!target)
         return {};
     if (target->senderId == myId())
@@ -261,7 +261,7 @@ QString ChatPaneController::barText() const
         return ChatRules::quoteText(*m_editing);
     if (!m_state)
         return {};
-    const auto target = m_state->replyTo(m_convId);
+    const auto target = m_state->messaging()->replyTo(m_convId);
     return target ? ChatRules::quoteText(*target) : QString();
 }
 
@@ -307,7 +307,7 @@ bool ChatPaneController::closeBar()
         return true;
     }
     if (m_state)
-        m_state->setReply(m_convId, std::nullopt);
+        m_state->messaging()->setReply(m_convId, std::nullopt);
     return false;
 }
 
@@ -315,7 +315,7 @@ void ChatPaneController::reply(qint64 id)
 {
     const auto m = find(id);
     if (m && m_state && m->id >= 1)
-        m_state->setReply(m_convId, *m);
+        m_state->messaging()->setReply(m_convId, *m);
 }
 
 QVariantList ChatPaneController::forwardEntries()
@@ -323,7 +323,7 @@ QVariantList ChatPaneController::forwardEntries()
     if (!m_state)
         return {};
     QVariantList entries;
-    for (const Conv &c : ChatRules::forwardCandidates(m_state->conversations(), m_convId))
+    for (const Conv &c : ChatRules::forwardCandidates(m_state->store()->conversations(), m_convId))
         entries.append(QVariantMap{{u"value"_s, c.id}, {u"label"_s, c.title}});
     return entries;
 }
@@ -361,7 +361,7 @@ void ChatPaneController::retry(qint64 id)
 QCoro::Task<void> ChatPaneController::retryAndReport(qint64 id)
 {
     QPointer self(this);
-    const std::optional<QString> error = co_await m_state->retryMessage(m_convId, id);
+    const std::optional<QString> error = co_await m_state->messaging()->retryMessage(m_convId, id);
     if (self && error)
         Q_EMIT notSent(ChatRules::notSentText(*error), ChatRules::notSentConnects(*error));
 }
@@ -369,7 +369,7 @@ QCoro::Task<void> ChatPaneController::retryAndReport(qint64 id)
 void ChatPaneController::discard(qint64 id)
 {
     if (m_state)
-        m_state->discardMessage(m_convId, id);
+        m_state->messaging()->discardMessage(m_convId, id);
 }
 
 void ChatPaneController::choose(qint64 id, const QString &value)
@@ -394,7 +394,7 @@ void ChatPaneController::choose(qint64 id, const QString &value)
         if (m_editing)
             Q_EMIT editStarted(text);
     } else if (value == u"star") {
-        m_state->toggleStar(*m);
+        m_state->messaging()->toggleStar(*m);
     } else if (value == u"del_me" || value == u"del_all") {
         deleteAndReport(*m, value == u"del_all");
     } else if (value == u"translate") {
@@ -414,7 +414,7 @@ QCoro::Task<void> ChatPaneController::deleteAndReport(Msg msg, bool forAll)
     if (!conv)
         co_return;
     QPointer self(this);
-    const std::optional<QString> error = co_await m_state->deleteMessage(*conv, msg, forAll);
+    const std::optional<QString> error = co_await m_state->messaging()->deleteMessage(*conv, msg, forAll);
     if (self && error)
         Q_EMIT notice(*error);
 }
@@ -423,14 +423,14 @@ void ChatPaneController::forward(int convId, const QString &text)
 {
     if (!m_state)
         return;
-    if (const std::optional<Conv> target = m_state->conversation(convId))
+    if (const std::optional<Conv> target = m_state->store()->conversation(convId))
         forwardAndReport(*target, text);
 }
 
 QCoro::Task<void> ChatPaneController::forwardAndReport(Conv target, QString text)
 {
     QPointer self(this);
-    co_await m_state->sendText(target, text);
+    co_await m_state->messaging()->sendText(target, text);
     if (self)
         Q_EMIT notice(u"Forwarded to "_s + target.title);
 }
@@ -438,9 +438,9 @@ QCoro::Task<void> ChatPaneController::forwardAndReport(Conv target, QString text
 void ChatPaneController::takeSendError()
 {
     // The error belongs to a pane the user sees.
-    if (m_warmup || !m_state || !m_state->sendError() || m_state->sendError()->isEmpty())
+    if (m_warmup || !m_state || !m_state->messaging()->sendError() || m_state->messaging()->sendError()->isEmpty())
         return;
-    const QString error = *m_state->sendError();
-    m_state->clearSendError();
+    const QString error = *m_state->messaging()->sendError();
+    m_state->messaging()->clearSendError();
     Q_EMIT notSent(ChatRules::notSentText(error), ChatRules::notSentConnects(error));
 }

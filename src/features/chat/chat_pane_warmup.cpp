@@ -93,7 +93,7 @@ void ChatPaneWarmup::setState(AppState *state)
                 finish(Phase::Stopped);
         };
         m_connections << connect(state, &AppState::changed, this, check)
-                      << connect(state, &AppState::selectionChanged, this, check)
+                      << connect(state->store(), &ConversationStore::selectedChanged, this, check)
                       << connect(state->navigation(), &Navigation::selectedIdChanged, this, check)
                       << connect(state->sessionState(), &SessionState::stageChanged, this, check);
     }

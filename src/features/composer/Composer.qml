@@ -189,7 +189,7 @@ Item {
                         objectName: "composer.hint"
                         anchors.fill: parent
                         visible: field.length === 0
-                        text: ComposerRules.hintOf(composer.pane.controller.onLan, composer.appState.online)
+                        text: ComposerRules.hintOf(composer.pane.controller.onLan, composer.appState.store.online)
                         color: Brand.sub
                         font: field.font
                         elide: Text.ElideRight

@@ -23,7 +23,7 @@ ComposerController::ComposerController(QObject *parent)
         const std::optional<Conv> conv = conversation();
         if (!m_state || !conv)
             return []() -> QCoro::Task<std::optional<QString>> { co_return VoiceNote::couldNotSend; }();
-        return m_state->sendFileAt(*conv, path, fileName, u"audio"_s, seconds);
+        return m_state->messaging()->sendFileAt(*conv, path, fileName, u"audio"_s, seconds);
     });
 }
 
@@ -91,7 +91,7 @@ QString ComposerController::timeText() const
 
 std::optional<Conv> ComposerController::conversation() const
 {
-    return m_state ? m_state->conversation(m_convId) : std::nullopt;
+    return m_state ? m_state->store()->conversation(m_convId) : std::nullopt;
 }
 
 bool ComposerController::send(const QString &text)
@@ -104,7 +104,7 @@ bool ComposerController::send(const QString &text)
         const qint64 id = m_editingId;
         std::optional<Msg> msg;
         if (conv) {
-            for (const Msg &m : m_state->messagesFor(*conv)) {
+            for (const Msg &m : m_state->store()->messagesFor(*conv)) {
                 if (m.id == id)
                     msg = m;
             }
@@ -117,7 +117,7 @@ bool ComposerController::send(const QString &text)
     }
     // The state trims the text and takes the reply target; the composer does not wait for it.
     if (conv)
-        m_state->sendText(*conv, text);
+        m_state->messaging()->sendText(*conv, text);
     Q_EMIT toBottom();
     return true;
 }
@@ -125,7 +125,7 @@ bool ComposerController::send(const QString &text)
 QCoro::Task<void> ComposerController::saveEdit(Conv conv, Msg msg, QString text)
 {
     QPointer self(this);
-    const std::optional<QString> error = co_await m_state->editMessage(conv, msg, text);
+    const std::optional<QString> error = co_await m_state->messaging()->editMessage(conv, msg, text);
     if (self && error)
         Q_EMIT snack(*error);
 }
@@ -146,7 +146,7 @@ void ComposerController::attach(const QUrl &file)
 QCoro::Task<void> ComposerController::sendFile(Conv conv, QString path, QString fileName, QString type)
 {
     QPointer self(this);
-    const std::optional<QString> error = co_await m_state->sendFileAt(conv, path, fileName, type);
+    const std::optional<QString> error = co_await m_state->messaging()->sendFileAt(conv, path, fileName, type);
     if (self && error)
         Q_EMIT snack(*error);
 }

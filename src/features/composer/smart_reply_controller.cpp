@@ -88,10 +88,11 @@ void SmartReplyController::setState(AppState *state)
             Q_EMIT barChanged();
             schedule();
         };
-        connect(state, &AppState::listsChanged, this, changed);
+        for (const auto signal : ConversationStore::shownSignals())
+            connect(state->store(), signal, this, changed);
         connect(state->sessionState(), &SessionState::meChanged, this, changed);
         if (!m_messages)
-            setMessages(state->messageModel());
+            setMessages(state->store()->messageModel());
     }
     Q_EMIT stateChanged();
     Q_EMIT barChanged();
@@ -152,7 +153,7 @@ void SmartReplyController::setRecording(bool recording)
 
 std::optional<Conv> SmartReplyController::conversation() const
 {
-    return m_state ? m_state->conversation(m_convId) : std::nullopt;
+    return m_state ? m_state->store()->conversation(m_convId) : std::nullopt;
 }
 
 std::optional<Msg> SmartReplyController::newest() const
@@ -218,7 +219,7 @@ void SmartReplyController::choose(const QString &text)
     m_suggestions.clear();
     Q_EMIT barChanged();
     if (const std::optional<Conv> conv = conversation(); conv && m_state)
-        m_state->sendText(*conv, text);
+        m_state->messaging()->sendText(*conv, text);
     Q_EMIT toBottom();
 }
 

@@ -73,8 +73,8 @@ Item {
                     readonly property bool isLan: modelData.filter === Navigation.Lan
                     readonly property bool selected: chips.appState.navigation.filter === modelData.filter
                     readonly property color tone: isLan ? "#22C55E" : chips.accent
-                    readonly property string badge: modelData.filter === Navigation.All ? HomeRules.badgeText(chips.appState.unreadTotal)
-                                                  : isLan ? HomeRules.badgeText(chips.appState.lanPeerCount, false) : ""
+                    readonly property string badge: modelData.filter === Navigation.All ? HomeRules.badgeText(chips.appState.store.unreadTotal)
+                                                  : isLan ? HomeRules.badgeText(chips.appState.store.lanPeerCount, false) : ""
                     objectName: "sidebar.filter." + modelData.value
                     Accessible.name: modelData.label
                     Accessible.role: Accessible.Button

@@ -16,7 +16,7 @@ Item {
     required property AppState appState
 
     readonly property bool wide: HomeRules.isWide(width)
-    readonly property bool hasSelected: appState.selected !== null && appState.selected !== undefined
+    readonly property bool hasSelected: appState.store.selected !== null && appState.store.selected !== undefined
     readonly property string paneContent: HomeRules.paneContent(appState.navigation.tab, hasSelected, wide)
     readonly property bool infoShown: HomeRules.infoShown(wide, appState.navigation.infoOpen, hasSelected, appState.navigation.tab)
     readonly property bool callMode: WindowService.inCallMode

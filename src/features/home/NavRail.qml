@@ -32,7 +32,7 @@ Item {
         anchors.topMargin: 22
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 6
-        RailItem { appState: rail.appState; tab: Navigation.Chats; label: "Chats"; glyph: "chats"; badge: rail.appState.unreadTotal }
+        RailItem { appState: rail.appState; tab: Navigation.Chats; label: "Chats"; glyph: "chats"; badge: rail.appState.store.unreadTotal }
         RailItem { appState: rail.appState; tab: Navigation.Status; label: "Updates"; updates: true }
         RailItem { appState: rail.appState; tab: Navigation.Contacts; label: "Contacts"; glyph: "contacts" }
         RailItem { appState: rail.appState; tab: Navigation.Calls; label: "Calls"; glyph: "calls" }

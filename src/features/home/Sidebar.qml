@@ -16,9 +16,9 @@ Item {
     readonly property bool wa: appState.navigation.isWa
     readonly property color accent: Brand.accentFor(UiFlags.whatsAppAccent)
     readonly property string listState: HomeRules.listState(
-        (wa ? appState.waError : appState.convError).length > 0,
-        wa ? appState.waLoading : appState.convLoading,
-        appState.conversations.count, appState.visibleConversations.count)
+        (wa ? appState.store.waError : appState.store.convError).length > 0,
+        wa ? appState.store.waLoading : appState.store.convLoading,
+        appState.store.conversations.count, appState.store.visibleConversations.count)
 
     objectName: "sidebar"
     Accessible.name: "Chats"
@@ -27,8 +27,8 @@ Item {
     ChannelSwitch { id: switchControl; objectName: "sidebar.channelSwitch"; state: sidebar.appState; context: sidebar }
 
     // A new panel starts with no search; the model's search is the panel's.
-    Component.onCompleted: appState.visibleConversations.query = ""
-    Component.onDestruction: appState.visibleConversations.query = ""
+    Component.onCompleted: appState.store.visibleConversations.query = ""
+    Component.onDestruction: appState.store.visibleConversations.query = ""
 
     Column {
         id: top
@@ -77,7 +77,7 @@ Item {
                 font.family: Brand.fontFamily
                 font.pixelSize: 14
                 selectByMouse: true
-                onTextChanged: sidebar.appState.visibleConversations.query = text
+                onTextChanged: sidebar.appState.store.visibleConversations.query = text
                 Text {
                     anchors.fill: parent
                     visible: search.text.length === 0
@@ -166,7 +166,7 @@ Item {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                text: sidebar.wa ? sidebar.appState.waError : sidebar.appState.convError
+                text: sidebar.wa ? sidebar.appState.store.waError : sidebar.appState.store.convError
                 textFormat: Text.PlainText
                 color: Brand.sub
                 font.family: Brand.fontFamily
@@ -218,7 +218,7 @@ Item {
             clip: true
             spacing: 2
             boundsBehavior: Flickable.StopAtBounds
-            model: sidebar.appState.visibleConversations
+            model: sidebar.appState.store.visibleConversations
             delegate: ChatTile {
                 width: list.width
                 appState: sidebar.appState
@@ -236,7 +236,7 @@ Item {
             width: parent.width - 48
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            text: HomeRules.emptyText(sidebar.appState.visibleConversations.query, sidebar.appState.navigation.filter, sidebar.wa)
+            text: HomeRules.emptyText(sidebar.appState.store.visibleConversations.query, sidebar.appState.navigation.filter, sidebar.wa)
             textFormat: Text.PlainText
             color: Brand.sub
             font.family: Brand.fontFamily

@@ -30,9 +30,9 @@ void InfoPanelController::setState(AppState *state)
     m_searchOpen = false;
     if (state) {
         const auto refresh = [this] { Q_EMIT changed(); };
-        m_connections << connect(state, &AppState::listsChanged, this, refresh)
-                      << connect(state, &AppState::selectionChanged, this, refresh)
-                      << connect(state->navigation(), &Navigation::channelChanged, this, refresh)
+        for (const auto signal : ConversationStore::shownSignals())
+            m_connections << connect(state->store(), signal, this, refresh);
+        m_connections << connect(state->navigation(), &Navigation::channelChanged, this, refresh)
                       << connect(state->sessionState(), &SessionState::meChanged, this, refresh);
     }
     Q_EMIT changed();
@@ -44,7 +44,7 @@ void InfoPanelController::setState(AppState *state)
 
 std::optional<Conv> InfoPanelController::conversation() const
 {
-    return m_state ? m_state->conversation(m_convId) : std::nullopt;
+    return m_state ? m_state->store()->conversation(m_convId) : std::nullopt;
 }
 
 int InfoPanelController::myId() const
@@ -94,7 +94,7 @@ QString InfoPanelController::avatar() const
 bool InfoPanelController::online() const
 {
     const auto c = conversation();
-    return c && m_state->peerOnline(*c);
+    return c && m_state->store()->peerOnline(*c);
 }
 
 bool InfoPanelController::verified() const
@@ -108,7 +108,7 @@ QString InfoPanelController::subtitle() const
     const auto c = conversation();
     if (!c)
         return {};
-    return InfoRules::subtitle(c->isGroup(), memberCount(), c->username, m_state->peerOnline(*c));
+    return InfoRules::subtitle(c->isGroup(), memberCount(), c->username, m_state->store()->peerOnline(*c));
 }
 
 bool InfoPanelController::voiceEnabled() const

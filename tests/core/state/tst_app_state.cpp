@@ -167,7 +167,7 @@ private slots:
         QSignalSpy changed(m_state, &AppState::changed);
         QCoro::waitFor(m_state->init());
         QCOMPARE(m_state->sessionState()->stage(), stage);
-        QVERIFY(changed.size() >= 1);
+        QTRY_VERIFY(changed.size() >= 1);
         if (stage == Stage::LoggedIn) {
             QCOMPARE(m_state->sessionState()->me()->id, meId);
             QCOMPARE(m_state->api()->token(), std::optional<QString>(token.toString()));
@@ -299,7 +299,8 @@ private slots:
         });
         const QByteArray start = j("{'request_id':'r1','poll_token':'p1','verify_url':'http://127.0.0.1:9/a'") + expiresIn + "}";
         QVERIFY(startBrowser(start));
-        QTEST(shown.value(0, -1), "initial");
+        QTRY_VERIFY(!shown.isEmpty());
+        QTEST(shown.first(), "initial");
         if (expires) {
             QTRY_COMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
             QCOMPARE(m_state->sessionState()->authError(), std::optional<QString>(expiredLink));

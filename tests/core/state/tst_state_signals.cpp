@@ -64,8 +64,8 @@ class StateSignalsTest : public QObject
         m_fx->storeSession(u"tok"_s, uR"({"id":7,"display_name":"Ann","username":"ann"})"_s);
         QCoro::waitFor(m_state->init());
         QCOMPARE(m_state->sessionState()->stage(), AppState::AuthStage::LoggedIn);
-        QTRY_VERIFY(!m_state->convLoading());
-        QTRY_COMPARE(m_state->conversationModel()->rowCount(), 2);
+        QTRY_VERIFY(!m_state->store()->convLoading());
+        QTRY_COMPARE(m_state->store()->conversationModel()->rowCount(), 2);
         QTest::qWait(100);
     }
 
@@ -100,7 +100,7 @@ private slots:
         QTest::newRow("a filter") << "" << "filter Unread" << QStringList{u"navigation"_s} << true;
         QTest::newRow("the information panel") << "" << "info" << QStringList{u"navigation"_s} << true;
         QTest::newRow("a selection") << "" << "select 3" << QStringList{u"navigation"_s} << true;
-        QTest::newRow("a reply in the selected chat") << "select 3" << "reply 3" << QStringList{u"selection"_s} << true;
+        QTest::newRow("a reply in the selected chat") << "select 3" << "reply 3" << QStringList{u"messaging"_s} << true;
         QTest::newRow("a reply in another chat") << "select 3" << "reply 4" << QStringList{} << true;
         QTest::newRow("a deep link that opens nothing") << "tab Calls" << "link kestrivel://chat/nobody"
                                                         << QStringList{u"navigation"_s} << false;
@@ -125,9 +125,9 @@ private slots:
             else if (words[0] == u"info")
                 m_state->navigation()->toggleInfo();
             else if (words[0] == u"select")
-                QCoro::waitFor(m_state->select(words[1].toInt()));
+                QCoro::waitFor(m_state->store()->select(words[1].toInt()));
             else if (words[0] == u"reply")
-                m_state->setReply(words[1].toInt(), message(9));
+                m_state->messaging()->setReply(words[1].toInt(), message(9));
             else if (words[0] == u"link")
                 QCoro::waitFor(m_state->navigation()->handleUrl(words[1]));
             else if (words[0] == u"waOnline")
@@ -135,10 +135,36 @@ private slots:
         };
         if (!before.isEmpty())
             run(before);
+        QTest::qWait(20); // what `before` changed has been told
         FamilySpies spies(m_state);
         run(operation);
         QCOMPARE(spies.fired(), fired);
+        if (notifies)
+            QTRY_VERIFY(!spies.changed.isEmpty());
+        QTest::qWait(20);
         QCOMPARE(!spies.changed.isEmpty(), notifies);
+    }
+
+    // Changes in any number of families in one turn of the event loop give one `changed`, at the next turn.
+    void changedOncePerTurn()
+    {
+        signIn();
+        QSignalSpy changed(m_state, &AppState::changed);
+        QSignalSpy tabs(m_state->navigation(), &Navigation::tabChanged);
+        m_state->navigation()->setTab(Navigation::Tab::Calls);
+        m_state->navigation()->toggleInfo();
+        m_state->account()->setWaOnline(true);
+        m_state->messaging()->setReply(5, message(9));
+        QCOMPARE(tabs.size(), 1); // the family's own signal at once
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(changed.wait());
+        QTest::qWait(20);
+        QCOMPARE(changed.size(), 1);
+
+        // A turn without a change gives none.
+        m_state->navigation()->setTab(Navigation::Tab::Calls);
+        QTest::qWait(20);
+        QCOMPARE(changed.size(), 1);
     }
 
     // A change in one family notifies its own properties and no other family's, signed in with the lists shown.
@@ -155,6 +181,11 @@ private slots:
         QTest::newRow("another tab") << "tab" << QStringList{u"navigation.tab"_s};
         QTest::newRow("the profile saved") << "saveMe" << QStringList{u"sessionState.me"_s};
         QTest::newRow("the information panel") << "info" << QStringList{u"navigation.infoOpen"_s};
+        QTest::newRow("a list load") << "list" << QStringList{u"store.convLoading"_s};
+        QTest::newRow("a conversation opened")
+            << "open" << QStringList{u"navigation.selectedId"_s, u"store.selected"_s, u"store.selectedLoading"_s,
+                                     u"store.unreadTotal"_s};
+        QTest::newRow("a failed send") << "send" << QStringList{u"messaging.sendError"_s};
     }
 
     void oneFamilyLeavesTheOthersSilent()
@@ -182,6 +213,18 @@ private slots:
             QCOMPARE(m_state->sessionState()->property("displayName").toString(), u"Ann B"_s);
         } else if (operation == u"info") {
             m_state->navigation()->toggleInfo();
+        } else if (operation == u"list") {
+            m_server->enqueue(at("/api/conversations.php", twoChats));
+            QCoro::waitFor(m_state->store()->loadConversations());
+        } else if (operation == u"open") {
+            m_server->enqueue(at("/api/messages.php", R"({"messages":[{"id":1,"sender_id":50,"content":"a"}]})"));
+            QCoro::waitFor(m_state->store()->select(5));
+            QTRY_COMPARE(m_state->store()->messageModel()->rowCount(), 1);
+        } else if (operation == u"send") {
+            Conv group;
+            group.id = 6;
+            group.type = u"group"_s;
+            QCoro::waitFor(m_state->messaging()->sendText(group, u"hi"_s));
         } else {
             m_state->navigation()->setTab(Navigation::Tab::Calls);
         }
@@ -196,16 +239,16 @@ private slots:
         Conv group;
         group.id = 6;
         group.type = u"group"_s;
-        QCoro::waitFor(m_state->sendText(group, u"hi"_s));
-        QCOMPARE(m_state->property("sendError").toString(), u"unscripted"_s);
+        QCoro::waitFor(m_state->messaging()->sendText(group, u"hi"_s));
+        QCOMPARE(m_state->messaging()->property("sendError").toString(), u"unscripted"_s);
         QCoro::waitFor(m_state->account()->waStatus());
         QTest::qWait(20);
 
         // The pane takes the error without a notification; the property follows all the same.
         FamilySpies spies(m_state);
-        m_state->clearSendError();
-        QCOMPARE(spies.fired(), QStringList{u"sendError"_s});
-        QCOMPARE(m_state->property("sendError").toString(), QString());
+        m_state->messaging()->clearSendError();
+        QCOMPARE(spies.fired(), QStringList{u"messaging"_s});
+        QCOMPARE(m_state->messaging()->property("sendError").toString(), QString());
 
         // A failed connection request sets its error without a notification; so does the success clearing it.
         QCoro::waitFor(m_state->account()->waStatus());
@@ -228,17 +271,23 @@ private slots:
         QSignalSpy changed(m_state, &AppState::changed);
         QSignalSpy ticks(calls, &CallController::changed);
 
+        // Each phase edge notifies (once its turn of the event loop is over).
         QCOMPARE(QCoro::waitFor(calls->start(QUrl(), u"Bob"_s, 50, 5)), std::nullopt);
+        QTRY_COMPARE(changed.size(), 1); // calling
         QJsonObject answer{{u"type"_s, u"call_answer"_s}, {u"from_user_id"_s, 50}, {u"sdp"_s, u"v=0 answer"_s}};
         calls->handleSignal(answer);
+        QTRY_COMPARE(changed.size(), 2); // connecting
         m_media.last()->setConnectionState(PeerConnection::State::Connected);
         QCOMPARE(calls->phase(), CallPhase::Connected);
-        QCOMPARE(changed.size(), 3); // calling, connecting, connected
+        QTRY_COMPARE(changed.size(), 3); // connected
         QTRY_VERIFY(ticks.size() >= 10);
         calls->toggleMute();
+        QTest::qWait(20);
         QCOMPARE(changed.size(), 3);
 
         QCoro::waitFor(calls->hangup());
+        QTRY_COMPARE(changed.size(), 4);
+        QTest::qWait(20);
         QCOMPARE(changed.size(), 4);
         QCOMPARE(m_state->lastCallPhase(), CallPhase::Idle);
     }
@@ -246,9 +295,9 @@ private slots:
     void modelsFollowTheStoreNotTheNotifications()
     {
         signIn();
-        ConversationListModel *model = m_state->conversationModel();
+        ConversationListModel *model = m_state->store()->conversationModel();
         QSignalSpy rowsChanged(model, &QAbstractItemModel::dataChanged);
-        const int refreshes = m_state->modelRefreshes();
+        const int refreshes = m_state->store()->modelRefreshes();
 
         // Navigation and flags notify, but the lists stay as they were.
         m_state->navigation()->setTab(Navigation::Tab::Calls);
@@ -256,19 +305,19 @@ private slots:
         m_state->navigation()->setFilter(Navigation::Filter::Unread);
         m_state->account()->setWaOnline(true);
         QTest::qWait(30);
-        QCOMPARE(m_state->modelRefreshes(), refreshes);
+        QCOMPARE(m_state->store()->modelRefreshes(), refreshes);
 
         // A record that changes in place is seen.
         m_server->enqueue(at("/api/conversations.php", R"({"success":true})"));
-        QCoro::waitFor(m_state->muteChat(m_state->chats().first()));
-        QTRY_COMPARE(m_state->modelRefreshes(), refreshes + 1);
+        QCoro::waitFor(m_state->store()->muteChat(m_state->store()->chats().first()));
+        QTRY_COMPARE(m_state->store()->modelRefreshes(), refreshes + 1);
         QCOMPARE(rowsChanged.size(), 1);
         QVERIFY(model->data(model->index(0), ConversationListModel::MutedRole).toBool());
 
         // So is a selection, which changes the messages shown.
         m_server->enqueue(at("/api/messages.php", R"({"messages":[{"id":1,"sender_id":50,"content":"a"}]})"));
-        QCoro::waitFor(m_state->select(5));
-        QTRY_COMPARE(m_state->messageModel()->rowCount(), 1);
+        QCoro::waitFor(m_state->store()->select(5));
+        QTRY_COMPARE(m_state->store()->messageModel()->rowCount(), 1);
     }
 
     // The periodic reload of the open chat: the same messages again (in whatever form the reply takes) rebuild
@@ -303,20 +352,20 @@ private slots:
         m_server->enqueue(at("/api/messages.php", R"({"messages":[{"id":1,"sender_id":50,"content":"a","created_at":"2024-05-02 10:00:00"},
             {"id":2,"sender_id":7,"content":"b","created_at":"2024-05-02 10:01:00"}]})"));
         m_server->enqueue(at("/api/conversations.php", R"({"success":true})")); // read on opening
-        QCoro::waitFor(m_state->select(5));
-        MessageListModel *messages = m_state->messageModel();
+        QCoro::waitFor(m_state->store()->select(5));
+        MessageListModel *messages = m_state->store()->messageModel();
         QTRY_COMPARE(messages->rowCount(), 2);
         QTest::qWait(50);
-        const int refreshes = m_state->modelRefreshes();
+        const int refreshes = m_state->store()->modelRefreshes();
         FamilySpies spies(m_state);
         QSignalSpy reset(messages, &QAbstractItemModel::modelReset);
         QSignalSpy inserted(messages, &QAbstractItemModel::rowsInserted);
         QSignalSpy edited(messages, &QAbstractItemModel::dataChanged);
 
         m_server->enqueue(at("/api/messages.php", reply, status));
-        QCoro::waitFor(m_state->loadMessages(5, true));
+        QCoro::waitFor(m_state->store()->loadMessages(5, true));
         QTest::qWait(50);
-        QCOMPARE(m_state->modelRefreshes() > refreshes, shown);
+        QCOMPARE(m_state->store()->modelRefreshes() > refreshes, shown);
         QCOMPARE(!spies.changed.isEmpty(), shown);
         QCOMPARE(!reset.isEmpty() || !inserted.isEmpty() || !edited.isEmpty(), shown);
         // Newest first.
@@ -326,37 +375,37 @@ private slots:
     void valuesReadBesides()
     {
         signIn();
-        QCOMPARE(m_state->property("unreadTotal").toInt(), 5);
-        QVERIFY(m_state->property("lanRunning").toBool());
-        QCOMPARE(m_state->property("lanPeerCount").toInt(), 0);
+        QCOMPARE(m_state->store()->property("unreadTotal").toInt(), 5);
+        QVERIFY(m_state->store()->property("lanRunning").toBool());
+        QCOMPARE(m_state->store()->property("lanPeerCount").toInt(), 0);
         QCOMPARE(m_state->property("version").toString(), u"1.0.47"_s);
         QCOMPARE(m_state->property("webHost").toString(), EnvironmentConfig::serviceHost());
         QCOMPARE(m_state->property("calls").value<CallController *>(), m_state->calls());
         QCOMPARE(m_state->property("waCalls").value<WaCallController *>(), m_state->waCalls());
 
         // The selection as a row of the list, only while the id is in the shown channel.
-        QVERIFY(m_state->property("selected").isNull());
+        QVERIFY(m_state->store()->property("selected").isNull());
         m_server->enqueue(at("/api/messages.php", R"({"messages":[]})", 200));
-        QCoro::waitFor(m_state->select(6));
-        QTRY_COMPARE(m_state->property("selected").toMap().value(u"title"_s).toString(), u"Team"_s);
-        QVERIFY(!m_state->property("selectedOnLan").toBool());
-        m_state->setReply(6, message(9));
-        QCOMPARE(m_state->property("replyTarget").toMap().value(u"msgId"_s).toLongLong(), 9);
+        QCoro::waitFor(m_state->store()->select(6));
+        QTRY_COMPARE(m_state->store()->property("selected").toMap().value(u"title"_s).toString(), u"Team"_s);
+        QVERIFY(!m_state->store()->property("selectedOnLan").toBool());
+        m_state->messaging()->setReply(6, message(9));
+        QCOMPARE(m_state->messaging()->property("replyTarget").toMap().value(u"msgId"_s).toLongLong(), 9);
         m_state->navigation()->setChannel(Navigation::Channel::WhatsApp);
-        QTRY_VERIFY(m_state->property("selected").isNull());
-        QVERIFY(m_state->property("replyTarget").isNull());
-        QTRY_COMPARE(m_state->property("unreadTotal").toInt(), 0);
+        QTRY_VERIFY(m_state->store()->property("selected").isNull());
+        QVERIFY(m_state->messaging()->property("replyTarget").isNull());
+        QTRY_COMPARE(m_state->store()->property("unreadTotal").toInt(), 0);
         m_state->navigation()->setChannel(Navigation::Channel::Kestrivel);
-        QTRY_COMPARE(m_state->property("unreadTotal").toInt(), 2); // the group was read when it was opened
-        QCoro::waitFor(m_state->select(99));
+        QTRY_COMPARE(m_state->store()->property("unreadTotal").toInt(), 2); // the group was read when it was opened
+        QCoro::waitFor(m_state->store()->select(99));
         QTest::qWait(20);
-        QVERIFY(m_state->property("selected").isNull());
+        QVERIFY(m_state->store()->property("selected").isNull());
     }
 
     void listModelsFollowTheState()
     {
         signIn();
-        ConversationFilterModel *visible = m_state->visibleConversationModel();
+        ConversationFilterModel *visible = m_state->store()->visibleConversationModel();
         QAbstractItemModelTester tester(visible, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(visible->property("count").toInt(), 2);
         m_state->navigation()->setFilter(Navigation::Filter::Groups);
@@ -391,11 +440,11 @@ private slots:
         Reply slow = at("/api/messages.php", R"({"messages":[]})");
         slow.delay = 150ms;
         m_server->enqueue(slow);
-        QSignalSpy selection(m_state, &AppState::selectionChanged);
-        auto selecting = m_state->select(5);
-        QTRY_VERIFY(m_state->property("selectedLoading").toBool());
+        QSignalSpy selection(m_state->store(), &ConversationStore::selectedLoadingChanged);
+        auto selecting = m_state->store()->select(5);
+        QTRY_VERIFY(m_state->store()->property("selectedLoading").toBool());
         QCoro::waitFor(std::move(selecting));
-        QTRY_VERIFY(!m_state->property("selectedLoading").toBool());
+        QTRY_VERIFY(!m_state->store()->property("selectedLoading").toBool());
         QVERIFY(selection.size() >= 2);
     }
 

@@ -306,14 +306,14 @@ private Q_SLOTS:
                 ops.setState(h.state());
                 ops.handleUrl(u"kestrivel://chat/bob"_s);
             } else {
-                h.state()->select(bob);
+                h.state()->store()->select(bob);
             }
             QVERIFY(chatShown(h, bob));
             QTRY_VERIFY2(newestInView(h), qPrintable(where(h)));
             QVERIFY(openChat(h, u"Kestrivel AI"_s));
         }
         // The pane that opened over the longer conversation's rows goes without a warning.
-        h.state()->select(bob);
+        h.state()->store()->select(bob);
         QVERIFY(chatShown(h, bob));
         QTest::qWait(300);
     }

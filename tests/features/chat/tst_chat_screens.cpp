@@ -187,10 +187,10 @@ private Q_SLOTS:
         QTRY_COMPARE(text(h, u"chat.bar.title"_s), u"Bob Brown"_s);
         QTest::qWait(300); // the bar has grown to its height
         QCOMPARE(text(h, u"chat.bar.text"_s), u"See you soon 👋"_s);
-        QVERIFY(h.state()->replyTo(convId(h, u"Bob Brown"_s)).has_value());
+        QVERIFY(h.state()->messaging()->replyTo(convId(h, u"Bob Brown"_s)).has_value());
         QVERIFY(h.screenshot(u"chat.reply"_s));
         QVERIFY(h.click(u"chat.bar.close"_s));
-        QTRY_VERIFY(!h.state()->replyTo(convId(h, u"Bob Brown"_s)).has_value());
+        QTRY_VERIFY(!h.state()->messaging()->replyTo(convId(h, u"Bob Brown"_s)).has_value());
 
         // Edit of an own text: the bar says so and quotes it; the peer's message has no Edit.
         QVERIFY(rowAction(h, mine, u"more"_s));
@@ -266,12 +266,12 @@ private Q_SLOTS:
         QVERIFY(openChat(h, u"Bob Brown"_s));
         const int bob = convId(h, u"Bob Brown"_s);
         for (int round = 0; round < 3; ++round) {
-            h.state()->select(group);
+            h.state()->store()->select(group);
             QVERIFY(chatShown(h, group));
-            h.state()->select(bob);
+            h.state()->store()->select(bob);
             QVERIFY(chatShown(h, bob));
         }
-        h.state()->select(group);
+        h.state()->store()->select(group);
         QVERIFY(chatShown(h, group));
         QVERIFY(h.click(u"chat.search"_s));
         QTRY_VERIFY(h.find(u"chat.searchField"_s, true));
@@ -338,7 +338,7 @@ private Q_SLOTS:
         QTRY_COMPARE(text(h, u"snack.text"_s), u"Not sent: "_s + error);
         QTest::qWait(400); // the bar's entrance
         QCOMPARE(h.find(u"snack.action"_s, true) != nullptr, connect);
-        QVERIFY(!h.state()->sendError().has_value());
+        QVERIFY(!h.state()->messaging()->sendError().has_value());
         if (connect) {
             QVERIFY(h.screenshot(u"chat.notSent"_s));
             QVERIFY(h.click(u"snack.action"_s));
@@ -620,7 +620,7 @@ private Q_SLOTS:
                              {u"file_name"_s, name}});
         ScreenHarness h;
         QVERIFY(openChat(h, u"Dave Diaz"_s));
-        const qint64 id = h.state()->messageModel()->rows().last().id;
+        const qint64 id = h.state()->store()->messageModel()->rows().last().id;
         QQuickItem *chip = nullptr;
         QTRY_VERIFY((chip = h.find(u"chat.message.%1.file"_s.arg(id), true)));
         QQuickItem *label = nullptr;

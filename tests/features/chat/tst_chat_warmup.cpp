@@ -114,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(search->property("text").toString(), u"bob"_s);
 
         QTRY_VERIFY(convId(h, u"Bob Brown"_s) != 0);
-        h.state()->select(convId(h, u"Bob Brown"_s));
+        h.state()->store()->select(convId(h, u"Bob Brown"_s));
         QVERIFY(onlyRealPane(h));
         QCOMPARE(warmup->phase(), ChatPaneWarmup::Phase::Done);
     }
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QPointer<QQuickItem> pane;
         if (at == ChatPaneWarmup::Phase::Waiting) {
             QCOMPARE(warmup->phase(), ChatPaneWarmup::Phase::Waiting);
-            h.state()->select(bob);
+            h.state()->store()->select(bob);
         } else if (at == ChatPaneWarmup::Phase::Building) {
             stepWith(h, warmup, stepped);
             QTRY_VERIFY(warmup->pane() == nullptr && warmup->phase() == ChatPaneWarmup::Phase::Building);
@@ -157,14 +157,14 @@ private Q_SLOTS:
             pane = warmup->pane();
             QVERIFY(pane);
             QVERIFY(stepped.incubatingObjectCount() > 0); // half made
-            h.state()->select(bob);
+            h.state()->store()->select(bob);
         } else {
             stepWith(h, warmup, stepped);
             // Opened the moment the pane is shown, before its frame.
             connect(warmup, &ChatPaneWarmup::phaseChanged, this, [&] {
                 if (warmup->phase() == ChatPaneWarmup::Phase::Drawing) {
                     pane = warmup->pane();
-                    h.state()->select(bob);
+                    h.state()->store()->select(bob);
                 }
             });
             stepped.run();

@@ -290,7 +290,7 @@ private Q_SLOTS:
         const QJsonObject upload = body.value(u"files"_s).toArray().at(0).toObject();
         QCOMPARE(upload.value(u"filename"_s).toString(), name);
         QCOMPARE(upload.value(u"size"_s).toInteger(), content.size());
-        QTRY_VERIFY(std::any_of(h.state()->messageModel()->rows().cbegin(), h.state()->messageModel()->rows().cend(),
+        QTRY_VERIFY(std::any_of(h.state()->store()->messageModel()->rows().cbegin(), h.state()->store()->messageModel()->rows().cend(),
                                 [&](const Msg &m) { return m.id > 0 && m.type == kind; }));
     }
 
@@ -302,7 +302,7 @@ private Q_SLOTS:
         QVERIFY(h.start({.user = u"alice"_s, .service = &m_service, .media = true}));
         PluginRegistry::instance().set(QString::fromLatin1(AudioRecording::pluginName), m_realRecording);
         QTRY_VERIFY(convId(h, u"Bob Brown"_s) != 0);
-        h.state()->select(convId(h, u"Bob Brown"_s));
+        h.state()->store()->select(convId(h, u"Bob Brown"_s));
         QTRY_VERIFY(h.find(u"composer.send"_s, true));
         QTRY_VERIFY(h.find(u"chat.list"_s, true));
 
@@ -333,7 +333,7 @@ private Q_SLOTS:
         // What the service keeps is an MPEG-4 audio file.
         std::optional<Msg> sent;
         QTRY_VERIFY((sent = [&]() -> std::optional<Msg> {
-            for (const Msg &m : h.state()->messageModel()->rows())
+            for (const Msg &m : h.state()->store()->messageModel()->rows())
                 if (m.id > 0 && m.isAudio() && m.fileUrl)
                     return m;
             return std::nullopt;

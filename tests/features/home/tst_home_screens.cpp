@@ -40,7 +40,7 @@ class HomeScreensTest : public ScreenTest
     static QStringList titles(ScreenHarness &h)
     {
         QStringList out;
-        QAbstractItemModel *model = h.state()->visibleConversationModel();
+        QAbstractItemModel *model = h.state()->store()->visibleConversationModel();
         for (int i = 0; i < model->rowCount(); ++i)
             out << model->index(i, 0).data(ConversationListModel::TitleRole).toString();
         return out;
@@ -92,7 +92,7 @@ class HomeScreensTest : public ScreenTest
     }
     static int convIdAt(ScreenHarness &h, int row)
     {
-        return h.state()->visibleConversationModel()->index(row, 0).data(ConversationListModel::ConvIdRole).toInt();
+        return h.state()->store()->visibleConversationModel()->index(row, 0).data(ConversationListModel::ConvIdRole).toInt();
     }
     static int convIdOf(ScreenHarness &h, const QString &title)
     {
@@ -145,7 +145,7 @@ class HomeScreensTest : public ScreenTest
         const QString probe = channel == Navigation::Channel::WhatsApp ? u"Family (WhatsApp)"_s : u"Weekend Trip"_s;
         return QTest::qWaitFor([&] {
             return titles(h).contains(probe) && !h.find(u"app.home"_s)->property("switching").toBool()
-                && !h.state()->waLoading() && !h.state()->convLoading();
+                && !h.state()->store()->waLoading() && !h.state()->store()->convLoading();
         }, 8000);
     }
 
@@ -307,8 +307,8 @@ private Q_SLOTS:
         QVERIFY(!own.contains(u"Family (WhatsApp)"_s));
         QCOMPARE(text(h, u"sidebar.channel.title"_s), u"kestrivel"_s);
         // The chats badge sums the shown channel's unread counts; "All" counts the same.
-        const QString unread = QString::number(h.state()->unreadTotal());
-        QVERIFY(h.state()->unreadTotal() > 0);
+        const QString unread = QString::number(h.state()->store()->unreadTotal());
+        QVERIFY(h.state()->store()->unreadTotal() > 0);
         QCOMPARE(text(h, u"home.rail.chats.badge"_s), unread);
         QCOMPARE(text(h, u"sidebar.filter.all.badge"_s), unread);
         QVERIFY(h.find(u"sidebar.filter.lan"_s)->isVisible());
@@ -384,7 +384,7 @@ private Q_SLOTS:
         QVERIFY(h.screenshot(u"home.filters"_s));
         QVERIFY(h.click(u"sidebar.filter.unread"_s));
         QTRY_VERIFY(rows(h) >= 1 && rows(h) < all);
-        QAbstractItemModel *model = h.state()->visibleConversationModel();
+        QAbstractItemModel *model = h.state()->store()->visibleConversationModel();
         for (int i = 0; i < model->rowCount(); ++i)
             QVERIFY(model->index(i, 0).data(ConversationListModel::UnreadCountRole).toInt() > 0);
         // The strip scrolls to its last chip.
@@ -402,7 +402,7 @@ private Q_SLOTS:
         QVERIFY(h.type(u"sidebar.search"_s, u"  TRIP"_s));
         QTRY_COMPARE(titles(h), QStringList{u"Weekend Trip"_s});
         // "All" still counts the whole channel while the search narrows the rows.
-        QCOMPARE(text(h, u"sidebar.filter.all.badge"_s), QString::number(h.state()->unreadTotal()));
+        QCOMPARE(text(h, u"sidebar.filter.all.badge"_s), QString::number(h.state()->store()->unreadTotal()));
         h.typeText(u"zzz"_s);
         QTRY_VERIFY(h.find(u"sidebar.empty"_s, true));
         QCOMPARE(text(h, u"sidebar.empty"_s), u"No results"_s);
@@ -419,7 +419,7 @@ private Q_SLOTS:
                                                               {u"content"_s, u"<b>bold</b> & <i>more</i>"_s}});
         const int convId = sent.value(u"conversation_id"_s).toInt();
         QVERIFY(convId > 0);
-        QAbstractItemModel *model = h.state()->visibleConversationModel();
+        QAbstractItemModel *model = h.state()->store()->visibleConversationModel();
         QTRY_COMPARE(model->index(0, 0).data(ConversationListModel::ConvIdRole).toInt(), convId);
         const QString row = u"sidebar.row.%1"_s.arg(convId);
         QTRY_COMPARE(text(h, row + u".unread"_s), u"1"_s);
@@ -428,7 +428,7 @@ private Q_SLOTS:
         QCOMPARE(preview->property("text").toString(), u"<b>bold</b> & <i>more</i>"_s);
         // Interpreted as markup it would be as wide as "bold & more"; as text it is much wider.
         QVERIFY2(preview->property("implicitWidth").toReal() > 150, "the preview was read as markup");
-        QTRY_COMPARE(text(h, u"home.rail.chats.badge"_s), QString::number(h.state()->unreadTotal()));
+        QTRY_COMPARE(text(h, u"home.rail.chats.badge"_s), QString::number(h.state()->store()->unreadTotal()));
     }
 
     // More than 99 unread messages read "99+" on the row.
@@ -471,7 +471,7 @@ private Q_SLOTS:
         ScreenHarness h;
         QVERIFY(startHome(h, ScreenHarness::wideWidth));
         QTRY_VERIFY(titles(h).contains(u"Weekend Trip"_s));
-        QAbstractItemModel *model = h.state()->visibleConversationModel();
+        QAbstractItemModel *model = h.state()->store()->visibleConversationModel();
         const int convId = convIdOf(h, u"Weekend Trip"_s);
         const QString row = u"sidebar.row.%1"_s.arg(convId);
         QTest::qWait(700);
@@ -497,7 +497,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!titles(h).contains(u"Weekend Trip"_s));
             QTRY_VERIFY(!h.find(row, true));
             // The service forgot it too: a reload does not bring it back.
-            QCoro::waitFor(h.state()->loadConversations(true));
+            QCoro::waitFor(h.state()->store()->loadConversations(true));
             QVERIFY(!titles(h).contains(u"Weekend Trip"_s));
             return;
         }
@@ -517,7 +517,7 @@ private Q_SLOTS:
         QVERIFY(startHome(h, ScreenHarness::wideWidth));
         QTRY_VERIFY(rows(h) >= 3);
         QTest::qWait(700);
-        QAbstractItemModel *model = h.state()->visibleConversationModel();
+        QAbstractItemModel *model = h.state()->store()->visibleConversationModel();
         // The last two rows: once the last is gone no other row comes under the pointer.
         const int last = model->rowCount() - 1;
         const int first = model->index(last - 1, 0).data(ConversationListModel::ConvIdRole).toInt();
@@ -539,7 +539,7 @@ private Q_SLOTS:
 
         Conv gone;
         gone.id = second;
-        QCoro::waitFor(h.state()->deleteChat(gone));
+        QCoro::waitFor(h.state()->store()->deleteChat(gone));
         QTRY_VERIFY(!h.find(u"sidebar.row.%1"_s.arg(second)));
         QTRY_COMPARE(HoveredRow::instance()->convId(), 0);
         QCOMPARE(hovered(), 0);
@@ -641,7 +641,7 @@ private Q_SLOTS:
         ScreenHarness h;
         QVERIFY(startHome(h, ScreenHarness::wideWidth));
         QTRY_VERIFY(titles(h).contains(u"Weekend Trip"_s));
-        const int convId = h.state()->visibleConversationModel()->index(0, 0).data(ConversationListModel::ConvIdRole).toInt();
+        const int convId = h.state()->store()->visibleConversationModel()->index(0, 0).data(ConversationListModel::ConvIdRole).toInt();
         QTest::qWait(700);
         QVERIFY(h.click(u"sidebar.row.%1"_s.arg(convId)));
         QTRY_VERIFY(h.find(u"home.chatPane"_s, true));
@@ -721,7 +721,7 @@ private Q_SLOTS:
         QTRY_VERIFY(titles(h).contains(u"Weekend Trip"_s) && rows(h) >= 4);
         QTest::qWait(700);
         const int convId = convIdOf(h, u"Weekend Trip"_s);
-        QAbstractItemModel *model = h.state()->visibleConversationModel();
+        QAbstractItemModel *model = h.state()->store()->visibleConversationModel();
         const QModelIndex index = model->index(int(titles(h).indexOf(u"Weekend Trip"_s)), 0);
         const bool pinned = index.data(ConversationListModel::PinnedRole).toBool();
         const bool muted = index.data(ConversationListModel::MutedRole).toBool();

@@ -57,7 +57,7 @@ private Q_SLOTS:
             QVERIFY(h.viewAllStatuses(u"alice"_s));
         }
         if (screen == u"conversation"_s || screen == u"seen"_s) {
-            QAbstractItemModel *model = h.state()->visibleConversationModel();
+            QAbstractItemModel *model = h.state()->store()->visibleConversationModel();
             QTRY_VERIFY(model->rowCount() > 0);
             const int convId = model->index(0, 0).data(ConversationListModel::ConvIdRole).toInt();
             QTRY_VERIFY(h.find(u"sidebar.row.%1"_s.arg(convId), true));

@@ -150,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(h.start({.user = u"alice"_s, .service = &m_service}));
         h.state()->navigation()->setChannel(Navigation::Channel::WhatsApp);
         QTRY_VERIFY(convId(h, u"Zara Khan"_s) != 0);
-        h.state()->select(convId(h, u"Zara Khan"_s));
+        h.state()->store()->select(convId(h, u"Zara Khan"_s));
         QTRY_VERIFY(h.find(u"chat.about"_s, true));
         QVERIFY(h.click(u"chat.about"_s));
         QTRY_VERIFY(h.find(u"info"_s, true));

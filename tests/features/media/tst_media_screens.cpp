@@ -31,7 +31,7 @@ class MediaScreensTest : public ScreenTest
 
     static qint64 idWhere(ScreenHarness &h, const std::function<bool(const Msg &)> &pick)
     {
-        for (const Msg &m : h.state()->messageModel()->rows()) {
+        for (const Msg &m : h.state()->store()->messageModel()->rows()) {
             if (pick(m))
                 return m.id;
         }

@@ -33,7 +33,7 @@ class PeopleScreensTest : public ScreenTest
     }
     static QString selectedTitle(ScreenHarness &h)
     {
-        return h.state()->property("selected").toMap().value(u"title"_s).toString();
+        return h.state()->store()->property("selected").toMap().value(u"title"_s).toString();
     }
     static int userId(ScreenHarness &h, const QString &name)
     {

@@ -185,7 +185,7 @@ Rectangle {
                 IosRow {
                     objectName: "settings.lan"
                     icon: "antenna"; tileColor: "#007AFF"; title: "LAN chat"
-                    value: controller.lanValue(panel.appState.lanRunning, panel.appState.lanPeerCount)
+                    value: controller.lanValue(panel.appState.store.lanRunning, panel.appState.store.lanPeerCount)
                 }
             }
 

@@ -34,7 +34,7 @@ QVariantMap StarredController::messageRow(const QJsonObject &message)
 QCoro::Task<void> StarredController::runLoad()
 {
     QPointer self(this);
-    const QList<QJsonObject> messages = co_await m_state->starredMessages();
+    const QList<QJsonObject> messages = co_await m_state->messaging()->starredMessages();
     if (!self)
         co_return;
     m_messages = AccountRecord::rowsOf(messages, &StarredController::messageRow);

@@ -154,7 +154,8 @@ private slots:
         const qsizetype before = std::count_if(m_server->requests().cbegin(), m_server->requests().cend(),
                                                [](const Request &r) { return r.path() == "/voip-bridge.php"; });
         bool notifiedOnline = false;
-        connect(m_state, &AppState::changed, this, [&] { notifiedOnline = notifiedOnline || m_state->account()->waOnline() == true; });
+        connect(m_state->account(), &Account::waOnlineChanged, this,
+                [&] { notifiedOnline = notifiedOnline || m_state->account()->waOnline() == true; });
         QVERIFY(QCoro::waitFor(m_state->account()->waStatus()));
         QVERIFY(notifiedOnline);
         QTRY_VERIFY(std::count_if(m_server->requests().cbegin(), m_server->requests().cend(), [](const Request &r) {
@@ -361,7 +362,8 @@ private slots:
                              j("{'contacts':[{'id':1,'display_name':'carol'},{'id':2,'display_name':'Bob'},"
                                "{'id':0,'display_name':'Ghost'},{'id':3,'display_name':'alice'}]}")));
         bool loadingSeen = false;
-        connect(m_state, &AppState::changed, this, [&] { loadingSeen = loadingSeen || m_state->account()->contactsLoading(); });
+        connect(m_state->account(), &Account::contactsLoadingChanged, this,
+                [&] { loadingSeen = loadingSeen || m_state->account()->contactsLoading(); });
         QCoro::waitFor(m_state->account()->loadContacts());
         QVERIFY(loadingSeen);
         QVERIFY(!m_state->account()->contactsLoading());

@@ -234,7 +234,7 @@ private slots:
         QVERIFY(waId > 0);
         // The lists must know the WhatsApp chat before it can be told apart.
         state()->navigation()->setChannel(Navigation::Channel::WhatsApp);
-        QTRY_VERIFY(std::any_of(state()->waChats().cbegin(), state()->waChats().cend(),
+        QTRY_VERIFY(std::any_of(state()->store()->waChats().cbegin(), state()->store()->waChats().cend(),
                                 [waId](const Conv &c) { return c.id == waId; }));
         state()->navigation()->setChannel(Navigation::Channel::Kestrivel);
         m_host.routes.append(PageRoute{});

@@ -134,14 +134,18 @@ private slots:
         pushPage();
         pushPage();
         QSignalSpy changed(m_state, &AppState::changed);
+        QSignalSpy tabs(m_state->navigation(), &Navigation::tabChanged);
         m_state->navigation()->setTab(Navigation::Tab::Chats);
         QVERIFY(m_host->routes.isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(tabs.size(), 0);
         QCOMPARE(changed.size(), 0);
         pushPage();
         m_state->navigation()->setTab(Navigation::Tab::Calls);
         QVERIFY(m_host->routes.isEmpty());
         QCOMPARE(m_state->navigation()->tab(), Navigation::Tab::Calls);
-        QCOMPARE(changed.size(), 1);
+        QCOMPARE(tabs.size(), 1);
+        QTRY_COMPARE(changed.size(), 1);
     }
 
     void setFilterShowsTheChatsAndKeepsPages()
@@ -153,20 +157,20 @@ private slots:
         QCOMPARE(m_state->navigation()->filter(), Navigation::Filter::Unread);
         QCOMPARE(m_state->navigation()->tab(), Navigation::Tab::Chats);
         QCOMPARE(m_host->routes.size(), 1);
-        QCOMPARE(changed.size(), 1);
+        QTRY_COMPARE(changed.size(), 1);
     }
 
     void setChannelSetsTheAccentInTheSameStep()
     {
         signIn();
-        QCoro::waitFor(m_state->select(5));
-        QSignalSpy changed(m_state, &AppState::changed);
+        QCoro::waitFor(m_state->store()->select(5));
+        QSignalSpy channels(m_state->navigation(), &Navigation::channelChanged);
         m_state->navigation()->setChannel(Navigation::Channel::Kestrivel);
-        QCOMPARE(changed.size(), 0);
+        QCOMPARE(channels.size(), 0);
         QCOMPARE(m_state->navigation()->selectedId(), std::optional<int>(5));
 
         bool accentWhenNotified = false;
-        connect(m_state, &AppState::changed, this,
+        connect(m_state->navigation(), &Navigation::channelChanged, this,
                 [&] { accentWhenNotified = UiFlags::instance()->whatsAppAccent(); }, Qt::SingleShotConnection);
         const qsizetype statusBefore = requestsTo("whatsapp-connection.php?action=status");
         m_state->navigation()->setChannel(Navigation::Channel::WhatsApp);
@@ -197,13 +201,17 @@ private slots:
     void infoPanel()
     {
         QSignalSpy changed(m_state, &AppState::changed);
+        QSignalSpy panel(m_state->navigation(), &Navigation::infoOpenChanged);
         m_state->navigation()->closeInfo();
+        QTest::qWait(20);
+        QCOMPARE(panel.size(), 0);
         QCOMPARE(changed.size(), 0);
         m_state->navigation()->toggleInfo();
         QVERIFY(m_state->navigation()->infoOpen());
         m_state->navigation()->closeInfo();
         QVERIFY(!m_state->navigation()->infoOpen());
-        QCOMPARE(changed.size(), 2);
+        QCOMPARE(panel.size(), 2);
+        QTRY_COMPARE(changed.size(), 1); // both in one turn
     }
 
     void openPageGivesThePagesResult()
@@ -246,25 +254,28 @@ private slots:
     void clearSelectionClosesOneThingAtATime()
     {
         signIn();
-        QCoro::waitFor(m_state->select(5));
+        QCoro::waitFor(m_state->store()->select(5));
         m_state->navigation()->toggleInfo();
         pushPage();
-        QSignalSpy changed(m_state, &AppState::changed);
+        QSignalSpy panel(m_state->navigation(), &Navigation::infoOpenChanged);
+        QSignalSpy selection(m_state->navigation(), &Navigation::selectedIdChanged);
         m_state->navigation()->clearSelection();
         QVERIFY(m_host->routes.isEmpty());
-        QCOMPARE(changed.size(), 0); // closing a page does not notify
+        QCOMPARE(panel.size() + selection.size(), 0); // closing a page changes neither
         m_state->navigation()->clearSelection();
         QVERIFY(!m_state->navigation()->infoOpen());
         QCOMPARE(m_state->navigation()->selectedId(), std::optional<int>(5));
+        QCOMPARE(panel.size(), 1);
         m_state->navigation()->clearSelection();
         QCOMPARE(m_state->navigation()->selectedId(), std::nullopt);
-        QCOMPARE(changed.size(), 2);
+        QCOMPARE(selection.size(), 1);
+        QCOMPARE(panel.size(), 1);
     }
 
     void escapeClosesPageThenPanelThenSelection()
     {
         signIn();
-        QCoro::waitFor(m_state->select(5));
+        QCoro::waitFor(m_state->store()->select(5));
         m_state->navigation()->toggleInfo();
         pushPage();
         KeyWindow window;
@@ -336,7 +347,7 @@ private slots:
         QVERIFY(m_window->onBlur);
         QSignalSpy changed(m_state, &AppState::changed);
         m_window->onChanged();
-        QCOMPARE(changed.size(), 1);
+        QTRY_COMPARE(changed.size(), 1);
         m_window->onBlur(); // no call: the window stays as it is
         QCOMPARE(m_window->log, QStringList{});
     }
@@ -373,7 +384,7 @@ private slots:
                                 "{'id':9,'type':'direct','other_user':{'id':7,'username':'ann'}}]}"));
         m_server->enqueue(reply("/api/users.php", "{'user':{'id':7,'username':'ann'}}"));
         signIn();
-        QTRY_COMPARE(m_state->chats().size(), 2);
+        QTRY_COMPARE(m_state->store()->chats().size(), 2);
         QCoro::waitFor(m_state->navigation()->handleUrl(u"kestrivel://chat/Ann"_s));
         QCOMPARE(m_state->navigation()->selectedId(), std::optional<int>(9));
         QCOMPARE(m_window->log, QStringList{u"front"_s});

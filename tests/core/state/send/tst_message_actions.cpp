@@ -7,7 +7,7 @@ namespace {
 
 std::optional<Msg> findIn(const AppState *state, int convId, qint64 id)
 {
-    for (const Msg &m : state->messages().value(convId)) {
+    for (const Msg &m : state->store()->messages().value(convId)) {
         if (m.id == id)
             return m;
     }
@@ -30,7 +30,7 @@ class MessageActionsTest : public QObject
     {
         const QJsonObject sent = m_service.control(u"send"_s, {{u"from"_s, from}, {u"conversation_id"_s, m_conv.id}, {u"content"_s, content}});
         const qint64 id = sent.value(u"message"_s).toObject().value(u"id"_s).toInteger();
-        QCoro::waitFor(m_state->loadMessages(m_conv.id, true));
+        QCoro::waitFor(m_state->store()->loadMessages(m_conv.id, true));
         return findIn(m_state, m_conv.id, id).value_or(Msg{});
     }
 
@@ -63,22 +63,22 @@ private slots:
         options.method = ApiMethod::Post;
         options.body = QJsonObject{{u"message_id"_s, posted.id}, {u"emoji"_s, u"👍"_s}};
         QVERIFY(QCoro::waitFor(bob.request(path, options)).ok());
-        QCoro::waitFor(m_state->loadMessages(m_conv.id, true));
+        QCoro::waitFor(m_state->store()->loadMessages(m_conv.id, true));
         const Msg msg = *findIn(m_state, m_conv.id, posted.id);
         QCOMPARE(msg.reactions, (Msg::Reactions{{u"👍"_s, {2}}}));
         const int me = m_state->sessionState()->me()->id;
         const auto reactionsNow = [&] { return findIn(m_state, m_conv.id, msg.id).value_or(Msg{}).reactions; };
 
-        auto first = m_state->react(m_conv, msg, u"👍"_s);
+        auto first = m_state->messaging()->react(m_conv, msg, u"👍"_s);
         // Local first: the reaction is there before the service answered.
         QCOMPARE(reactionsNow(), (Msg::Reactions{{u"👍"_s, {2, me}}}));
         QCoro::waitFor(std::move(first));
-        QCoro::waitFor(m_state->react(m_conv, *findIn(m_state, m_conv.id, msg.id), u"👍"_s));
+        QCoro::waitFor(m_state->messaging()->react(m_conv, *findIn(m_state, m_conv.id, msg.id), u"👍"_s));
         QCOMPARE(reactionsNow(), (Msg::Reactions{{u"👍"_s, {2, me}}}));
         QTRY_COMPARE(m_fx->bodies(u"messages.php?action=list"_s).size() >= 3, true); // the reloads
         QTRY_COMPARE(reactionsNow(), (Msg::Reactions{{u"👍"_s, {2, me}}}));
 
-        QCoro::waitFor(m_state->react(m_conv, *findIn(m_state, m_conv.id, msg.id), u"❤"_s));
+        QCoro::waitFor(m_state->messaging()->react(m_conv, *findIn(m_state, m_conv.id, msg.id), u"❤"_s));
         QCOMPARE(reactionsNow(), (Msg::Reactions{{u"👍"_s, {2}}, {u"❤"_s, {me}}}));
         const QList<QJsonObject> sent = m_fx->bodies(path);
         QCOMPARE(sent.size(), 4);
@@ -94,16 +94,16 @@ private slots:
     {
         m_state->navigation()->setChannel(Navigation::Channel::WhatsApp);
         const Conv wa = m_fx->conversation(u"Zara Khan"_s, u"whatsapp"_s);
-        QCoro::waitFor(m_state->loadMessages(wa.id, true));
-        const QList<Msg> list = m_state->messages().value(wa.id);
+        QCoro::waitFor(m_state->store()->loadMessages(wa.id, true));
+        const QList<Msg> list = m_state->store()->messages().value(wa.id);
         QVERIFY(!list.isEmpty());
         const Msg msg = list.last();
 
         m_fx->fail(u"messages.php?action=react"_s, {{u"status"_s, 500}}, 1);
-        QCoro::waitFor(m_state->react(wa, msg, u"😂"_s));
+        QCoro::waitFor(m_state->messaging()->react(wa, msg, u"😂"_s));
         QVERIFY(m_service.received(u"wa_react"_s).isEmpty());
 
-        QCoro::waitFor(m_state->react(wa, msg, u"😮"_s));
+        QCoro::waitFor(m_state->messaging()->react(wa, msg, u"😮"_s));
         QTRY_COMPARE(m_service.received(u"whatsapp-relay.php?action=wa_react"_s).size(), 1);
     }
 
@@ -111,19 +111,19 @@ private slots:
     {
         const Msg msg = loadedMessage(u"bob"_s, u"star me"_s);
         QVERIFY(!msg.starred);
-        QCoro::waitFor(m_state->toggleStar(msg));
+        QCoro::waitFor(m_state->messaging()->toggleStar(msg));
         QVERIFY(findIn(m_state, m_conv.id, msg.id)->starred);
-        const QList<QJsonObject> starred = QCoro::waitFor(m_state->starredMessages());
+        const QList<QJsonObject> starred = QCoro::waitFor(m_state->messaging()->starredMessages());
         QCOMPARE(starred.size(), 1);
         QCOMPARE(starred.first().value(u"id"_s).toInteger(), msg.id);
         QCOMPARE(starred.first().value(u"content"_s).toString(), u"star me"_s);
 
         // A failed star request is not reverted; a failed starred list is empty.
         m_fx->fail(u"messages.php?action=star"_s, {{u"drop"_s, true}});
-        QCoro::waitFor(m_state->toggleStar(*findIn(m_state, m_conv.id, msg.id)));
+        QCoro::waitFor(m_state->messaging()->toggleStar(*findIn(m_state, m_conv.id, msg.id)));
         QVERIFY(!findIn(m_state, m_conv.id, msg.id)->starred);
         m_fx->fail(u"messages.php?action=starred"_s, {{u"status"_s, 500}});
-        QVERIFY(QCoro::waitFor(m_state->starredMessages()).isEmpty());
+        QVERIFY(QCoro::waitFor(m_state->messaging()->starredMessages()).isEmpty());
     }
 
     // Edits and deletions change nothing before the reply; success reloads, a refusal shows the service's
@@ -133,20 +133,20 @@ private slots:
         const Msg mine = loadedMessage(u"alice"_s, u"typo"_s);
         const Msg theirs = loadedMessage(u"bob"_s, u"bob's"_s);
 
-        QCOMPARE(QCoro::waitFor(m_state->editMessage(m_conv, mine, u"fixed"_s)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_state->messaging()->editMessage(m_conv, mine, u"fixed"_s)), std::nullopt);
         QCOMPARE(findIn(m_state, m_conv.id, mine.id)->content, std::optional<QString>(u"fixed"_s));
         QVERIFY(findIn(m_state, m_conv.id, mine.id)->edited);
-        QCOMPARE(QCoro::waitFor(m_state->editMessage(m_conv, theirs, u"mine now"_s)),
+        QCOMPARE(QCoro::waitFor(m_state->messaging()->editMessage(m_conv, theirs, u"mine now"_s)),
                  std::optional<QString>(u"You can only edit your own messages"_s));
         m_fx->fail(u"messages.php?action=edit"_s, {{u"drop"_s, true}});
-        QCOMPARE(QCoro::waitFor(m_state->editMessage(m_conv, mine, u"again"_s)), std::optional<QString>(u"No connection"_s));
+        QCOMPARE(QCoro::waitFor(m_state->messaging()->editMessage(m_conv, mine, u"again"_s)), std::optional<QString>(u"No connection"_s));
         QCOMPARE(findIn(m_state, m_conv.id, mine.id)->content, std::optional<QString>(u"fixed"_s));
 
-        QCOMPARE(QCoro::waitFor(m_state->deleteMessage(m_conv, theirs, true)),
+        QCOMPARE(QCoro::waitFor(m_state->messaging()->deleteMessage(m_conv, theirs, true)),
                  std::optional<QString>(u"You can only delete your own messages for everyone"_s));
-        QCOMPARE(QCoro::waitFor(m_state->deleteMessage(m_conv, mine, true)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_state->messaging()->deleteMessage(m_conv, mine, true)), std::nullopt);
         QVERIFY(findIn(m_state, m_conv.id, mine.id)->deleted);
-        QCOMPARE(QCoro::waitFor(m_state->deleteMessage(m_conv, theirs, false)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_state->messaging()->deleteMessage(m_conv, theirs, false)), std::nullopt);
         QVERIFY(!findIn(m_state, m_conv.id, theirs.id));
         const QList<QJsonObject> deletes = m_fx->bodies(u"messages.php?action=delete"_s);
         QCOMPARE(deletes.last().value(u"for_all"_s), QJsonValue(false));

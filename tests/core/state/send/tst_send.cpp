@@ -16,12 +16,12 @@ const QString tooLarge = u"This file is too large. Try a smaller photo or a shor
 
 QList<Msg> serverList(const AppState *state, int convId)
 {
-    return state->messages().value(convId);
+    return state->store()->messages().value(convId);
 }
 
 QList<Msg> lanThread(const AppState *state, int peer)
 {
-    const QList<Msg> *thread = state->lanChats().findThread(peer);
+    const QList<Msg> *thread = state->store()->lanChats().findThread(peer);
     return thread ? *thread : QList<Msg>{};
 }
 
@@ -153,9 +153,9 @@ private slots:
 
         const QString text = u"path "_s + QString::fromLatin1(QTest::currentDataTag());
         const qsizetype listLoads = m_service.received(u"conversations.php?action=list"_s).size();
-        QCoro::waitFor(m_state->sendText(conv, u"  "_s + text + u"\n"_s));
+        QCoro::waitFor(m_state->messaging()->sendText(conv, u"  "_s + text + u"\n"_s));
 
-        QCOMPARE(m_state->sendError().value_or(QString()), sendError);
+        QCOMPARE(m_state->messaging()->sendError().value_or(QString()), sendError);
         const QList<Msg> inConversation = withContent(serverList(m_state, conv.id), text);
         const QList<Msg> inThread = withContent(lanThread(m_state, bobId), text);
         if (ends == u"service") {
@@ -195,8 +195,8 @@ private slots:
         const Conv conv = m_fx->conversation(u"Bob Brown"_s);
         m_service.control(u"delay"_s, {{u"path"_s, u"messages.php?action=send"_s}, {u"ms"_s, 600}, {u"times"_s, 2}});
         const qint64 before = -QDateTime::currentMSecsSinceEpoch() * 1000;
-        auto first = m_state->sendText(conv, u" one "_s);
-        auto second = m_state->sendText(conv, u"two"_s);
+        auto first = m_state->messaging()->sendText(conv, u" one "_s);
+        auto second = m_state->messaging()->sendText(conv, u"two"_s);
         const QList<Msg> list = serverList(m_state, conv.id);
         QCOMPARE(list.size() >= 2, true);
         const Msg &a = list[list.size() - 2];
@@ -212,7 +212,7 @@ private slots:
         QVERIFY(b.id < a.id);
         QCoro::waitFor(std::move(first));
         QCoro::waitFor(std::move(second));
-        QVERIFY(!m_state->sendError());
+        QVERIFY(!m_state->messaging()->sendError());
         QCOMPARE(withContent(serverList(m_state, conv.id), u"two"_s).first().id > 0, true);
     }
 
@@ -245,14 +245,14 @@ private slots:
         bool done = false;
         auto sending = [&]() -> QCoro::Task<void> {
             if (file)
-                answer = co_await m_state->sendFile(conv, QByteArray(512, 'f'), name, u"file"_s);
+                answer = co_await m_state->messaging()->sendFile(conv, QByteArray(512, 'f'), name, u"file"_s);
             else
-                co_await m_state->sendText(conv, name);
+                co_await m_state->messaging()->sendText(conv, name);
             done = true;
         };
         sending();
         QCOMPARE(mine().size(), 1);
-        QCoro::waitFor(m_state->loadMessages(conv.id, true));
+        QCoro::waitFor(m_state->store()->loadMessages(conv.id, true));
         QVERIFY(!done);
         QCOMPARE(mine().size(), 1);
         QCOMPARE(mine().first().status, u"sending"_s);
@@ -264,9 +264,9 @@ private slots:
             QVERIFY(mine().first().id < 0);
             QCOMPARE(mine().first().status, u"failed"_s);
             if (!file)
-                QCOMPARE(m_state->sendError(), std::optional<QString>(u"Injected failure (500)"_s));
+                QCOMPARE(m_state->messaging()->sendError(), std::optional<QString>(u"Injected failure (500)"_s));
             // Later reloads keep the failed message where it is.
-            QCoro::waitFor(m_state->loadMessages(conv.id, true));
+            QCoro::waitFor(m_state->store()->loadMessages(conv.id, true));
             QCOMPARE(mine().size(), 1);
             QCOMPARE(mine().first().status, u"failed"_s);
         } else {
@@ -279,7 +279,7 @@ private slots:
     {
         const Conv conv = m_fx->conversation(u"Bob Brown"_s);
         const QList<Msg> before = serverList(m_state, conv.id);
-        QCoro::waitFor(m_state->sendText(conv, u" \n\t "_s));
+        QCoro::waitFor(m_state->messaging()->sendText(conv, u" \n\t "_s));
         QCOMPARE(serverList(m_state, conv.id), before);
         QVERIFY(m_service.received(u"messages.php?action=send"_s).isEmpty());
     }
@@ -312,16 +312,16 @@ private slots:
         conv.lanOnly = true;
         conv.title = u"Nina at home"_s;
         conv.lastMessageType = std::nullopt;
-        QCoro::waitFor(m_state->sendText(conv, u"hello over lan"_s));
+        QCoro::waitFor(m_state->messaging()->sendText(conv, u"hello over lan"_s));
 
         const QList<Msg> thread = lanThread(m_state, peer);
         QCOMPARE(thread.size(), 1);
         QCOMPARE(thread.first().content, std::optional<QString>(u"hello over lan"_s));
         QCOMPARE(thread.first().status, status);
         QVERIFY(thread.first().viaLan);
-        QCOMPARE(m_state->lanChats().names.value(peer), u"Nina at home"_s);
-        QVERIFY(!m_state->messages().contains(conv.id));
-        QVERIFY(!m_state->sendError());
+        QCOMPARE(m_state->store()->lanChats().names.value(peer), u"Nina at home"_s);
+        QVERIFY(!m_state->store()->messages().contains(conv.id));
+        QVERIFY(!m_state->messaging()->sendError());
         QVERIFY(m_service.received(u"messages.php?action=send"_s).isEmpty());
         QVERIFY(m_service.received(u"whatsapp-relay.php?action=send"_s).isEmpty());
     }
@@ -364,12 +364,12 @@ private slots:
         Msg replyTarget;
         replyTarget.id = target == u"service" ? messageFromBob(u"to reply to"_s) : -123456;
         if (target != u"none")
-            m_state->setReply(conv.id, replyTarget);
+            m_state->messaging()->setReply(conv.id, replyTarget);
 
         const QString script = whatsApp ? u"whatsapp-relay.php?action=send"_s : u"messages.php?action=send"_s;
         if (kind == u"text") {
-            QCoro::waitFor(m_state->sendText(conv, u"fields"_s));
-            QVERIFY(!m_state->sendError());
+            QCoro::waitFor(m_state->messaging()->sendText(conv, u"fields"_s));
+            QVERIFY(!m_state->messaging()->sendError());
             const QList<QJsonObject> sent = m_fx->bodies(script);
             QCOMPARE(sent.size(), 1);
             const QJsonObject body = sent.first();
@@ -380,7 +380,7 @@ private slots:
             if (sendsReply)
                 QCOMPARE(body.value(u"reply_to_id"_s).toInteger(), replyTarget.id);
         } else {
-            const auto result = QCoro::waitFor(m_state->sendFile(conv, QByteArray(64, 'x'), u"a.bin"_s, kind, duration));
+            const auto result = QCoro::waitFor(m_state->messaging()->sendFile(conv, QByteArray(64, 'x'), u"a.bin"_s, kind, duration));
             QCOMPARE(result, std::nullopt);
             const QList<QJsonObject> sent = m_fx->bodies(u"messages.php?action=send"_s);
             QCOMPARE(sent.size(), 1);
@@ -395,11 +395,11 @@ private slots:
                 QCOMPARE(fields.value(u"reply_to_id"_s).toString(), QString::number(replyTarget.id));
         }
         // A successful send takes the reply target away, in either channel.
-        QVERIFY(!m_state->replyTo(conv.id));
+        QVERIFY(!m_state->messaging()->replyTo(conv.id));
         if (whatsApp) {
             const QList<QJsonObject> sent = m_fx->bodies(script);
             Q_UNUSED(sent);
-            QCOMPARE(m_state->waSentIds().size(), 1);
+            QCOMPARE(m_state->messaging()->waSentIds().size(), 1);
         }
     }
 
@@ -413,21 +413,21 @@ private slots:
         Msg second;
         second.id = messageFromBob(u"second target"_s);
 
-        m_state->setReply(conv.id, first);
+        m_state->messaging()->setReply(conv.id, first);
         m_fx->fail(u"messages.php?action=send"_s, {{u"drop"_s, true}});
-        QCoro::waitFor(m_state->sendText(conv, u"lost"_s));
-        QCOMPARE(m_state->replyTo(conv.id)->id, first.id);
+        QCoro::waitFor(m_state->messaging()->sendText(conv, u"lost"_s));
+        QCOMPARE(m_state->messaging()->replyTo(conv.id)->id, first.id);
         m_service.control(u"clear-faults"_s);
 
         m_service.control(u"delay"_s, {{u"path"_s, u"messages.php?action=send"_s}, {u"ms"_s, 400}});
-        auto sending = m_state->sendText(conv, u"replying to the first"_s);
-        m_state->setReply(conv.id, second);
+        auto sending = m_state->messaging()->sendText(conv, u"replying to the first"_s);
+        m_state->messaging()->setReply(conv.id, second);
         QCoro::waitFor(std::move(sending));
-        QVERIFY(!m_state->sendError() || m_state->sendError() == noConnection);
-        QCOMPARE(m_state->replyTo(conv.id)->id, second.id);
+        QVERIFY(!m_state->messaging()->sendError() || m_state->messaging()->sendError() == noConnection);
+        QCOMPARE(m_state->messaging()->replyTo(conv.id)->id, second.id);
 
-        QCoro::waitFor(m_state->sendText(conv, u"replying to the second"_s));
-        QVERIFY(!m_state->replyTo(conv.id));
+        QCoro::waitFor(m_state->messaging()->sendText(conv, u"replying to the second"_s));
+        QVERIFY(!m_state->messaging()->replyTo(conv.id));
         const QList<QJsonObject> sent = m_fx->bodies(u"messages.php?action=send"_s);
         QCOMPARE(sent.size(), 3);
         QCOMPARE(sent[0].value(u"reply_to_id"_s).toInteger(), first.id);
@@ -475,18 +475,18 @@ private slots:
         const Conv conv = m_fx->conversation(u"Bob Brown"_s);
         Msg target;
         target.id = messageFromBob(u"target"_s);
-        m_state->setReply(conv.id, target);
+        m_state->messaging()->setReply(conv.id, target);
         if (!fault.isEmpty())
             m_fx->fail(u"messages.php?action=send"_s, fault);
 
         const QString name = u"report "_s + QString::fromLatin1(QTest::currentDataTag()) + u".pdf"_s;
-        const auto answer = QCoro::waitFor(m_state->sendFile(conv, QByteArray(2048, 'p'), name, u"file"_s));
+        const auto answer = QCoro::waitFor(m_state->messaging()->sendFile(conv, QByteArray(2048, 'p'), name, u"file"_s));
         QCOMPARE(answer.value_or(QString()), result);
         QCOMPARE(answer.has_value(), !result.isEmpty());
 
         const QList<Msg> local = withFileName(serverList(m_state, conv.id), name);
         if (sent) {
-            QVERIFY(!m_state->replyTo(conv.id));
+            QVERIFY(!m_state->messaging()->replyTo(conv.id));
             for (const Msg &m : local)
                 QVERIFY2(m.id > 0, "the local message is gone after a successful send");
         } else {
@@ -495,7 +495,7 @@ private slots:
             QCOMPARE(local.first().status, u"failed"_s);
             QCOMPARE(local.first().type, u"file"_s);
             QCOMPARE(local.first().content.value_or(QString()), QString());
-            QCOMPARE(m_state->replyTo(conv.id)->id, target.id);
+            QCOMPARE(m_state->messaging()->replyTo(conv.id)->id, target.id);
         }
         if (fault.isEmpty()) {
             QCOMPARE(local.size(), 1); // the service's copy, brought by the reload
@@ -515,7 +515,7 @@ private slots:
         file.write(QByteArray(300 * 1024, 'v'));
         file.close();
 
-        const auto answer = QCoro::waitFor(m_state->sendFileAt(conv, path, u"my \"clip\"\r\n\\.mov"_s, u"video"_s));
+        const auto answer = QCoro::waitFor(m_state->messaging()->sendFileAt(conv, path, u"my \"clip\"\r\n\\.mov"_s, u"video"_s));
         QCOMPARE(answer, std::nullopt);
         const QJsonArray received = m_service.received(u"messages.php?action=send"_s);
         QCOMPARE(received.size(), 1);
@@ -538,7 +538,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(qint64(8) * 1024 * 1024)); // sparse: nothing is written
         file.close();
-        const auto answer = QCoro::waitFor(m_state->sendFileAt(conv, file.fileName(), u"huge.mkv"_s, u"video"_s));
+        const auto answer = QCoro::waitFor(m_state->messaging()->sendFileAt(conv, file.fileName(), u"huge.mkv"_s, u"video"_s));
         QCOMPARE(answer.value_or(u"(none)"_s), tooLarge);
         const QList<Msg> local = withFileName(serverList(m_state, conv.id), u"huge.mkv"_s);
         QCOMPARE(local.size(), 1);
@@ -566,10 +566,10 @@ private slots:
         m_fx->fail(path, {{u"drop"_s, true}});
         std::optional<QString> answer;
         if (operation == u"text") {
-            QCoro::waitFor(m_state->sendText(conv, u"just once"_s));
-            answer = m_state->sendError();
+            QCoro::waitFor(m_state->messaging()->sendText(conv, u"just once"_s));
+            answer = m_state->messaging()->sendError();
         } else if (operation == u"file") {
-            answer = QCoro::waitFor(m_state->sendFile(conv, QByteArray(4096, 'f'), u"once.pdf"_s, u"file"_s));
+            answer = QCoro::waitFor(m_state->messaging()->sendFile(conv, QByteArray(4096, 'f'), u"once.pdf"_s, u"file"_s));
         } else if (operation == u"text status") {
             answer = QCoro::waitFor(m_state->statuses()->postTextStatus(u"once"_s, u"#336699"_s));
         } else {
@@ -585,9 +585,9 @@ private slots:
         conv.id = -42;
         conv.otherUserId = 42;
         conv.lanOnly = true;
-        const auto answer = QCoro::waitFor(m_state->sendFile(conv, QByteArray("x"), u"a.jpg"_s, u"image"_s));
+        const auto answer = QCoro::waitFor(m_state->messaging()->sendFile(conv, QByteArray("x"), u"a.jpg"_s, u"image"_s));
         QCOMPARE(answer, std::optional<QString>(u"Files need the internet (LAN chat is text only)"_s));
-        QVERIFY(!m_state->messages().contains(conv.id));
+        QVERIFY(!m_state->store()->messages().contains(conv.id));
         QVERIFY(m_service.received(u"messages.php?action=send"_s).isEmpty());
     }
 
@@ -600,12 +600,12 @@ private slots:
         std::unique_ptr<AppState> bob = m_fx->signInAnother(u"bob"_s, slow);
         QCOMPARE(bob->sessionState()->myId(), 2);
         int atBob = 0;
-        for (const Conv &c : bob->chats()) {
+        for (const Conv &c : bob->store()->chats()) {
             if (c.title == u"Alice Archer")
                 atBob = c.id;
         }
         QVERIFY(atBob > 0);
-        QCoro::waitFor(bob->select(atBob));
+        QCoro::waitFor(bob->store()->select(atBob));
         QTRY_VERIFY_WITH_TIMEOUT(bob->sseRunning() && bob->wsRunning(), 10000);
         QTRY_VERIFY([&] {
             for (const QJsonValue c : m_service.control(u"connections"_s).value(u"sse"_s).toArray()) {
@@ -617,13 +617,13 @@ private slots:
 
         const Conv conv = m_fx->conversation(u"Bob Brown"_s);
         QCOMPARE(conv.id, atBob);
-        QCoro::waitFor(m_state->sendText(conv, u"over the event stream"_s));
-        QVERIFY(!m_state->sendError());
-        QTRY_COMPARE_WITH_TIMEOUT(withContent(bob->messages().value(atBob), u"over the event stream"_s).size(), 1, 8000);
-        const Msg arrived = withContent(bob->messages().value(atBob), u"over the event stream"_s).first();
+        QCoro::waitFor(m_state->messaging()->sendText(conv, u"over the event stream"_s));
+        QVERIFY(!m_state->messaging()->sendError());
+        QTRY_COMPARE_WITH_TIMEOUT(withContent(bob->store()->messages().value(atBob), u"over the event stream"_s).size(), 1, 8000);
+        const Msg arrived = withContent(bob->store()->messages().value(atBob), u"over the event stream"_s).first();
         QVERIFY(arrived.id > 0);
         QCOMPARE(arrived.senderId, 1);
-        QTRY_COMPARE(bob->selected().value_or(Conv{}).lastMessageContent, std::optional<QString>(u"over the event stream"_s));
+        QTRY_COMPARE(bob->store()->selected().value_or(Conv{}).lastMessageContent, std::optional<QString>(u"over the event stream"_s));
         bob->dispose();
     }
 };

@@ -51,11 +51,13 @@ private slots:
     void loadStatuses()
     {
         QSignalSpy changed(m_state, &AppState::changed);
+        QSignalSpy loadingChanged(m_state->statuses(), &Statuses::statusLoadingChanged);
         auto loading = m_state->statuses()->loadStatuses();
         QVERIFY(m_state->statuses()->statusLoading());
         QCoro::waitFor(std::move(loading));
         QVERIFY(!m_state->statuses()->statusLoading());
-        QVERIFY(changed.size() >= 2);
+        QCOMPARE(loadingChanged.size(), 2);
+        QTRY_VERIFY(changed.size() >= 1);
         const QList<QJsonObject> groups = m_state->statuses()->statusGroups();
         QStringList posters;
         for (const QJsonObject &g : groups)
@@ -281,11 +283,11 @@ private slots:
 
     void translate()
     {
-        QCOMPARE(QCoro::waitFor(m_state->aiTranslate(u"hello"_s, u"fr"_s)), std::optional<QString>(u"[fr] hello"_s));
+        QCOMPARE(QCoro::waitFor(m_state->messaging()->aiTranslate(u"hello"_s, u"fr"_s)), std::optional<QString>(u"[fr] hello"_s));
         QCOMPARE(m_fx->bodies(u"ai.php?action=translate"_s).first(), (QJsonObject{{u"text"_s, u"hello"_s}, {u"lang"_s, u"fr"_s}}));
-        QCOMPARE(QCoro::waitFor(m_state->aiTranslate(u""_s, u"fr"_s)), std::nullopt); // refused
+        QCOMPARE(QCoro::waitFor(m_state->messaging()->aiTranslate(u""_s, u"fr"_s)), std::nullopt); // refused
         m_fx->fail(u"ai.php?action=translate"_s, {{u"status"_s, 200}, {u"body"_s, QJsonObject{{u"success"_s, true}}}}, 1);
-        QCOMPARE(QCoro::waitFor(m_state->aiTranslate(u"hello"_s, u"fr"_s)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_state->messaging()->aiTranslate(u"hello"_s, u"fr"_s)), std::nullopt);
     }
 
     // A transcript is asked for once; an empty one or a failure is not kept, so the next call asks again.
@@ -298,16 +300,16 @@ private slots:
         const QString path = u"ai.php?action=transcribe_text"_s;
 
         m_fx->fail(path, {{u"status"_s, 200}, {u"body"_s, QJsonObject{{u"success"_s, true}, {u"text"_s, u""_s}}}}, 1);
-        QCOMPARE(QCoro::waitFor(m_state->aiTranscribe(id)), std::optional<QString>(u""_s));
+        QCOMPARE(QCoro::waitFor(m_state->messaging()->aiTranscribe(id)), std::optional<QString>(u""_s));
         m_fx->fail(path, {{u"drop"_s, true}});
-        QCOMPARE(QCoro::waitFor(m_state->aiTranscribe(id)), std::nullopt);
-        QCOMPARE(m_state->transcripts().size(), 0);
+        QCOMPARE(QCoro::waitFor(m_state->messaging()->aiTranscribe(id)), std::nullopt);
+        QCOMPARE(m_state->messaging()->transcripts().size(), 0);
         m_service.control(u"clear-faults"_s);
         m_service.control(u"received/clear"_s);
 
-        const auto first = QCoro::waitFor(m_state->aiTranscribe(id));
+        const auto first = QCoro::waitFor(m_state->messaging()->aiTranscribe(id));
         QVERIFY(first && !first->isEmpty());
-        QCOMPARE(QCoro::waitFor(m_state->aiTranscribe(id)), first);
+        QCOMPARE(QCoro::waitFor(m_state->messaging()->aiTranscribe(id)), first);
         QCOMPARE(m_service.received(path).size(), 1);
         QCOMPARE(m_fx->bodies(path).last(), (QJsonObject{{u"message_id"_s, id}}));
     }

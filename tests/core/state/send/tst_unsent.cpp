@@ -14,7 +14,7 @@ const QString sendPath = u"messages.php?action=send"_s;
 QList<Msg> failedIn(const AppState *state, int convId)
 {
     QList<Msg> out;
-    for (const Msg &m : state->messages().value(convId)) {
+    for (const Msg &m : state->store()->messages().value(convId)) {
         if (m.status == u"failed")
             out.append(m);
     }
@@ -61,7 +61,7 @@ class UnsentTest : public QObject
     qsizetype serverCopies(int convId, const QString &label)
     {
         qsizetype n = 0;
-        for (const Msg &m : m_state->messages().value(convId))
+        for (const Msg &m : m_state->store()->messages().value(convId))
             n += m.id > 0 && (m.content == label || m.fileName == label) ? 1 : 0;
         return n;
     }
@@ -85,19 +85,19 @@ private slots:
         QVERIFY(bob.id > 0);
         // The service is away: every send is cut off.
         m_fx->fail(sendPath, {{u"drop"_s, true}}, 50);
-        QCoro::waitFor(m_state->sendText(bob, u"first unsent"_s));
-        QCoro::waitFor(m_state->sendText(bob, u"second unsent"_s));
-        QCOMPARE(QCoro::waitFor(m_state->sendFile(bob, QByteArray(1500, 'n'), u"notes.pdf"_s, u"file"_s)),
+        QCoro::waitFor(m_state->messaging()->sendText(bob, u"first unsent"_s));
+        QCoro::waitFor(m_state->messaging()->sendText(bob, u"second unsent"_s));
+        QCOMPARE(QCoro::waitFor(m_state->messaging()->sendFile(bob, QByteArray(1500, 'n'), u"notes.pdf"_s, u"file"_s)),
                  std::optional<QString>(u"Upload failed. Check your connection."_s));
         QCOMPARE(labels(failedIn(m_state, bob.id)), (QStringList{u"first unsent"_s, u"second unsent"_s, u"notes.pdf"_s}));
         QVERIFY(m_service.control(u"clear-faults"_s).value(u"success"_s).toBool());
 
         QVERIFY(restart());
         // In the order written, also after the conversation's messages came from the service.
-        QCoro::waitFor(m_state->select(bob.id));
+        QCoro::waitFor(m_state->store()->select(bob.id));
         const QList<Msg> kept = failedIn(m_state, bob.id);
         QCOMPARE(labels(kept), (QStringList{u"first unsent"_s, u"second unsent"_s, u"notes.pdf"_s}));
-        QCOMPARE(m_state->messages().value(bob.id).last().id, kept.last().id);
+        QCOMPARE(m_state->store()->messages().value(bob.id).last().id, kept.last().id);
         QVERIFY(serverCopies(bob.id, u"first unsent"_s) == 0);
         for (const Msg &m : kept) {
             QVERIFY(m.id < 0);
@@ -107,14 +107,14 @@ private slots:
         // Retry with the service back: sent once, and the service's copy takes the failed one's place. A second
         // retry of the same message sends nothing.
         const qsizetype triedBefore = sendsOf(u"first unsent"_s); // the cut-off attempts
-        QCOMPARE(QCoro::waitFor(m_state->retryMessage(bob.id, kept[0].id)), std::nullopt);
-        QCOMPARE(QCoro::waitFor(m_state->retryMessage(bob.id, kept[0].id)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_state->messaging()->retryMessage(bob.id, kept[0].id)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_state->messaging()->retryMessage(bob.id, kept[0].id)), std::nullopt);
         QCOMPARE(sendsOf(u"first unsent"_s), triedBefore + 1);
         QCOMPARE(serverCopies(bob.id, u"first unsent"_s), 1);
         QCOMPARE(labels(failedIn(m_state, bob.id)), (QStringList{u"second unsent"_s, u"notes.pdf"_s}));
 
         // The file goes from the copy kept beside the stores, whole.
-        QCOMPARE(QCoro::waitFor(m_state->retryMessage(bob.id, kept[2].id)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(m_state->messaging()->retryMessage(bob.id, kept[2].id)), std::nullopt);
         const QJsonArray uploads = m_service.received(sendPath);
         const QJsonArray files = uploads.last()[u"body"_s][u"files"_s].toArray();
         QCOMPARE(files.size(), 1);
@@ -123,10 +123,10 @@ private slots:
         QCOMPARE(serverCopies(bob.id, u"notes.pdf"_s), 1);
 
         // Deleted: gone, and not back after another restart; nothing is left in the folder of kept files.
-        m_state->discardMessage(bob.id, kept[1].id);
+        m_state->messaging()->discardMessage(bob.id, kept[1].id);
         QVERIFY(failedIn(m_state, bob.id).isEmpty());
         QVERIFY(restart());
-        QCoro::waitFor(m_state->select(bob.id));
+        QCoro::waitFor(m_state->store()->select(bob.id));
         QVERIFY(failedIn(m_state, bob.id).isEmpty());
         QCOMPARE(sendsOf(u"first unsent"_s), triedBefore + 1);
         QCOMPARE(serverCopies(bob.id, u"second unsent"_s), 0);
@@ -140,26 +140,26 @@ private slots:
     {
         const Conv bob = m_fx->conversation(u"Bob Brown"_s);
         m_fx->fail(sendPath, {{u"drop"_s, true}}, 50);
-        QCoro::waitFor(m_state->sendText(bob, u"stubborn"_s));
+        QCoro::waitFor(m_state->messaging()->sendText(bob, u"stubborn"_s));
         const qint64 id = failedIn(m_state, bob.id).value(0).id;
         QVERIFY(id < 0);
-        m_state->clearSendError();
-        QCoro::waitFor(m_state->retryMessage(bob.id, id));
-        QCOMPARE(m_state->sendError(), std::optional<QString>(u"No connection. Check your internet."_s));
+        m_state->messaging()->clearSendError();
+        QCoro::waitFor(m_state->messaging()->retryMessage(bob.id, id));
+        QCOMPARE(m_state->messaging()->sendError(), std::optional<QString>(u"No connection. Check your internet."_s));
         QCOMPARE(labels(failedIn(m_state, bob.id)), QStringList{u"stubborn"_s});
         QCOMPARE(failedIn(m_state, bob.id).first().id, id);
-        QVERIFY(m_state->unsent().contains(id));
+        QVERIFY(m_state->messaging()->unsent().contains(id));
 
         // A message of the service is neither retried nor dropped here.
         QVERIFY(m_service.control(u"clear-faults"_s).value(u"success"_s).toBool());
-        QCoro::waitFor(m_state->loadMessages(bob.id));
-        const Msg sent = m_state->messages().value(bob.id).first();
+        QCoro::waitFor(m_state->store()->loadMessages(bob.id));
+        const Msg sent = m_state->store()->messages().value(bob.id).first();
         QVERIFY(sent.id > 0);
         const qsizetype before = m_service.received(sendPath).size();
-        QCoro::waitFor(m_state->retryMessage(bob.id, sent.id));
-        m_state->discardMessage(bob.id, sent.id);
+        QCoro::waitFor(m_state->messaging()->retryMessage(bob.id, sent.id));
+        m_state->messaging()->discardMessage(bob.id, sent.id);
         QCOMPARE(m_service.received(sendPath).size(), before);
-        QCOMPARE(m_state->messages().value(bob.id).first().id, sent.id);
+        QCOMPARE(m_state->store()->messages().value(bob.id).first().id, sent.id);
 
         QVERIFY(restart());
         QCOMPARE(labels(failedIn(m_state, bob.id)), QStringList{u"stubborn"_s});

@@ -98,7 +98,7 @@ private slots:
 
     void messageEventNotifiesAndClickOpens()
     {
-        const int convId = m_state->chats().first().id;
+        const int convId = m_state->store()->chats().first().id;
         push(messageEvent(u"are you there?"_s, convId), true, false);
         QTRY_COMPARE(m_fx->window.log.filter(u"toast:"_s), QStringList{u"toast:Bob|are you there?"_s});
         m_fx->window.clicks.first()();

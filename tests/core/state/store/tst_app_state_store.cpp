@@ -58,12 +58,12 @@ class AppStateStoreTest : public QObject
 
     void watchModels()
     {
-        for (QAbstractItemModel *model : {static_cast<QAbstractItemModel *>(m_state->conversationModel()),
-                                          static_cast<QAbstractItemModel *>(m_state->messageModel())}) {
+        for (QAbstractItemModel *model : {static_cast<QAbstractItemModel *>(m_state->store()->conversationModel()),
+                                          static_cast<QAbstractItemModel *>(m_state->store()->messageModel())}) {
             m_testers.push_back(std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::QtTest));
             m_resets.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::modelReset));
         }
-        m_otherConversations = std::make_unique<QSignalSpy>(m_state->messageModel(),
+        m_otherConversations = std::make_unique<QSignalSpy>(m_state->store()->messageModel(),
                                                             &MessageListModel::conversationChanged);
     }
 
@@ -78,7 +78,7 @@ class AppStateStoreTest : public QObject
 
     Conv conversationWith(const QString &username) const
     {
-        const auto c = findConv(m_state->chats(), [&](const Conv &c) { return c.username == username; });
+        const auto c = findConv(m_state->store()->chats(), [&](const Conv &c) { return c.username == username; });
         if (!c)
             qFatal("no conversation with %s", qPrintable(username));
         return *c;
@@ -122,21 +122,21 @@ private slots:
     void bothChannelsLists()
     {
         // The own list leaves out the WhatsApp shadow's chat; the WhatsApp list has it.
-        QVERIFY(!findConv(m_state->chats(), [](const Conv &c) { return c.waShadow; }));
-        QTRY_COMPARE(m_state->conversationModel()->rowCount(), m_state->conversations().size());
-        QCOMPARE(m_state->conversations().size(), m_state->chats().size());
-        QVERIFY(m_state->online());
+        QVERIFY(!findConv(m_state->store()->chats(), [](const Conv &c) { return c.waShadow; }));
+        QTRY_COMPARE(m_state->store()->conversationModel()->rowCount(), m_state->store()->conversations().size());
+        QCOMPARE(m_state->store()->conversations().size(), m_state->store()->chats().size());
+        QVERIFY(m_state->store()->online());
 
-        QCoro::waitFor(m_state->loadWaConversations());
-        QVERIFY(!m_state->waChats().isEmpty());
-        QVERIFY(findConv(m_state->waChats(), [](const Conv &c) { return c.waShadow; }));
-        QVERIFY(m_state->waLoadedAt());
+        QCoro::waitFor(m_state->store()->loadWaConversations());
+        QVERIFY(!m_state->store()->waChats().isEmpty());
+        QVERIFY(findConv(m_state->store()->waChats(), [](const Conv &c) { return c.waShadow; }));
+        QVERIFY(m_state->store()->waLoadedAt());
 
         // A silent load within 30 s asks nothing; a non-silent one asks again.
         m_fx->forget();
-        QCoro::waitFor(m_state->loadWaConversations(true));
+        QCoro::waitFor(m_state->store()->loadWaConversations(true));
         QCOMPARE(m_fx->received(u"channel=whatsapp"_s).size(), 0);
-        QCoro::waitFor(m_state->loadWaConversations(false));
+        QCoro::waitFor(m_state->store()->loadWaConversations(false));
         QCOMPARE(m_fx->received(u"channel=whatsapp"_s).size(), 1);
     }
 
@@ -145,15 +145,15 @@ private slots:
         QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=list"_s},
                                           {u"query"_s, QJsonObject{{u"channel"_s, u"whatsapp"_s}}},
                                           {u"status"_s, 401}}));
-        QCoro::waitFor(m_state->loadWaConversations());
+        QCoro::waitFor(m_state->store()->loadWaConversations());
         QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
-        QVERIFY(m_state->waError());
-        QVERIFY(m_state->waChats().isEmpty());
+        QVERIFY(m_state->store()->waError());
+        QVERIFY(m_state->store()->waChats().isEmpty());
 
         QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=list"_s}, {u"status"_s, 401}}));
-        QCoro::waitFor(m_state->loadConversations(true));
+        QCoro::waitFor(m_state->store()->loadConversations(true));
         QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
-        QVERIFY(m_state->chats().isEmpty());
+        QVERIFY(m_state->store()->chats().isEmpty());
         QVERIFY(!m_state->api()->token());
         QVERIFY(!m_state->sseRunning());
         QVERIFY(!m_state->wsRunning());
@@ -175,22 +175,22 @@ private slots:
     {
         QFETCH(QJsonObject, fault);
         QFETCH(QString, error);
-        const QList<int> before = idsOf(m_state->chats());
+        const QList<int> before = idsOf(m_state->store()->chats());
         Conv present = conversationWith(u"bob"_s);
         present.online = true; // as the service listed the peer while it answered
-        QVERIFY(m_state->peerOnline(present));
+        QVERIFY(m_state->store()->peerOnline(present));
         fault.insert(u"path"_s, u"conversations.php?action=list"_s);
         QVERIFY(m_fx->control(u"fail"_s, fault));
-        QCoro::waitFor(m_state->loadConversations());
+        QCoro::waitFor(m_state->store()->loadConversations());
         QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
-        QCOMPARE(m_state->convError(), std::optional<QString>(error));
-        QVERIFY(!m_state->online());
-        QVERIFY(!m_state->convLoading());
-        QCOMPARE(idsOf(m_state->chats()), before);
+        QCOMPARE(m_state->store()->convError(), std::optional<QString>(error));
+        QVERIFY(!m_state->store()->online());
+        QVERIFY(!m_state->store()->convLoading());
+        QCOMPARE(idsOf(m_state->store()->chats()), before);
         // Nobody's presence is known while the service does not answer; it is again once it does.
-        QVERIFY(!m_state->peerOnline(present));
-        QCoro::waitFor(m_state->loadConversations());
-        QVERIFY(m_state->peerOnline(present));
+        QVERIFY(!m_state->store()->peerOnline(present));
+        QCoro::waitFor(m_state->store()->loadConversations());
+        QVERIFY(m_state->store()->peerOnline(present));
     }
 
     void replyOfAnEarlierSignInChangesNothing_data()
@@ -207,15 +207,15 @@ private slots:
         if (status != 200)
             fault.insert(u"status"_s, status);
         QVERIFY(m_fx->control(u"fail"_s, fault));
-        auto late = m_state->loadConversations(true); // Alice's, answered after she has gone
+        auto late = m_state->store()->loadConversations(true); // Alice's, answered after she has gone
         QTest::qWait(100);
         QCoro::waitFor(m_state->logout());
         QVERIFY(m_fx->signIn(u"bob"_s));
-        const QList<int> bobs = idsOf(m_state->chats());
+        const QList<int> bobs = idsOf(m_state->store()->chats());
         QCoro::waitFor(std::move(late));
         QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
         QCOMPARE(m_state->sessionState()->me()->id, m_fx->myId());
-        QCOMPARE(idsOf(m_state->chats()), bobs);
+        QCOMPARE(idsOf(m_state->store()->chats()), bobs);
     }
 
     void selectLoadsAndMarksRead()
@@ -223,9 +223,9 @@ private slots:
         const Conv bob = conversationWith(u"bob"_s);
         QVERIFY(bob.unreadCount > 0);
         m_fx->forget();
-        QCoro::waitFor(m_state->select(bob.id));
+        QCoro::waitFor(m_state->store()->select(bob.id));
         QCOMPARE(m_state->navigation()->selectedId(), std::optional<int>(bob.id));
-        QVERIFY(!m_state->messages().value(bob.id).isEmpty());
+        QVERIFY(!m_state->store()->messages().value(bob.id).isEmpty());
         QCOMPARE(conversationWith(u"bob"_s).unreadCount, 0);
         const QJsonArray marks = m_fx->received(u"action=mark_read"_s);
         QCOMPARE(marks.size(), 1);
@@ -233,10 +233,10 @@ private slots:
         const QJsonArray loads = m_fx->received(u"messages.php?action=list"_s);
         QCOMPARE(loads.size(), 1);
         QCOMPARE(loads[0][u"query"_s][u"limit"_s].toString(), u"100"_s);
-        QTRY_COMPARE(m_state->messageModel()->rowCount(), m_state->messagesFor(*m_state->selected()).size());
+        QTRY_COMPARE(m_state->store()->messageModel()->rowCount(), m_state->store()->messagesFor(*m_state->store()->selected()).size());
 
         // Selected again with nothing unread: no second mark.
-        QCoro::waitFor(m_state->select(bob.id));
+        QCoro::waitFor(m_state->store()->select(bob.id));
         QCOMPARE(m_fx->received(u"action=mark_read"_s).size(), 1);
     }
 
@@ -256,7 +256,7 @@ private slots:
         QFETCH(Navigation::Tab, tab);
         QFETCH(bool, read);
         const Conv bob = conversationWith(u"bob"_s);
-        QCoro::waitFor(m_state->select(bob.id));
+        QCoro::waitFor(m_state->store()->select(bob.id));
         QCOMPARE(conversationWith(u"bob"_s).unreadCount, 0);
         QVERIFY(QTest::qWaitFor([&] { return m_state->sseStream()->connected(); }, 10000));
         m_state->navigation()->setTab(tab);
@@ -265,8 +265,8 @@ private slots:
         for (const QString &text : {u"one"_s, u"two"_s}) {
             QVERIFY(m_fx->control(u"send"_s, {{u"from"_s, u"bob"_s}, {u"conversation_id"_s, bob.id}, {u"content"_s, text}}));
             // The event's reload brings the message.
-            QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_state->messages().value(bob.id).cbegin(),
-                                                 m_state->messages().value(bob.id).cend(),
+            QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_state->store()->messages().value(bob.id).cbegin(),
+                                                 m_state->store()->messages().value(bob.id).cend(),
                                                  [&](const Msg &m) { return m.content == text; }), 10000);
             QTRY_COMPARE_WITH_TIMEOUT(conversationWith(u"bob"_s).unreadCount, read ? 0 : 1 + (text == u"two"), 15000);
         }
@@ -278,7 +278,7 @@ private slots:
             QCOMPARE(mark[u"body"_s][u"conversation_id"_s].toInt(), bob.id);
         if (read) {
             // The service counts it read: its next list agrees.
-            QCoro::waitFor(m_state->loadConversations(true));
+            QCoro::waitFor(m_state->store()->loadConversations(true));
             QCOMPARE(conversationWith(u"bob"_s).unreadCount, 0);
             QVERIFY(m_fx->received(u"action=mark_read"_s).size() <= 2);
         }
@@ -287,36 +287,36 @@ private slots:
     void localNetworkChatSelectsWithoutRequests()
     {
         Q_EMIT m_state->lan()->messageReceived(lanText(777, u"Pat"_s, u"psst"_s));
-        const auto lan = findConv(m_state->conversations(), [](const Conv &c) { return c.id == -777; });
+        const auto lan = findConv(m_state->store()->conversations(), [](const Conv &c) { return c.id == -777; });
         QVERIFY(lan);
         QCOMPARE(lan->unreadCount, 1);
         QCOMPARE(lan->title, u"Pat"_s);
         QCOMPARE(lan->lastMessageContent, u"psst"_s);
         QCOMPARE(m_fx->window.log.filter(u"toast:"_s), QStringList{u"toast:Pat|psst"_s});
         m_fx->forget();
-        QCoro::waitFor(m_state->select(-777));
+        QCoro::waitFor(m_state->store()->select(-777));
         QTest::qWait(100);
         QCOMPARE(m_fx->received(u"messages.php"_s).size() + m_fx->received(u"conversations.php"_s).size(), 0);
-        QCOMPARE(findConv(m_state->conversations(), [](const Conv &c) { return c.id == -777; })->unreadCount, 0);
-        QTRY_COMPARE(m_state->messageModel()->rowCount(), 1);
+        QCOMPARE(findConv(m_state->store()->conversations(), [](const Conv &c) { return c.id == -777; })->unreadCount, 0);
+        QTRY_COMPARE(m_state->store()->messageModel()->rowCount(), 1);
 
         // With that chat open in the focused window, the next text counts nothing and shows nothing.
         Q_EMIT m_state->lan()->messageReceived(lanText(777, u"Pat"_s, u"again"_s));
-        QCOMPARE(m_state->lanChats().unread.value(777), 0);
+        QCOMPARE(m_state->store()->lanChats().unread.value(777), 0);
         QCOMPARE(m_fx->window.log.filter(u"toast:"_s).size(), 1);
-        QTRY_COMPARE(m_state->messageModel()->rowCount(), 2);
+        QTRY_COMPARE(m_state->store()->messageModel()->rowCount(), 2);
     }
 
     void localTextCountsOnTheServiceConversation()
     {
         Conv carol = conversationWith(u"carol"_s);
         const int carolId = *carol.otherUserId;
-        QCoro::waitFor(m_state->muteChat(carol));
+        QCoro::waitFor(m_state->store()->muteChat(carol));
         QVERIFY(conversationWith(u"carol"_s).muted);
         Q_EMIT m_state->lan()->messageReceived(lanText(carolId, u"Carol"_s, u"over here"_s));
         QCOMPARE(conversationWith(u"carol"_s).unreadCount, 1);
         // Shown inside her service conversation; reading the view writes it into the record.
-        const QList<Conv> view = m_state->conversations();
+        const QList<Conv> view = m_state->store()->conversations();
         QVERIFY(!findConv(view, [&](const Conv &c) { return c.id == -carolId; }));
         QCOMPARE(findConv(view, [&](const Conv &c) { return c.id == carol.id; })->lastMessageContent, u"over here"_s);
         QCOMPARE(conversationWith(u"carol"_s).lastMessageContent, u"over here"_s);
@@ -328,19 +328,19 @@ private slots:
     void conversationById()
     {
         const Conv bob = conversationWith(u"bob"_s);
-        QCOMPARE(m_state->conversation(bob.id), std::optional(bob));
-        QCOMPARE(m_state->conversation(0), std::nullopt);
-        QCOMPARE(m_state->conversation(987654), std::nullopt);
+        QCOMPARE(m_state->store()->conversation(bob.id), std::optional(bob));
+        QCOMPARE(m_state->store()->conversation(0), std::nullopt);
+        QCOMPARE(m_state->store()->conversation(987654), std::nullopt);
 
         // The WhatsApp list's chats are found while the own channel is shown, and so is a local-network thread
         // that only the shown list has.
-        QCoro::waitFor(m_state->loadWaConversations());
-        const auto shadow = findConv(m_state->waChats(), [](const Conv &c) { return c.waShadow; });
+        QCoro::waitFor(m_state->store()->loadWaConversations());
+        const auto shadow = findConv(m_state->store()->waChats(), [](const Conv &c) { return c.waShadow; });
         QVERIFY(shadow);
         QVERIFY(!m_state->navigation()->isWa());
-        QCOMPARE(m_state->conversation(shadow->id), shadow);
+        QCOMPARE(m_state->store()->conversation(shadow->id), shadow);
         Q_EMIT m_state->lan()->messageReceived(lanText(777, u"Pat"_s, u"psst"_s));
-        const auto lan = m_state->conversation(-777);
+        const auto lan = m_state->store()->conversation(-777);
         QVERIFY(lan);
         QVERIFY(lan->lanOnly);
         QCOMPARE(lan->title, u"Pat"_s);
@@ -348,12 +348,12 @@ private slots:
         // Read here while the mark-read fails: the reload brings the service's count back, and the lookup has it.
         QVERIFY(bob.unreadCount > 0);
         QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=mark_read"_s}, {u"status"_s, 503}}));
-        QCoro::waitFor(m_state->select(bob.id));
-        QCOMPARE(m_state->conversation(bob.id)->unreadCount, 0);
-        QTRY_VERIFY(!m_state->prefetching());
+        QCoro::waitFor(m_state->store()->select(bob.id));
+        QCOMPARE(m_state->store()->conversation(bob.id)->unreadCount, 0);
+        QTRY_VERIFY(!m_state->store()->prefetching());
         m_fx->window.isFocused = false; // else what the open conversation holds is read as it comes
-        QCoro::waitFor(m_state->loadConversations(true));
-        QCOMPARE(m_state->conversation(bob.id)->unreadCount, bob.unreadCount);
+        QCoro::waitFor(m_state->store()->loadConversations(true));
+        QCOMPARE(m_state->store()->conversation(bob.id)->unreadCount, bob.unreadCount);
     }
 
     // A silent reload that brings the list it brought last changes nothing: no notification, no cache write.
@@ -363,32 +363,34 @@ private slots:
     {
         const JsonStore cache(u"chat_list"_s, m_fx->support.path());
         QVERIFY(cache.write(m_fx->myId(), "[]"_ba)); // stays until the list is written again
-        const QList<Conv> listed = m_state->chats();
+        const QList<Conv> listed = m_state->store()->chats();
+        QTest::qWait(20); // what the sign-in changed has been told
         QSignalSpy changes(m_state, &AppState::changed);
-        QCoro::waitFor(m_state->loadConversations(true));
+        QCoro::waitFor(m_state->store()->loadConversations(true));
+        QTest::qWait(20);
         QCOMPARE(changes.size(), 0);
-        QCOMPARE(m_state->chats(), listed);
+        QCOMPARE(m_state->store()->chats(), listed);
         QCOMPARE(cache.read(m_fx->myId()), std::optional("[]"_ba));
 
         // The mark-read fails: the unread count cleared here comes back with the same reply.
         const Conv bob = conversationWith(u"bob"_s);
         QVERIFY(bob.unreadCount > 0);
         QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=mark_read"_s}, {u"status"_s, 503}}));
-        QCoro::waitFor(m_state->select(bob.id));
+        QCoro::waitFor(m_state->store()->select(bob.id));
         QCOMPARE(conversationWith(u"bob"_s).unreadCount, 0);
-        QTRY_VERIFY(!m_state->prefetching());
+        QTRY_VERIFY(!m_state->store()->prefetching());
         changes.clear();
         m_fx->window.isFocused = false; // else what the open conversation holds is read as it comes
-        QCoro::waitFor(m_state->loadConversations(true));
-        QCOMPARE(changes.size(), 1);
+        QCoro::waitFor(m_state->store()->loadConversations(true));
+        QTRY_COMPARE(changes.size(), 1);
         QCOMPARE(conversationWith(u"bob"_s).unreadCount, bob.unreadCount);
-        QCOMPARE(m_state->chats(), listed);
+        QCOMPARE(m_state->store()->chats(), listed);
         QCOMPARE(cache.read(m_fx->myId()), std::optional("[]"_ba));
 
         // Muted on the service: the next reply differs and is read and written.
-        QCoro::waitFor(m_state->muteChat(bob));
+        QCoro::waitFor(m_state->store()->muteChat(bob));
         QVERIFY(conversationWith(u"bob"_s).muted);
-        QCoro::waitFor(m_state->loadConversations(true));
+        QCoro::waitFor(m_state->store()->loadConversations(true));
         QVERIFY(conversationWith(u"bob"_s).muted);
         const auto written = cache.read(m_fx->myId());
         QVERIFY(written && *written != "[]");
@@ -400,42 +402,42 @@ private slots:
     void muteAndPinToggle()
     {
         const Conv bob = conversationWith(u"bob"_s);
-        QCoro::waitFor(m_state->muteChat(bob));
+        QCoro::waitFor(m_state->store()->muteChat(bob));
         QVERIFY(conversationWith(u"bob"_s).muted);
-        QCoro::waitFor(m_state->muteChat(conversationWith(u"bob"_s)));
+        QCoro::waitFor(m_state->store()->muteChat(conversationWith(u"bob"_s)));
         QVERIFY(!conversationWith(u"bob"_s).muted);
 
         m_fx->forget();
-        QCoro::waitFor(m_state->pinChat(bob));
+        QCoro::waitFor(m_state->store()->pinChat(bob));
         QVERIFY(conversationWith(u"bob"_s).pinned);
         QTRY_COMPARE(ownListLoads(), 1);
-        QTRY_VERIFY(!m_state->convLoading());
+        QTRY_VERIFY(!m_state->store()->convLoading());
         QVERIFY(conversationWith(u"bob"_s).pinned); // as the service now lists it
-        QCOMPARE(m_state->conversations().first().id, bob.id);
+        QCOMPARE(m_state->store()->conversations().first().id, bob.id);
 
         // A failure changes nothing.
         QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=mute"_s}, {u"status"_s, 500}}));
-        QCoro::waitFor(m_state->muteChat(bob));
+        QCoro::waitFor(m_state->store()->muteChat(bob));
         QVERIFY(!conversationWith(u"bob"_s).muted);
     }
 
     void deleteChat()
     {
         const Conv bob = conversationWith(u"bob"_s);
-        QCoro::waitFor(m_state->select(bob.id));
-        QCOMPARE(QCoro::waitFor(m_state->deleteChat(bob)), std::nullopt);
+        QCoro::waitFor(m_state->store()->select(bob.id));
+        QCOMPARE(QCoro::waitFor(m_state->store()->deleteChat(bob)), std::nullopt);
         QVERIFY(!m_state->navigation()->selectedId());
-        QVERIFY(!findConv(m_state->chats(), [&](const Conv &c) { return c.id == bob.id; }));
+        QVERIFY(!findConv(m_state->store()->chats(), [&](const Conv &c) { return c.id == bob.id; }));
 
         QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=delete"_s}, {u"drop"_s, true}, {u"times"_s, 3}}));
         const Conv carol = conversationWith(u"carol"_s);
-        QCOMPARE(QCoro::waitFor(m_state->deleteChat(carol)), std::optional<QString>(u"No connection"_s));
-        QVERIFY(findConv(m_state->chats(), [&](const Conv &c) { return c.id == carol.id; }));
+        QCOMPARE(QCoro::waitFor(m_state->store()->deleteChat(carol)), std::optional<QString>(u"No connection"_s));
+        QVERIFY(findConv(m_state->store()->chats(), [&](const Conv &c) { return c.id == carol.id; }));
     }
 
     void restartStartsFromTheStores()
     {
-        const QList<int> listed = idsOf(m_state->chats());
+        const QList<int> listed = idsOf(m_state->store()->chats());
         Q_EMIT m_state->lan()->messageReceived(lanText(888, u"Lou"_s, u"kept"_s));
         const JsonStore lanStore(u"lan_chats"_s, m_fx->support.path());
         QTRY_VERIFY(lanStore.read(m_fx->myId()));
@@ -445,9 +447,9 @@ private slots:
         QVERIFY(m_fx->control(u"fail"_s, {{u"path"_s, u"conversations.php?action=list"_s}, {u"drop"_s, true}, {u"times"_s, QJsonValue()}}));
         recreate();
         QCoro::waitFor(m_state->init());
-        QTRY_COMPARE(m_state->convError(), std::optional<QString>(u"No connection"_s));
-        QCOMPARE(idsOf(m_state->chats()), listed);
-        const auto lan = findConv(m_state->conversations(), [](const Conv &c) { return c.id == -888; });
+        QTRY_COMPARE(m_state->store()->convError(), std::optional<QString>(u"No connection"_s));
+        QCOMPARE(idsOf(m_state->store()->chats()), listed);
+        const auto lan = findConv(m_state->store()->conversations(), [](const Conv &c) { return c.id == -888; });
         QVERIFY(lan);
         QCOMPARE(lan->title, u"Lou"_s);
         QCOMPARE(lan->lastMessageContent, u"kept"_s);
@@ -479,7 +481,7 @@ private slots:
         QVERIFY(stored->contains("last words"));
         QVERIFY(!lanStore.read(0));
         if (!dispose)
-            QVERIFY(m_state->lanChats().threads.isEmpty()); // emptied after the write
+            QVERIFY(m_state->store()->lanChats().threads.isEmpty()); // emptied after the write
     }
 
     void storedSendingReadsBackFailed()
@@ -488,7 +490,7 @@ private slots:
         QVERIFY(lanStore.write(m_fx->myId(), R"({"31":{"name":"Ida","unread":0,"msgs":[{"id":-5,"s":0,"at":"2024-05-01T10:00:00.000","t":"cut off","n":"","st":"sending"}]}})"));
         QCoro::waitFor(m_state->logout());
         QVERIFY(m_fx->signIn(u"alice"_s));
-        const QList<Msg> thread = m_state->lanChats().threads.value(31);
+        const QList<Msg> thread = m_state->store()->lanChats().threads.value(31);
         QCOMPARE(thread.size(), 1);
         QCOMPARE(thread[0].status, u"failed"_s);
     }

@@ -314,7 +314,7 @@ private Q_SLOTS:
             Msg m;
             m.id = sent.value(u"message"_s).toObject().value(u"id"_s).toInt();
             QVERIFY(m.id > 0);
-            QCoro::waitFor(h.state()->toggleStar(m));
+            QCoro::waitFor(h.state()->messaging()->toggleStar(m));
         }
         QTRY_COMPARE(actions(u"star"_s), 2);
         QVERIFY(openPage(h, u"settings.starred"_s, u"starred"_s));

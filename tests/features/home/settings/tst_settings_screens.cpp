@@ -135,7 +135,7 @@ private Q_SLOTS:
         QCOMPARE(m_h.find(u"settings.blocked.title"_s)->property("color").value<QColor>(), QColor(0x1C, 0x1C, 0x1E));
 
         // The local-network row shows the service's state and leads nowhere.
-        const QString lan = m_h.state()->lanRunning() ? u"%1 nearby"_s.arg(m_h.state()->lanPeerCount()) : u"Off"_s;
+        const QString lan = m_h.state()->store()->lanRunning() ? u"%1 nearby"_s.arg(m_h.state()->store()->lanPeerCount()) : u"Off"_s;
         QCOMPARE(text(u"settings.lan.value"_s), lan);
         QVERIFY(!shown(u"settings.lan.chevron"_s));
         QVERIFY(shown(u"settings.whatsapp.chevron"_s));

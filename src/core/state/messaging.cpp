@@ -1,7 +1,11 @@
-// Sending and message actions of AppState: local-first text and file sends (to the service's messaging script or
-// to the WhatsApp relay, by the channel shown, with the local network as fallback), reply targets, edits,
-// deletions, reactions and stars; translation and voice-note transcripts.
+// Sending and message actions: local-first text and file sends (to the service's messaging script or to the
+// WhatsApp relay, by the channel shown, with the local network as fallback), reply targets, edits, deletions,
+// reactions and stars; translation and voice-note transcripts.
+#include "messaging.h"
+
 #include "app_state.h"
+#include "conversation_store.h"
+#include "family_value.h"
 
 #include "core/lan/lan_service.h"
 #include "core/models/json_read.h"
@@ -45,55 +49,26 @@ void setReaction(Msg::Reactions &reactions, int userId, const QString &emoji)
 
 } // namespace
 
-ApiRequestOptions AppState::requestOptions(ApiMethod method, QJsonObject body) const
+Messaging::Messaging(AppState &root, ConversationStore &store)
+    : QObject(&root)
+    , m_root(root)
+    , m_store(store)
 {
-    ApiRequestOptions options;
-    options.method = method;
-    if (method == ApiMethod::Post)
-        options.body = std::move(body);
-    options.timeout = m_timings.sendRequestTimeout;
-    return options;
+    connect(m_root.navigation(), &Navigation::selectedIdChanged, this, &Messaging::followReplyTarget);
 }
 
-Msg AppState::localMessage(const QString &type) const
+Msg Messaging::localMessage(const QString &type) const
 {
     Msg m;
     m.id = nextLocalMessageId();
-    m.senderId = m_sessionState->myId();
+    m.senderId = m_root.sessionState()->myId();
     m.type = type;
     m.createdAt = QDateTime::currentDateTime();
     m.status = u"sending"_s;
     return m;
 }
 
-Msg *AppState::findMessage(int convId, qint64 id)
-{
-    const auto list = m_messages.find(convId);
-    if (list == m_messages.end())
-        return nullptr;
-    const auto it = std::find_if(list->begin(), list->end(), [id](const Msg &m) { return m.id == id; });
-    return it == list->end() ? nullptr : &*it;
-}
-
-Msg *AppState::findMessageAnywhere(qint64 id)
-{
-    for (auto list = m_messages.begin(); list != m_messages.end(); ++list) {
-        const auto it = std::find_if(list->begin(), list->end(), [id](const Msg &m) { return m.id == id; });
-        if (it != list->end())
-            return &*it;
-    }
-    return nullptr;
-}
-
-bool AppState::removeMessage(int convId, qint64 id)
-{
-    const auto list = m_messages.find(convId);
-    if (list == m_messages.end())
-        return false;
-    return list->removeIf([id](const Msg &m) { return m.id == id; }) > 0;
-}
-
-void AppState::clearReplyIfSentWith(int convId, const std::optional<qint64> &sentWith)
+void Messaging::clearReplyIfSentWith(int convId, const std::optional<qint64> &sentWith)
 {
     const auto it = m_replyTo.constFind(convId);
     if (it == m_replyTo.constEnd())
@@ -101,9 +76,10 @@ void AppState::clearReplyIfSentWith(int convId, const std::optional<qint64> &sen
     // A target chosen while the send was under way stays for the next message.
     if (sentWith && it->id == *sentWith)
         m_replyTo.remove(convId);
+    followReplyTarget();
 }
 
-std::optional<qint64> AppState::replyTargetId(int convId) const
+std::optional<qint64> Messaging::replyTargetId(int convId) const
 {
     const auto it = m_replyTo.constFind(convId);
     if (it == m_replyTo.constEnd())
@@ -111,50 +87,40 @@ std::optional<qint64> AppState::replyTargetId(int convId) const
     return it->id;
 }
 
-void AppState::reloadListOfChannel(bool whatsApp)
-{
-    if (whatsApp)
-        loadWaConversations(true);
-    else
-        loadConversations(true);
-}
-
-QCoro::Task<void> AppState::sendText(Conv conv, QString text)
+QCoro::Task<void> Messaging::sendText(Conv conv, QString text)
 {
     QPointer self(this);
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || !m_sessionState->me())
+    if (trimmed.isEmpty() || !m_root.sessionState()->me())
         co_return;
-    const quint64 session = m_session;
+    const quint64 session = m_root.session();
     Msg local = localMessage(u"text"_s);
     local.content = trimmed;
 
     if (conv.lanOnly) {
         // Only the local network can carry it; the message joins the thread once the attempt is over.
         const int peer = conv.otherUserId.value_or(-conv.id);
-        const bool sent = co_await m_lan->sendText(peer, trimmed);
-        if (!self || !isCurrent(session))
+        const bool sent = co_await m_root.lan()->sendText(peer, trimmed);
+        if (!self || !m_root.isCurrent(session))
             co_return;
         local.status = sent ? u"sent"_s : u"failed"_s;
         local.viaLan = true;
-        m_lanChats.thread(peer).append(local);
-        m_lanChats.names.insert(peer, conv.title);
-        saveLan();
-        notify();
+        m_store.appendLanMessage(peer, local, conv.title);
+        m_root.notify();
         co_return;
     }
 
-    m_messages[conv.id].append(local);
-    notify();
+    m_store.appendMessage(conv.id, local);
+    m_root.notify();
     co_await deliverText(conv, local, replyTargetId(conv.id));
 }
 
-QCoro::Task<void> AppState::deliverText(Conv conv, Msg local, std::optional<qint64> replyTarget)
+QCoro::Task<void> Messaging::deliverText(Conv conv, Msg local, std::optional<qint64> replyTarget)
 {
     QPointer self(this);
-    const quint64 session = m_session;
+    const quint64 session = m_root.session();
     const QString trimmed = local.content.value_or(QString());
-    const bool whatsApp = m_navigation->isWa();
+    const bool whatsApp = m_root.navigation()->isWa();
     QJsonObject body{{u"conversation_id"_s, conv.id}, {u"content"_s, trimmed}};
     if (!whatsApp) {
         body.insert(u"type"_s, u"text"_s);
@@ -162,10 +128,10 @@ QCoro::Task<void> AppState::deliverText(Conv conv, Msg local, std::optional<qint
             body.insert(u"reply_to_id"_s, *replyTarget);
     }
     const QString path = whatsApp ? relaySend : sendScript;
-    ApiRequestOptions options = requestOptions(ApiMethod::Post, body);
+    ApiRequestOptions options = m_root.requestOptions(ApiMethod::Post, body);
     options.once = true;
-    const ApiResult result = ApiResult::confirmed(co_await m_api->request(path, options));
-    if (!self || !isCurrent(session))
+    const ApiResult result = ApiResult::confirmed(co_await m_root.api()->request(path, options));
+    if (!self || !m_root.isCurrent(session))
         co_return;
 
     if (result.ok()) {
@@ -178,51 +144,50 @@ QCoro::Task<void> AppState::deliverText(Conv conv, Msg local, std::optional<qint
                 m_waSentIds.insert(*sentId);
         }
         clearReplyIfSentWith(conv.id, replyTarget);
-        removeMessage(conv.id, local.id);
+        m_store.removeMessage(conv.id, local.id);
         forgetUnsent(local.id);
         const int convId = conv.id;
-        co_await loadMessages(convId, true);
-        if (!self || !isCurrent(session))
+        co_await m_store.loadMessages(convId, true);
+        if (!self || !m_root.isCurrent(session))
             co_return;
-        reloadListOfChannel(whatsApp);
+        m_store.reloadListOf(whatsApp);
         co_return;
     }
 
     const QString error = result.messageOr(noConnectionCheck);
     // A reload that finished meanwhile replaced the list: the unsent text must stay visible all the same.
-    if (!findMessage(conv.id, local.id))
-        m_messages[conv.id].append(local);
+    if (!m_store.findMessage(conv.id, local.id))
+        m_store.appendMessage(conv.id, local);
 
     // A message the service refused is not sent around it; only an unreachable service falls back.
     const bool refused = result.isApiError();
-    if (conv.otherUserId && !refused && m_lan->isReachable(*conv.otherUserId)) {
+    if (conv.otherUserId && !refused && m_root.lan()->isReachable(*conv.otherUserId)) {
         const int peer = *conv.otherUserId;
         const qint64 convId = conv.id;
-        const bool sent = co_await m_lan->sendText(peer, trimmed, convId);
-        if (!self || !isCurrent(session))
+        const bool sent = co_await m_root.lan()->sendText(peer, trimmed, convId);
+        if (!self || !m_root.isCurrent(session))
             co_return;
-        removeMessage(conv.id, local.id);
+        m_store.removeMessage(conv.id, local.id);
         if (sent) {
             // Delivered after all: nothing to tell the user, nothing left to send.
             local.status = u"sent"_s;
             local.viaLan = true;
-            m_lanChats.thread(peer).append(local);
+            m_store.appendLanMessage(peer, local);
             forgetUnsent(local.id);
-            saveLan();
-            notify();
+            m_root.notify();
             co_return;
         }
         local.status = u"failed"_s;
-        m_messages[conv.id].append(local);
-    } else if (Msg *mine = findMessage(conv.id, local.id)) {
+        m_store.appendMessage(conv.id, local);
+    } else if (Msg *mine = m_store.findMessage(conv.id, local.id)) {
         mine->status = u"failed"_s;
     }
-    m_sendError = error;
+    setSendError(error);
     keepUnsent(conv.id, local.id, {}, replyTarget.value_or(0));
-    notify();
+    m_root.notify();
 }
 
-QCoro::Task<std::optional<QString>> AppState::sendFile(Conv conv, QByteArray bytes, QString fileName, QString type,
+QCoro::Task<std::optional<QString>> Messaging::sendFile(Conv conv, QByteArray bytes, QString fileName, QString type,
                                                        int duration)
 {
     MultipartUpload::File file;
@@ -232,7 +197,7 @@ QCoro::Task<std::optional<QString>> AppState::sendFile(Conv conv, QByteArray byt
     co_return result;
 }
 
-QCoro::Task<std::optional<QString>> AppState::sendFileAt(Conv conv, QString path, QString fileName, QString type,
+QCoro::Task<std::optional<QString>> Messaging::sendFileAt(Conv conv, QString path, QString fileName, QString type,
                                                          int duration)
 {
     MultipartUpload::File file;
@@ -242,32 +207,32 @@ QCoro::Task<std::optional<QString>> AppState::sendFileAt(Conv conv, QString path
     co_return result;
 }
 
-QCoro::Task<std::optional<QString>> AppState::sendUpload(Conv conv, MultipartUpload::File file, QString type,
+QCoro::Task<std::optional<QString>> Messaging::sendUpload(Conv conv, MultipartUpload::File file, QString type,
                                                          int duration)
 {
     if (conv.lanOnly)
         co_return lanTextOnly;
-    if (!m_sessionState->me())
+    if (!m_root.sessionState()->me())
         co_return std::nullopt;
     Msg local = localMessage(type);
     local.content = QString();
     local.fileName = file.name;
     local.duration = duration;
-    m_messages[conv.id].append(local);
-    notify();
+    m_store.appendMessage(conv.id, local);
+    m_root.notify();
     const std::optional<QString> result = co_await deliverUpload(conv, local, std::move(file), replyTargetId(conv.id));
     co_return result;
 }
 
-QCoro::Task<std::optional<QString>> AppState::deliverUpload(Conv conv, Msg local, MultipartUpload::File file,
+QCoro::Task<std::optional<QString>> Messaging::deliverUpload(Conv conv, Msg local, MultipartUpload::File file,
                                                             std::optional<qint64> replyTarget)
 {
     QPointer self(this);
-    const quint64 session = m_session;
-    const bool whatsApp = m_navigation->isWa();
+    const quint64 session = m_root.session();
+    const bool whatsApp = m_root.navigation()->isWa();
     MultipartUpload::Request request;
-    request.url = QUrl(m_api->apiBase() + u'/' + (whatsApp ? relaySendMedia : sendScript));
-    request.token = m_api->token();
+    request.url = QUrl(m_root.api()->apiBase() + u'/' + (whatsApp ? relaySendMedia : sendScript));
+    request.token = m_root.api()->token();
     request.fields.append({u"conversation_id"_s, QString::number(conv.id)});
     request.fields.append({u"type"_s, local.type});
     if (local.duration > 0)
@@ -275,17 +240,17 @@ QCoro::Task<std::optional<QString>> AppState::deliverUpload(Conv conv, Msg local
     if (replyTarget && *replyTarget > 0)
         request.fields.append({u"reply_to_id"_s, QString::number(*replyTarget)});
     request.file = file;
-    request.headTimeout = m_timings.fileHeadTimeout;
-    const MultipartUpload::Reply reply = co_await MultipartUpload::post(m_api->network(), request);
-    if (!self || !isCurrent(session))
+    request.headTimeout = m_root.timings().fileHeadTimeout;
+    const MultipartUpload::Reply reply = co_await MultipartUpload::post(m_root.api()->network(), request);
+    if (!self || !m_root.isCurrent(session))
         co_return std::nullopt;
 
-    removeMessage(conv.id, local.id);
+    m_store.removeMessage(conv.id, local.id);
     local.status = u"failed"_s;
     const auto failed = [&](const QString &error) {
-        m_messages[conv.id].append(local);
+        m_store.appendMessage(conv.id, local);
         keepUnsent(conv.id, local.id, file, replyTarget.value_or(0));
-        notify();
+        m_root.notify();
         return error;
     };
     if (!reply.answered())
@@ -300,25 +265,25 @@ QCoro::Task<std::optional<QString>> AppState::deliverUpload(Conv conv, Msg local
     clearReplyIfSentWith(conv.id, replyTarget);
     forgetUnsent(local.id);
     const int convId = conv.id;
-    co_await loadMessages(convId, true);
-    if (!self || !isCurrent(session))
+    co_await m_store.loadMessages(convId, true);
+    if (!self || !m_root.isCurrent(session))
         co_return std::nullopt;
-    reloadListOfChannel(whatsApp);
+    m_store.reloadListOf(whatsApp);
     co_return std::nullopt;
 }
 
 // ---- Messages the service has not taken ----
 
-void AppState::keepUnsent(int convId, qint64 id, const MultipartUpload::File &file, qint64 replyTo)
+void Messaging::keepUnsent(int convId, qint64 id, const MultipartUpload::File &file, qint64 replyTo)
 {
-    if (!m_sessionState->me())
+    if (!m_root.sessionState()->me())
         return;
     UnsentMessage &kept = m_unsent[id];
     kept.convId = convId;
     kept.replyTo = replyTo;
     // A file stays to be sent again: the copy is made once, beside the stores, whatever became of the original.
     if (kept.file.isEmpty() && (!file.path.isEmpty() || !file.bytes.isEmpty())) {
-        const QString folder = applicationSupportDirectory() + u"/unsent_%1"_s.arg(m_sessionState->me()->id);
+        const QString folder = applicationSupportDirectory() + u"/unsent_%1"_s.arg(m_root.sessionState()->me()->id);
         const QString copy = folder + u'/' + QString::number(-id);
         QDir().mkpath(folder);
         QFile::remove(copy);
@@ -337,7 +302,7 @@ void AppState::keepUnsent(int convId, qint64 id, const MultipartUpload::File &fi
     saveUnsent();
 }
 
-void AppState::forgetUnsent(qint64 id)
+void Messaging::forgetUnsent(qint64 id)
 {
     const auto it = m_unsent.constFind(id);
     if (it == m_unsent.cend())
@@ -348,14 +313,14 @@ void AppState::forgetUnsent(qint64 id)
     saveUnsent();
 }
 
-void AppState::saveUnsent()
+void Messaging::saveUnsent()
 {
-    if (!m_sessionState->me())
+    if (!m_root.sessionState()->me())
         return;
     QList<UnsentMessage> list;
     for (auto it = m_unsent.cbegin(); it != m_unsent.cend(); ++it) {
-        const auto messages = m_messages.constFind(it->convId);
-        if (messages == m_messages.cend())
+        const auto messages = m_store.messages().constFind(it->convId);
+        if (messages == m_store.messages().cend())
             continue;
         const qint64 id = it.key();
         const auto m = std::find_if(messages->cbegin(), messages->cend(), [id](const Msg &m) { return m.id == id; });
@@ -369,45 +334,43 @@ void AppState::saveUnsent()
     std::stable_sort(list.begin(), list.end(), [](const UnsentMessage &a, const UnsentMessage &b) {
         return a.msg.createdAt != b.msg.createdAt ? a.msg.createdAt < b.msg.createdAt : a.msg.id > b.msg.id;
     });
-    if (!m_unsentStore.write(m_sessionState->me()->id, UnsentStore::encode(list)))
+    if (!m_unsentStore.write(m_root.sessionState()->me()->id, UnsentStore::encode(list)))
         qDebug().noquote() << "[STORE] unsent not written";
 }
 
-void AppState::loadUnsent()
+void Messaging::loadUnsent()
 {
     m_unsent.clear();
-    if (!m_sessionState->me())
+    if (!m_root.sessionState()->me())
         return;
-    const auto bytes = m_unsentStore.read(m_sessionState->me()->id);
+    const auto bytes = m_unsentStore.read(m_root.sessionState()->me()->id);
     if (!bytes)
         return;
+    QList<std::pair<int, Msg>> kept;
     for (UnsentMessage &u : UnsentStore::decode(*bytes, QDateTime::currentDateTime())) {
-        QList<Msg> &list = m_messages[u.convId];
-        if (std::none_of(list.cbegin(), list.cend(), [&](const Msg &m) { return m.id == u.msg.id; }))
-            list.append(u.msg);
+        kept.append({u.convId, u.msg});
         const qint64 id = u.msg.id;
         u.msg = {};
         m_unsent.insert(id, u);
     }
-    for (QList<Msg> &list : m_messages)
-        std::stable_sort(list.begin(), list.end(), [](const Msg &a, const Msg &b) { return a.createdAt < b.createdAt; });
-    notify();
+    m_store.restoreMessages(kept);
+    m_root.notify();
 }
 
-QCoro::Task<std::optional<QString>> AppState::retryMessage(int convId, qint64 id)
+QCoro::Task<std::optional<QString>> Messaging::retryMessage(int convId, qint64 id)
 {
-    Msg *failed = findMessage(convId, id);
+    Msg *failed = m_store.findMessage(convId, id);
     // Only a failed message is sent again: a second tap while it is on its way sends nothing.
-    if (!failed || failed->id >= 0 || failed->status != u"failed" || !m_sessionState->me())
+    if (!failed || failed->id >= 0 || failed->status != u"failed" || !m_root.sessionState()->me())
         co_return std::nullopt;
-    const std::optional<Conv> conv = conversation(convId);
+    const std::optional<Conv> conv = m_store.conversation(convId);
     if (!conv)
         co_return std::nullopt;
     const UnsentMessage kept = m_unsent.value(id);
     const std::optional<qint64> replyTarget = kept.replyTo > 0 ? std::optional<qint64>(kept.replyTo) : std::nullopt;
     failed->status = u"sending"_s;
     const Msg local = *failed;
-    notify();
+    m_root.notify();
     if (local.type == u"text") {
         co_await deliverText(*conv, local, replyTarget);
         co_return std::nullopt;
@@ -419,27 +382,28 @@ QCoro::Task<std::optional<QString>> AppState::retryMessage(int convId, qint64 id
     co_return result;
 }
 
-void AppState::discardMessage(int convId, qint64 id)
+void Messaging::discardMessage(int convId, qint64 id)
 {
-    const Msg *failed = findMessage(convId, id);
+    const Msg *failed = m_store.findMessage(convId, id);
     if (!failed || failed->id >= 0 || failed->status != u"failed")
         return;
-    removeMessage(convId, id);
+    m_store.removeMessage(convId, id);
     if (m_unsent.contains(id))
         forgetUnsent(id);
-    notify();
+    m_root.notify();
 }
 
-void AppState::setReply(int convId, std::optional<Msg> msg)
+void Messaging::setReply(int convId, std::optional<Msg> msg)
 {
     if (msg)
         m_replyTo.insert(convId, *msg);
     else
         m_replyTo.remove(convId);
-    notify();
+    followReplyTarget();
+    m_root.notify();
 }
 
-std::optional<Msg> AppState::replyTo(int convId) const
+std::optional<Msg> Messaging::replyTo(int convId) const
 {
     const auto it = m_replyTo.constFind(convId);
     if (it == m_replyTo.constEnd())
@@ -447,24 +411,24 @@ std::optional<Msg> AppState::replyTo(int convId) const
     return *it;
 }
 
-QCoro::Task<std::optional<QString>> AppState::messageAction(Conv conv, QString path, QJsonObject body)
+QCoro::Task<std::optional<QString>> Messaging::messageAction(Conv conv, QString path, QJsonObject body)
 {
     QPointer self(this);
-    const quint64 session = m_session;
-    const ApiRequestOptions options = requestOptions(ApiMethod::Post, body);
-    const ApiResult result = co_await m_api->request(path, options);
+    const quint64 session = m_root.session();
+    const ApiRequestOptions options = m_root.requestOptions(ApiMethod::Post, body);
+    const ApiResult result = co_await m_root.api()->request(path, options);
     if (!self)
         co_return std::nullopt;
     if (!result.ok())
         co_return result.messageOr(noConnection);
-    if (!isCurrent(session))
+    if (!m_root.isCurrent(session))
         co_return std::nullopt;
     const int convId = conv.id;
-    co_await loadMessages(convId, true);
+    co_await m_store.loadMessages(convId, true);
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> AppState::editMessage(Conv conv, Msg msg, QString text)
+QCoro::Task<std::optional<QString>> Messaging::editMessage(Conv conv, Msg msg, QString text)
 {
     const QString path = u"messages.php?action=edit"_s;
     const QJsonObject body{{u"message_id"_s, msg.id}, {u"content"_s, text}};
@@ -472,7 +436,7 @@ QCoro::Task<std::optional<QString>> AppState::editMessage(Conv conv, Msg msg, QS
     co_return result;
 }
 
-QCoro::Task<std::optional<QString>> AppState::deleteMessage(Conv conv, Msg msg, bool forAll)
+QCoro::Task<std::optional<QString>> Messaging::deleteMessage(Conv conv, Msg msg, bool forAll)
 {
     const QString path = u"messages.php?action=delete"_s;
     const QJsonObject body{{u"message_id"_s, msg.id}, {u"for_all"_s, forAll}};
@@ -480,52 +444,52 @@ QCoro::Task<std::optional<QString>> AppState::deleteMessage(Conv conv, Msg msg, 
     co_return result;
 }
 
-QCoro::Task<void> AppState::fireAndForget(QString path, QJsonObject body)
+QCoro::Task<void> Messaging::fireAndForget(QString path, QJsonObject body)
 {
-    const ApiRequestOptions options = requestOptions(ApiMethod::Post, body);
-    const ApiResult result = co_await m_api->request(path, options);
+    const ApiRequestOptions options = m_root.requestOptions(ApiMethod::Post, body);
+    const ApiResult result = co_await m_root.api()->request(path, options);
     Q_UNUSED(result);
 }
 
-QCoro::Task<void> AppState::react(Conv conv, Msg msg, QString emoji)
+QCoro::Task<void> Messaging::react(Conv conv, Msg msg, QString emoji)
 {
     QPointer self(this);
-    const quint64 session = m_session;
-    const int myId = m_sessionState->myId();
-    Msg *target = findMessage(conv.id, msg.id);
+    const quint64 session = m_root.session();
+    const int myId = m_root.sessionState()->myId();
+    Msg *target = m_store.findMessage(conv.id, msg.id);
     if (!target)
-        target = findMessageAnywhere(msg.id);
+        target = m_store.findMessageAnywhere(msg.id);
     if (target)
         setReaction(target->reactions, myId, emoji);
-    notify();
+    m_root.notify();
 
     const QString path = u"messages.php?action=react"_s;
     const QJsonObject body{{u"message_id"_s, msg.id}, {u"emoji"_s, emoji}};
-    const ApiRequestOptions options = requestOptions(ApiMethod::Post, body);
-    const ApiResult result = co_await m_api->request(path, options);
-    if (!self || !isCurrent(session))
+    const ApiRequestOptions options = m_root.requestOptions(ApiMethod::Post, body);
+    const ApiResult result = co_await m_root.api()->request(path, options);
+    if (!self || !m_root.isCurrent(session))
         co_return;
-    if (result.ok() && m_navigation->isWa())
+    if (result.ok() && m_root.navigation()->isWa())
         fireAndForget(u"whatsapp-relay.php?action=wa_react"_s, body);
-    loadMessages(conv.id, true);
+    m_store.loadMessages(conv.id, true);
 }
 
-QCoro::Task<void> AppState::toggleStar(Msg msg)
+QCoro::Task<void> Messaging::toggleStar(Msg msg)
 {
-    if (Msg *target = findMessageAnywhere(msg.id))
+    if (Msg *target = m_store.findMessageAnywhere(msg.id))
         target->starred = !target->starred;
-    notify();
+    m_root.notify();
     const QString path = u"messages.php?action=star"_s;
     const QJsonObject body{{u"message_id"_s, msg.id}};
     co_await fireAndForget(path, body);
 }
 
-QCoro::Task<QList<QJsonObject>> AppState::starredMessages()
+QCoro::Task<QList<QJsonObject>> Messaging::starredMessages()
 {
     QPointer self(this);
     const QString path = u"messages.php?action=starred"_s;
-    const ApiRequestOptions options = requestOptions(ApiMethod::Get, {});
-    const ApiResult result = co_await m_api->request(path, options);
+    const ApiRequestOptions options = m_root.requestOptions(ApiMethod::Get, {});
+    const ApiResult result = co_await m_root.api()->request(path, options);
     if (!self || !result.ok())
         co_return {};
     const QJsonValue messages = result.value().value("messages"_L1);
@@ -539,36 +503,55 @@ QCoro::Task<QList<QJsonObject>> AppState::starredMessages()
     co_return out;
 }
 
-void AppState::clearSendError()
+void Messaging::clearSendError()
 {
     // No general change notification here, but the property's own signal still fires.
-    if (!m_sendError)
-        return;
-    m_sendError.reset();
-    publish();
+    setSendError(std::nullopt);
 }
 
-QCoro::Task<std::optional<QString>> AppState::aiTranslate(QString text, QString lang)
+void Messaging::setSendError(std::optional<QString> error)
+{
+    setFamilyValue(this, m_sendError, std::move(error), &Messaging::sendErrorChanged);
+}
+
+void Messaging::followReplyTarget()
+{
+    const std::optional<int> selectedId = m_root.navigation()->selectedId();
+    setFamilyValue(this, m_replyTarget, selectedId ? replyTo(*selectedId) : std::nullopt,
+                   &Messaging::replyTargetChanged);
+}
+
+QVariant Messaging::replyTargetValue() const
+{
+    return m_replyTarget ? QVariant(m_store.messageModel()->toMap(*m_replyTarget)) : QVariant();
+}
+
+void Messaging::clear()
+{
+    m_unsent.clear();
+}
+
+QCoro::Task<std::optional<QString>> Messaging::aiTranslate(QString text, QString lang)
 {
     QPointer self(this);
     const QString path = u"ai.php?action=translate"_s;
     const QJsonObject body{{u"text"_s, text}, {u"lang"_s, lang}};
-    const ApiRequestOptions options = requestOptions(ApiMethod::Post, body);
-    const ApiResult result = co_await m_api->request(path, options);
+    const ApiRequestOptions options = m_root.requestOptions(ApiMethod::Post, body);
+    const ApiResult result = co_await m_root.api()->request(path, options);
     if (!self || !result.ok())
         co_return std::nullopt;
     co_return JsonRead::textOrNone(result.value().value("translation"_L1));
 }
 
-QCoro::Task<std::optional<QString>> AppState::aiTranscribe(qint64 messageId)
+QCoro::Task<std::optional<QString>> Messaging::aiTranscribe(qint64 messageId)
 {
     if (const auto known = m_transcripts.find(messageId))
         co_return known;
     QPointer self(this);
     const QString path = u"ai.php?action=transcribe_text"_s;
     const QJsonObject body{{u"message_id"_s, messageId}};
-    const ApiRequestOptions options = requestOptions(ApiMethod::Post, body);
-    const ApiResult result = co_await m_api->request(path, options);
+    const ApiRequestOptions options = m_root.requestOptions(ApiMethod::Post, body);
+    const ApiResult result = co_await m_root.api()->request(path, options);
     if (!self || !result.ok())
         co_return std::nullopt;
     const std::optional<QString> text = JsonRead::textOrNone(result.value().value("text"_L1));
