@@ -170,7 +170,7 @@ public:
         QCoro::waitFor(state->init());
         return QTest::qWaitFor([&] {
             return state->sessionState()->stage() == AppState::AuthStage::LoggedIn && state->lan()->running()
-                    && !state->chats().isEmpty() && !state->convLoading() && !state->prefetching();
+                    && !state->store()->chats().isEmpty() && !state->store()->convLoading() && !state->store()->prefetching();
         }, stateWaitMs);
     }
 
@@ -188,7 +188,7 @@ public:
                                                 .toJson(QJsonDocument::Compact)));
         auto other = std::make_unique<AppState>(timings);
         QCoro::waitFor(other->init());
-        QTest::qWaitFor([&] { return !other->chats().isEmpty() && !other->prefetching(); }, stateWaitMs);
+        QTest::qWaitFor([&] { return !other->store()->chats().isEmpty() && !other->store()->prefetching(); }, stateWaitMs);
         return other;
     }
 

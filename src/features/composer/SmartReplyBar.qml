@@ -12,25 +12,24 @@ Item {
     required property SmartReplyController controller
     property color accent
 
-    implicitHeight: content.implicitHeight + 8
+    implicitHeight: content.implicitHeight + 4
     clip: true
 
+    // One strip across the pane, a small gap above what follows.
     Rectangle {
         id: content
+        objectName: "smartReplies.fill"
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 4
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
+        anchors.top: parent.top
         implicitHeight: Math.max(44, chips.implicitHeight + 16)
-        radius: 14
+        height: implicitHeight
         color: Brand.panel
 
         Glyph {
             id: sparkle
             outlines: "composer"
-            x: 12
+            x: 16
             anchors.verticalCenter: parent.verticalCenter
             name: "sparkle"
             size: 18

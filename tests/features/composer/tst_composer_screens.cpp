@@ -447,6 +447,21 @@ private Q_SLOTS:
         QTRY_COMPARE(bar->parentItem()->height(), bar->height()); // grown in
         QVERIFY(bothWidths(h, u"composer.thinking"_s, u"smartReplies.thinking"_s));
         QVERIFY(h.find(u"smartReplies.thinking"_s, true));
+
+        // One strip in the panel colour across the whole pane, square at its ends, at both widths.
+        for (const int w : {int(ScreenHarness::wideWidth), int(ScreenHarness::narrowWidth)}) {
+            h.resize(w);
+            QVERIFY(drawnInFull(h, u"smartReplies.thinking"_s));
+            QQuickItem *pane = h.find(u"chat"_s, true);
+            QQuickItem *fill = h.find(u"smartReplies.fill"_s, true);
+            QVERIFY(pane && fill);
+            const QRectF paneBox = pane->mapRectToScene(QRectF(0, 0, pane->width(), pane->height()));
+            const QRectF fillBox = fill->mapRectToScene(QRectF(0, 0, fill->width(), fill->height()));
+            QCOMPARE(fillBox.left(), paneBox.left());
+            QCOMPARE(fillBox.width(), paneBox.width());
+            QCOMPARE(fill->property("radius").toReal(), 0.0);
+            QCOMPARE(fill->property("color").value<QColor>(), QColor::fromRgba(0xE6FFFFFFu));
+        }
     }
 
     // A conversation only on the local network: Attach is disabled and the microphone only says why.

@@ -108,10 +108,11 @@ Rectangle {
                     }
                     Text {
                         objectName: "settings.profile.hint"
-                        width: parent.width
+                        width: TextBalance.width(text, font, parent.width)
                         text: "Edit profile, photo and about"
                         textFormat: Text.PlainText
-                        // Narrow panels take it onto a second line rather than cutting it.
+                        // Narrow panels take it onto a second line rather than cutting it, in lines of
+                        // about equal length.
                         wrapMode: Text.WordWrap
                         maximumLineCount: 2
                         elide: Text.ElideRight

@@ -2,6 +2,7 @@
 // where they lead, the web pages they open and the sign-out through its alert.
 #include "core/state/page_host.h"
 #include "core/system/update_service.h"
+#include "support/inked_lines.h"
 #include "support/screen_harness.h"
 
 #include <QQmlComponent>
@@ -158,6 +159,8 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(4, 4), QColor(0xF2, 0xF2, 0xF7));
         QQuickItem *card = m_h.find(u"settings.profile"_s);
         QCOMPARE(image.pixelColor(card->mapToScene({card->width() / 2, 6}).toPoint()), QColor(Qt::white));
+        // The card's hint, too long for the panel's one line, breaks with no word alone on its second.
+        QCOMPARE(unbalancedLines(image, m_h.find(u"settings.profile.hint"_s)), QString());
 
         QVERIFY(m_h.screenshot(u"settings"_s));
         m_h.resize(ScreenHarness::narrowWidth);
