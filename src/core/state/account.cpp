@@ -1,6 +1,7 @@
 // The account family: contacts, call history, the WhatsApp link's state, and the people, profile, device and
 // blocking requests, thin wrappers over one or two requests that hand their result to the screen.
 #include "account.h"
+#include "log.h"
 
 #include "app_state.h"
 #include "family_value.h"
@@ -417,7 +418,7 @@ QCoro::Task<std::optional<QJsonObject>> Account::waAction(QString action, QJsonO
     // Only the linking page's three actions go out; the action travels as an encoded query value.
     static const QStringList actions{u"connect"_s, u"disconnect"_s, u"pair"_s};
     if (!actions.contains(action)) {
-        qWarning().noquote() << "[WA] unknown connection action refused: " + action;
+        qCWarning(lcApi).noquote() << "[WA] unknown connection action refused: " + action;
         co_return std::nullopt;
     }
     const QString path = u"whatsapp-connection.php"_s;

@@ -1,4 +1,5 @@
 #include "app_state.h"
+#include "log.h"
 
 #include "chat_when.h"
 #include "config/environment_config.h"
@@ -90,7 +91,7 @@ QCoro::Task<void> AppState::init()
         user = read;
     }
     if (token.error || user.error)
-        qDebug().noquote() << "[AUTH] stored sign-in unreadable: " + token.error.value_or(user.error.value_or(QString()));
+        qCDebug(lcApi).noquote() << "[AUTH] stored sign-in unreadable: " + token.error.value_or(user.error.value_or(QString()));
 
     QJsonObject userObject;
     QByteArray userJson;
@@ -129,7 +130,7 @@ QCoro::Task<void> AppState::completeLogin(QString token, QJsonObject user, QByte
         co_return;
     // Signed in for this run even when the store refused; only the restart will ask again.
     if (saved)
-        qDebug().noquote() << "[AUTH] sign-in not stored: " + *saved;
+        qCDebug(lcApi).noquote() << "[AUTH] sign-in not stored: " + *saved;
     m_api->setToken(token);
     m_sessionState->setMe(Me::fromJson(user, RawJsonObject(userJson)));
     m_sessionState->setStage(AuthStage::LoggedIn);
@@ -188,7 +189,7 @@ QCoro::Task<void> AppState::saveMe(QJsonObject map)
         if (!self || !isCurrent(session))
             co_return;
         if (saved)
-            qDebug().noquote() << "[AUTH] user not stored: " + *saved;
+            qCDebug(lcApi).noquote() << "[AUTH] user not stored: " + *saved;
     }
     notify();
 }
@@ -216,7 +217,7 @@ QCoro::Task<void> AppState::logout()
     if (!self || !isCurrent(session))
         co_return;
     if (cleared)
-        qDebug().noquote() << "[AUTH] stored sign-in not cleared: " + *cleared;
+        qCDebug(lcApi).noquote() << "[AUTH] stored sign-in not cleared: " + *cleared;
 
     m_api->setToken(std::nullopt);
     m_sessionState->setMe(std::nullopt);

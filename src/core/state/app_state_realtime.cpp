@@ -1,6 +1,7 @@
 // The realtime part of AppState: the event stream and the WebSocket relay, what their events do (call signals
 // to the call controller, message notifications, debounced reloads) and the periodic refresh.
 #include "app_state.h"
+#include "log.h"
 
 #include "app_window.h"
 #include "config/environment_config.h"
@@ -124,7 +125,7 @@ void AppState::notifyMessage(const QJsonObject &event)
         if (!m_noticeLedger.claim(notice->messageId, context.now))
             return;
         if (m_sessionState->me() && !m_noticeStore.write(m_sessionState->me()->id, m_noticeLedger.encode()))
-            qDebug().noquote() << "[STORE] notified not written";
+            qCDebug(lcStore).noquote() << "[STORE] notified not written";
     }
     QPointer self(this);
     const int conversationId = notice->conversationId;

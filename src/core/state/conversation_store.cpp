@@ -3,6 +3,7 @@
 // "lan_chats") and the models, rebuilt only when the store's data they are made of changed: a notification that
 // changed only navigation, a flag or a call leaves them alone.
 #include "conversation_store.h"
+#include "log.h"
 
 #include "app_state.h"
 #include "app_window.h"
@@ -307,7 +308,7 @@ void ConversationStore::writeConvCache(const ApiResult &result, QByteArrayView l
         list = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact) : "[]"_ba;
     }
     if (!m_chatListStore.write(m_root.sessionState()->myId(), list))
-        qDebug().noquote() << "[STORE] chat_list not written";
+        qCDebug(lcStore).noquote() << "[STORE] chat_list not written";
 }
 
 QCoro::Task<void> ConversationStore::loadWaConversations(bool silent)
@@ -549,7 +550,7 @@ void ConversationStore::writeLan()
     const int user = *m_lanSaveUser;
     m_lanSaveUser.reset();
     if (!m_lanStore.write(user, LanChatsStore::encode(m_lanChats)))
-        qDebug().noquote() << "[STORE] lan_chats not written";
+        qCDebug(lcStore).noquote() << "[STORE] lan_chats not written";
 }
 
 void ConversationStore::flushLanSave()

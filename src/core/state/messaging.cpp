@@ -2,6 +2,7 @@
 // WhatsApp relay, by the channel shown, with the local network as fallback), reply targets, edits, deletions,
 // reactions and stars; translation and voice-note transcripts.
 #include "messaging.h"
+#include "log.h"
 
 #include "app_state.h"
 #include "conversation_store.h"
@@ -297,7 +298,7 @@ void Messaging::keepUnsent(int convId, qint64 id, const MultipartUpload::File &f
         if (written)
             kept.file = copy;
         else
-            qDebug().noquote() << "[STORE] unsent file not kept";
+            qCDebug(lcSend).noquote() << "[STORE] unsent file not kept";
     }
     saveUnsent();
 }
@@ -335,7 +336,7 @@ void Messaging::saveUnsent()
         return a.msg.createdAt != b.msg.createdAt ? a.msg.createdAt < b.msg.createdAt : a.msg.id > b.msg.id;
     });
     if (!m_unsentStore.write(m_root.sessionState()->me()->id, UnsentStore::encode(list)))
-        qDebug().noquote() << "[STORE] unsent not written";
+        qCDebug(lcSend).noquote() << "[STORE] unsent not written";
 }
 
 void Messaging::loadUnsent()

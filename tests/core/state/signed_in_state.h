@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/state/app_state_fixture.h"
+#include "support/app_state_fixture.h"
 #include "support/dev_service.h"
 
 #include <QCoroTask>

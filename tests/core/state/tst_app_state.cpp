@@ -1,5 +1,5 @@
 // AppState's lifecycle and sign-in operations against scripted service replies.
-#include "app_state_fixture.h"
+#include "support/app_state_fixture.h"
 #include "core/lan/lan_service.h"
 #include "support/scripted_http_server.h"
 

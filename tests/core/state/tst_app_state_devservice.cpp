@@ -1,5 +1,5 @@
 // Every way of signing in, end to end against the development service; then restart and sign-out.
-#include "app_state_fixture.h"
+#include "support/app_state_fixture.h"
 #include "core/lan/lan_service.h"
 #include "support/dev_service.h"
 

@@ -1,7 +1,7 @@
 // What the screens bind to: each family signal of AppState fires when a value of its family really changed
 // (also where the state changes a value without its notification), a running call leaves the state alone, the
 // models are rebuilt only when the store's data changed, and the values read besides the fields.
-#include "core/state/app_state_fixture.h"
+#include "support/app_state_fixture.h"
 #include "core/state/conversation_list_model.h"
 #include "core/state/message_list_model.h"
 #include "support/fake_media.h"

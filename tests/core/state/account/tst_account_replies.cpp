@@ -1,7 +1,7 @@
 // Account, people, devices and WhatsApp-link operations of AppState against scripted replies: reply shapes,
 // error statuses and the order in which replies come back.
 #include "core/calls/wa_call_controller.h"
-#include "core/state/app_state_fixture.h"
+#include "support/app_state_fixture.h"
 #include "support/scripted_http_server.h"
 
 #include <QCoroTask>

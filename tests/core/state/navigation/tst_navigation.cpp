@@ -1,7 +1,7 @@
 // Selection and navigation of AppState: tab, channel, filter, information panel, the page stack, the Escape key,
 // and the pure rules of deep links and the WhatsApp caller lookup.
 #include "core/calls/call_controller.h"
-#include "core/state/app_state_fixture.h"
+#include "support/app_state_fixture.h"
 #include "core/system/update_service.h"
 #include "core/state/ui_flags.h"
 #include "navigation_fakes.h"
