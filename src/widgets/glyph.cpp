@@ -22,7 +22,7 @@ template<typename T> void Glyph::set(T &field, const T &value)
         return;
     if (isComponentComplete())
         m_drawing = drawing();
-    emit changed();
+    Q_EMIT changed();
 }
 
 void Glyph::setName(const QString &name) { set(m_name, name); }

@@ -38,7 +38,7 @@ public:
     qreal stroke() const { return m_stroke; }
     void setStroke(qreal stroke);
 
-signals:
+Q_SIGNALS:
     void changed();
 
 protected:

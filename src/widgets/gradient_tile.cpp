@@ -14,19 +14,19 @@ GradientTile::GradientTile(QQuickItem *parent)
 void GradientTile::setRadius(qreal radius)
 {
     if (setPictureField(m_radius, radius))
-        emit changed();
+        Q_EMIT changed();
 }
 
 void GradientTile::setFrom(const QColor &colour)
 {
     if (setPictureField(m_from, colour))
-        emit changed();
+        Q_EMIT changed();
 }
 
 void GradientTile::setTo(const QColor &colour)
 {
     if (setPictureField(m_to, colour))
-        emit changed();
+        Q_EMIT changed();
 }
 
 QString GradientTile::pictureKey() const

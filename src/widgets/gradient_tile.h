@@ -23,7 +23,7 @@ public:
     QColor to() const { return m_to; }
     void setTo(const QColor &colour);
 
-signals:
+Q_SIGNALS:
     void changed();
 
 protected:

@@ -75,7 +75,7 @@ SoftShadow::SoftShadow(QQuickItem *parent)
 template<typename T> void SoftShadow::set(T &field, const T &value)
 {
     if (setPictureField(field, value))
-        emit changed();
+        Q_EMIT changed();
 }
 
 void SoftShadow::setRadius(qreal radius) { set(m_radius, radius); }

@@ -31,7 +31,7 @@ public:
     // in an image grown by `reach` on every side.
     static QImage picture(QSize shape, int reach, qreal cornerRadius, const QColor &color);
 
-signals:
+Q_SIGNALS:
     void changed();
 
 protected:

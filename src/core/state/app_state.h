@@ -28,6 +28,8 @@
 #include <optional>
 #include <utility>
 
+using namespace Qt::Literals::StringLiterals;
+
 class LanService;
 class QTimer;
 class RelaySocket;
@@ -283,7 +285,7 @@ private:
     SseStream *m_sse = nullptr;
     RelaySocket *m_relay = nullptr;
     NoticeLedger m_noticeLedger{m_timings.noticeMaxAge};
-    JsonStore m_noticeStore{QStringLiteral("notified")};
+    JsonStore m_noticeStore{u"notified"_s};
     QTimer *m_refreshTimer = nullptr;
     QTimer *m_refreshDebounce = nullptr;
 };

@@ -6,6 +6,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 template<typename V>
@@ -267,7 +269,7 @@ QVariant MessageListModel::value(const Msg &m, int role) const
             QVariantList ids;
             for (const int id : users)
                 ids.append(id);
-            list.append(QVariantMap{{QStringLiteral("emoji"), emoji}, {QStringLiteral("users"), ids}});
+            list.append(QVariantMap{{u"emoji"_s, emoji}, {u"users"_s, ids}});
         }
         return list;
     }

@@ -23,6 +23,8 @@
 #include <memory>
 #include <optional>
 
+using namespace Qt::Literals::StringLiterals;
+
 class AppState;
 class QTimer;
 struct LanMessage;
@@ -194,8 +196,8 @@ private:
     Navigation::Filter m_shownFilter = Navigation::Filter::All; // what the filter model was last given
     std::unique_ptr<ShownMessages> m_shownMessages;
     int m_modelRefreshes = 0;
-    JsonStore m_chatListStore{QStringLiteral("chat_list")};
-    JsonStore m_lanStore{QStringLiteral("lan_chats")};
+    JsonStore m_chatListStore{u"chat_list"_s};
+    JsonStore m_lanStore{u"lan_chats"_s};
     QList<Conv> m_chats;
     // The own list as last read, its reply and the list's text in it: an unchanged reply is not read again.
     QList<Conv> m_chatsAsRead;

@@ -18,6 +18,8 @@
 
 #include <optional>
 
+using namespace Qt::Literals::StringLiterals;
+
 class AppState;
 class ConversationStore;
 
@@ -102,7 +104,7 @@ private:
     QHash<int, Msg> m_replyTo;
     std::optional<Msg> m_replyTarget; // of the selected conversation
     QHash<qint64, UnsentMessage> m_unsent; // the message itself lives in the store's messages
-    JsonStore m_unsentStore{QStringLiteral("unsent")};
+    JsonStore m_unsentStore{u"unsent"_s};
     QSet<qint64> m_waSentIds;
     std::optional<QString> m_sendError;
     TranscriptCache m_transcripts;

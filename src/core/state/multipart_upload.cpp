@@ -15,6 +15,8 @@
 
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 std::optional<QJsonObject> MultipartUpload::Reply::object() const
 {
     QJsonParseError error{};
@@ -24,7 +26,7 @@ std::optional<QJsonObject> MultipartUpload::Reply::object() const
     return doc.object();
 }
 
-const QString MultipartUpload::tooLarge = QStringLiteral("This file is too large. Try a smaller photo or a shorter video.");
+const QString MultipartUpload::tooLarge = u"This file is too large. Try a smaller photo or a shorter video."_s;
 
 QString MultipartUpload::Reply::refusal(const QString &fallback) const
 {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <utility>
 
+using namespace Qt::Literals::StringLiterals;
+
 class QNetworkAccessManager;
 
 // One multipart/form-data POST with text fields and one file part, sent with only the bearer token as its own
@@ -21,7 +23,7 @@ class MultipartUpload
 public:
     struct File
     {
-        QString field = QStringLiteral("file");
+        QString field = u"file"_s;
         QString name;
         QByteArray contentType = QByteArrayLiteral("application/octet-stream");
         QByteArray bytes; // the content when `path` is empty

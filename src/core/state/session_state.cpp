@@ -106,10 +106,10 @@ QVariantMap SessionState::meMap() const
     if (!m_me)
         return {};
     return {
-        {QStringLiteral("id"), m_me->id},
-        {QStringLiteral("displayName"), m_me->displayName},
-        {QStringLiteral("username"), m_me->username ? QVariant(*m_me->username) : QVariant()},
-        {QStringLiteral("avatar"), m_me->avatar ? QVariant(*m_me->avatar) : QVariant()},
+        {u"id"_s, m_me->id},
+        {u"displayName"_s, m_me->displayName},
+        {u"username"_s, m_me->username ? QVariant(*m_me->username) : QVariant()},
+        {u"avatar"_s, m_me->avatar ? QVariant(*m_me->avatar) : QVariant()},
     };
 }
 

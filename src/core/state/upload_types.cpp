@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace UploadTypes {
 
 QString extensionOf(const QString &fileName)
@@ -39,7 +41,7 @@ QByteArray contentTypeFor(const QString &fileName)
 
 QString statusTypeFor(const QByteArray &contentType)
 {
-    return contentType.startsWith("video/") ? QStringLiteral("video") : QStringLiteral("image");
+    return contentType.startsWith("video/") ? u"video"_s : u"image"_s;
 }
 
 } // namespace UploadTypes

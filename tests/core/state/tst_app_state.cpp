@@ -108,7 +108,7 @@ class AppStateTest : public QObject
         QTRY_VERIFY(m_state->lan()->running()); // the app was entered
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<ScriptedHttpServer>();

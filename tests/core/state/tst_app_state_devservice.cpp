@@ -97,7 +97,7 @@ class AppStateDevServiceTest : public QObject
         QCOMPARE(QCoro::waitFor(m_state->sessionState()->codePoll()), u"approved"_s);
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_service.start());

@@ -69,7 +69,7 @@ class StateSignalsTest : public QObject
         QTest::qWait(100);
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<ScriptedHttpServer>();

@@ -39,7 +39,7 @@ class ChatPaneControllerTest : public QObject
         return controller;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_signed.start());

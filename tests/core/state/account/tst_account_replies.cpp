@@ -66,7 +66,7 @@ class AccountRepliesTest : public QObject
         return QJsonDocument::fromJson(json.toUtf8()).object().value(key).toString();
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<ScriptedHttpServer>();

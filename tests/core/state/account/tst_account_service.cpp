@@ -25,7 +25,7 @@ class AccountServiceTest : public QObject
         return names;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { QVERIFY(m_session.start()); }
 
     void init() { QVERIFY(m_session.signIn()); }

@@ -19,7 +19,7 @@ class ChatWhenTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void chatWhen_data()
     {
         QTest::addColumn<QDateTime>("time");

@@ -67,7 +67,7 @@ class ConversationModelsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void followsListsByKeyedChanges_data()
     {
         QTest::addColumn<QList<int>>("before");

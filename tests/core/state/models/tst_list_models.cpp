@@ -93,7 +93,7 @@ class ListModelsTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         EnvironmentConfig::Settings settings;

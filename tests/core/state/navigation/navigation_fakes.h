@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+using namespace Qt::Literals::StringLiterals;
+
 // A window that records every operation by name, in order: "wake", "front", "front+top", "callMode",
 // "exitCallMode", "releaseTop", "toast:<title>|<body>". Focus and call mode are set by the test.
 class RecordingWindow : public AppWindow
@@ -13,17 +15,17 @@ class RecordingWindow : public AppWindow
 public:
     bool focused() const override { return isFocused; }
     bool inCallMode() const override { return callMode; }
-    void wakeScreen() override { log.append(QStringLiteral("wake")); }
+    void wakeScreen() override { log.append(u"wake"_s); }
     void bringToFront(bool alwaysOnTop) override
     {
-        log.append(alwaysOnTop ? QStringLiteral("front+top") : QStringLiteral("front"));
+        log.append(alwaysOnTop ? u"front+top"_s : u"front"_s);
     }
-    void enterCallMode() override { log.append(QStringLiteral("callMode")); }
-    void exitCallMode() override { log.append(QStringLiteral("exitCallMode")); }
-    void releaseTop() override { log.append(QStringLiteral("releaseTop")); }
+    void enterCallMode() override { log.append(u"callMode"_s); }
+    void exitCallMode() override { log.append(u"exitCallMode"_s); }
+    void releaseTop() override { log.append(u"releaseTop"_s); }
     void toast(const QString &title, const QString &body, std::function<void()> onClick) override
     {
-        log.append(QStringLiteral("toast:") + title + u'|' + body);
+        log.append(u"toast:"_s + title + u'|' + body);
         clicks.append(std::move(onClick));
     }
     void setOnBlur(std::function<void()> callback) override { onBlur = std::move(callback); }

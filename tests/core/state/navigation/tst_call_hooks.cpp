@@ -63,7 +63,7 @@ class CallHooksTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void phaseSequences_data()
     {
         QTest::addColumn<QStringList>("steps");

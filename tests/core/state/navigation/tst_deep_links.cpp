@@ -42,7 +42,7 @@ class DeepLinksTest : public QObject
         m_session.service().control(u"received/clear"_s);
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { QVERIFY(m_session.start()); }
 
     void init()

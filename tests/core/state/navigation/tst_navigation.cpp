@@ -105,7 +105,7 @@ class NavigationTest : public QObject
     // Starts a page that is not awaited; it stays pushed until the test closes it.
     void pushPage() { m_state->navigation()->openPage(QVariant(u"page"_s)); }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<ScriptedHttpServer>();

@@ -34,7 +34,7 @@ class MessageActionsTest : public QObject
         return findIn(m_state, m_conv.id, id).value_or(Msg{});
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { QVERIFY(m_service.start()); }
 
     void init()

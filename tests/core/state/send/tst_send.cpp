@@ -81,7 +81,7 @@ class SendTest : public QObject
             m_fx->fail(path, {{u"status"_s, 200}, {u"raw"_s, u"{\"success\": tr"_s}});
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { QVERIFY(m_service.start()); }
 
     void init()

@@ -10,6 +10,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace std::chrono_literals;
 using Outcome = MultipartUpload::Reply::Outcome;
 
@@ -32,9 +34,9 @@ MultipartUpload::Reply runUpload(QNetworkAccessManager &network, MultipartUpload
 MultipartUpload::Request requestTo(const ScriptedHttpServer &server)
 {
     MultipartUpload::Request request;
-    request.url = QUrl(server.origin() + QStringLiteral("/api/statuses.php?action=upload"));
-    request.token = QStringLiteral("tok");
-    request.file.name = QStringLiteral("a.jpg");
+    request.url = QUrl(server.origin() + u"/api/statuses.php?action=upload"_s);
+    request.token = u"tok"_s;
+    request.file.name = u"a.jpg"_s;
     request.file.bytes = "abc";
     return request;
 }
@@ -55,7 +57,7 @@ class TestSendUpload : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void contentTypes_data()
     {
         QTest::addColumn<QString>("name");
@@ -113,9 +115,9 @@ private slots:
 
         QNetworkAccessManager network;
         MultipartUpload::Request request = requestTo(server);
-        request.fields = {{QStringLiteral("conversation_id"), QStringLiteral("12")},
-                          {QStringLiteral("type"), QStringLiteral("video")}};
-        request.file.name = QStringLiteral("clip.MOV");
+        request.fields = {{u"conversation_id"_s, u"12"_s},
+                          {u"type"_s, u"video"_s}};
+        request.file.name = u"clip.MOV"_s;
         request.file.contentType = "video/quicktime";
         request.file.bytes.clear();
         request.file.path = file.fileName();
@@ -143,7 +145,7 @@ private slots:
         QVERIFY(server.listen());
         QNetworkAccessManager network;
         MultipartUpload::Request request = requestTo(server);
-        request.file.path = QStringLiteral("/nonexistent/clip.mov");
+        request.file.path = u"/nonexistent/clip.mov"_s;
         const MultipartUpload::Reply reply = runUpload(network, request);
         QCOMPARE(reply.outcome, Outcome::Failed);
         QVERIFY(!reply.errorText.isEmpty());
@@ -215,7 +217,7 @@ private slots:
         const MultipartUpload::Reply result = runUpload(network, request);
         QCOMPARE(int(result.outcome), outcome);
         if (result.answered())
-            QCOMPARE(result.object()->value("url").toString(), QStringLiteral("/uploads/x.jpg"));
+            QCOMPARE(result.object()->value("url").toString(), u"/uploads/x.jpg"_s);
     }
 
     // An error status is an answer with its body; a reply cut short or a refused connection is a failure.
@@ -235,7 +237,7 @@ private slots:
         QCOMPARE(tooLarge.outcome, Outcome::Answered);
         QCOMPARE(tooLarge.status, 413);
         QVERIFY(!tooLarge.statusOk());
-        QCOMPARE(tooLarge.object()->value("error").toString(), QStringLiteral("File too large"));
+        QCOMPARE(tooLarge.object()->value("error").toString(), u"File too large"_s);
 
         const MultipartUpload::Reply cutShort = runUpload(network, requestTo(server));
         QCOMPARE(cutShort.outcome, Outcome::Failed);

@@ -34,7 +34,7 @@ class StatusesTest : public QObject
         return url;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { QVERIFY(m_service.start()); }
 
     void init()

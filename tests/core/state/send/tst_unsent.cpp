@@ -66,7 +66,7 @@ class UnsentTest : public QObject
         return n;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { QVERIFY(m_service.start()); }
 
     void init()

@@ -60,7 +60,7 @@ class AppStateRealtimeTest : public QObject
                 {u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { QVERIFY(m_service.start()); }
 
     void init()

@@ -92,7 +92,7 @@ class AppStateStoreTest : public QObject
         return n;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { QVERIFY(m_service.start()); }
 
     void init()

@@ -81,7 +81,7 @@ class StoreViewsTest : public QObject
         return conversationsView(false, chats, {}, peers, lan);
     }
 
-private slots:
+private Q_SLOTS:
     void knownPeerWithoutConversationGetsALocalChat()
     {
         QList<Conv> chats{direct(1, 50, 5)};
