@@ -25,7 +25,7 @@ class ChatPaneControllerTest : public QObject
     // The shown message whose content is `content`.
     std::optional<Msg> message(const QString &content)
     {
-        for (const Msg &m : state()->messageModel()->rows()) {
+        for (const Msg &m : state()->store()->messageModel()->rows()) {
             if (m.content == content)
                 return m;
         }
@@ -50,8 +50,8 @@ private Q_SLOTS:
         QVERIFY(m_signed.signIn(u"alice"_s));
         m_conv = m_signed.directWith(u"bob"_s);
         QVERIFY(m_conv != 0);
-        QCoro::waitFor(state()->loadConversations());
-        state()->select(m_conv);
+        QCoro::waitFor(state()->store()->loadConversations());
+        state()->store()->select(m_conv);
         QTRY_VERIFY(message(u"See you soon 👋"_s) && message(u"Yes! Can't wait"_s));
         service().control(u"received/clear"_s);
     }

@@ -505,7 +505,7 @@ private Q_SLOTS:
         ScreenHarness h;
         QVERIFY(h.start({.user = u"alice"_s, .service = &m_service}));
         QTRY_VERIFY(convId(h, u"Bob Brown"_s) != 0);
-        h.state()->select(convId(h, u"Bob Brown"_s));
+        h.state()->store()->select(convId(h, u"Bob Brown"_s));
         QTRY_VERIFY(h.find(u"chat.skeleton"_s, true));
         QVERIFY(!h.find(u"chat.empty"_s, true));
         QVERIFY(bothWidths(h, u"chat.skeleton"_s, u"chat.skeleton"_s));
@@ -563,7 +563,7 @@ private Q_SLOTS:
         QTRY_VERIFY(dave.isReachable(1));
         QVERIFY(QCoro::waitFor(dave.sendText(1, u"Hi from the next room"_s)));
         QTRY_VERIFY(convId(h, u"Dave Diaz"_s) < 0);
-        h.state()->select(convId(h, u"Dave Diaz"_s));
+        h.state()->store()->select(convId(h, u"Dave Diaz"_s));
         QVERIFY(chatShown(h, convId(h, u"Dave Diaz"_s)));
         QTRY_COMPARE(text(h, u"chat.subtitle"_s), u"On your network · LAN"_s);
         QTRY_COMPARE(h.find(u"chat.subtitle"_s)->property("color").value<QColor>(), QColor(0x22C55E));
