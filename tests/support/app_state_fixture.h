@@ -194,15 +194,7 @@ public:
 
     int myId() const { return me.value(u"id"_s).toInt(); }
 
-    bool control(const QString &path, const QJsonObject &body = {})
-    {
-        const QJsonObject reply = m_service.control(path, body);
-        if (reply.value(u"success"_s) == false) {
-            qWarning().noquote() << path << QJsonDocument(reply).toJson(QJsonDocument::Compact);
-            return false;
-        }
-        return true;
-    }
+    bool control(const QString &path, const QJsonObject &body = {}) { return m_service.controlOk(path, body); }
 
     // Makes the next `times` requests to `path` fail: a status with a reply body, a dropped connection or
     // (with `delayMs`) an answer so late that the client has given up.

@@ -115,6 +115,16 @@ QJsonObject DevService::control(const QString &path, const QJsonObject &body)
     return exchange("POST", url, &body);
 }
 
+bool DevService::controlOk(const QString &path, const QJsonObject &body)
+{
+    const QJsonObject reply = control(path, body);
+    if (reply.value(u"success"_s) == false) {
+        qWarning().noquote() << path << QJsonDocument(reply).toJson(QJsonDocument::Compact);
+        return false;
+    }
+    return true;
+}
+
 QJsonArray DevService::received(const QString &pathFilter)
 {
     QUrl url = baseUrl();

@@ -32,6 +32,8 @@ public:
     // Synchronous POST of body to /__test/<path> ("fail", "sse/drop", or the full "/__test/..." path).
     // The reply object; on a transport failure {"success": false, "error": ...}, with "status" set for HTTP errors.
     QJsonObject control(const QString &path, const QJsonObject &body = {});
+    // The same, true unless the reply says "success": false (then logged with the path).
+    bool controlOk(const QString &path, const QJsonObject &body = {});
 
     // The requests the service received whose path and query contain pathFilter (all when empty), oldest
     // first: each {seq, time, method, path, query, headers, body, status}. WebSocket frames come as method "WS".

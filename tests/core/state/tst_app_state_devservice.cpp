@@ -27,15 +27,7 @@ class AppStateDevServiceTest : public QObject
         return url;
     }
 
-    bool control(const QString &path, const QJsonObject &body = {})
-    {
-        const QJsonObject reply = m_service.control(path, body);
-        if (reply.value(u"success"_s) == false) {
-            qWarning().noquote() << path << QJsonDocument(reply).toJson(QJsonDocument::Compact);
-            return false;
-        }
-        return true;
-    }
+    bool control(const QString &path, const QJsonObject &body = {}) { return m_service.controlOk(path, body); }
 
     // Requests other than the realtime connections, which reconnect by themselves.
     qsizetype singleRequests()

@@ -51,7 +51,8 @@ private Q_SLOTS:
         m_conv = m_signed.directWith(u"bob"_s);
         QVERIFY(m_conv != 0);
         QCoro::waitFor(state()->store()->loadConversations());
-        state()->store()->select(m_conv);
+        // Its own load awaited: a load still on its way back would undo a change made meanwhile.
+        QCoro::waitFor(state()->store()->select(m_conv));
         QTRY_VERIFY(message(u"See you soon 👋"_s) && message(u"Yes! Can't wait"_s));
         service().control(u"received/clear"_s);
     }
