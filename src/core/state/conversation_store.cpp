@@ -436,34 +436,32 @@ QCoro::Task<std::optional<QString>> ConversationStore::deleteChat(Conv conv)
     co_return std::nullopt;
 }
 
-QCoro::Task<void> ConversationStore::muteChat(Conv conv)
+QCoro::Task<bool> ConversationStore::toggleOnService(int convId, QString action, bool Conv::*flag)
 {
     QPointer self(this);
     const quint64 session = m_root.session();
-    const QString path = u"conversations.php?action=mute"_s;
-    const ApiRequestOptions options = postWith(conv.id, m_root.timings().storeRequestTimeout);
+    const QString path = u"conversations.php?action="_s + action;
+    const ApiRequestOptions options = postWith(convId, m_root.timings().storeRequestTimeout);
     const ApiResult result = co_await m_root.api()->request(path, options);
     if (!self || !m_root.isCurrent(session) || !result.ok())
-        co_return;
+        co_return false;
     // The service toggles; so does the record.
-    if (Conv *record = findChat(conv.id))
-        record->muted = !record->muted;
+    if (Conv *record = findChat(convId))
+        record->*flag = !(record->*flag);
     m_root.notify();
+    co_return true;
+}
+
+QCoro::Task<void> ConversationStore::muteChat(Conv conv)
+{
+    co_await toggleOnService(conv.id, u"mute"_s, &Conv::muted);
 }
 
 QCoro::Task<void> ConversationStore::pinChat(Conv conv)
 {
     QPointer self(this);
-    const quint64 session = m_root.session();
-    const QString path = u"conversations.php?action=pin"_s;
-    const ApiRequestOptions options = postWith(conv.id, m_root.timings().storeRequestTimeout);
-    const ApiResult result = co_await m_root.api()->request(path, options);
-    if (!self || !m_root.isCurrent(session) || !result.ok())
-        co_return;
-    if (Conv *record = findChat(conv.id))
-        record->pinned = !record->pinned;
-    m_root.notify();
-    loadConversations(true);
+    if (co_await toggleOnService(conv.id, u"pin"_s, &Conv::pinned) && self)
+        loadConversations(true);
 }
 
 // ---- Local-network threads ----

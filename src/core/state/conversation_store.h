@@ -171,6 +171,8 @@ private:
     // The selected row and what is read of it, again from the conversation model.
     void followSelection();
     Conv *findChat(int id); // the record in `chats` or `waChats`
+    // Posts `action` for the conversation; on success flips the record's `flag` as the service did. False on failure.
+    QCoro::Task<bool> toggleOnService(int convId, QString action, bool Conv::*flag);
     // The shown channel's record of `convId` loses its unread count, and the service is told.
     QCoro::Task<void> markRead(int convId);
     void writeConvCache(const ApiResult &result, QByteArrayView listText);
