@@ -1,20 +1,9 @@
 #include "call_operations.h"
 
+#include "qml_answer.h"
 #include "qml_values.h"
 
-namespace {
-
-QCoro::Task<QVariant> text(QCoro::Task<std::optional<QString>> task)
-{
-    co_return QmlValues::text(co_await std::move(task));
-}
-
-QCoro::Task<QVariant> none()
-{
-    co_return QmlValues::null();
-}
-
-} // namespace
+using namespace QmlValues;
 
 CallOperations::CallOperations(QObject *parent)
     : QObject(parent)
@@ -29,12 +18,11 @@ void CallOperations::setController(CallController *controller)
     Q_EMIT controllerChanged();
 }
 
-OperationResult CallOperations::start(const QUrl &peerAvatar, const QString &peerName, int peerUserId,
-                                     int conversationId)
+QCoro::QmlTask CallOperations::start(const QUrl &peerAvatar, const QString &peerName, int peerUserId,
+                                    int conversationId)
 {
-    if (!m_calls)
-        return OperationResult(this, none());
-    return OperationResult(this, text(m_calls->start(peerAvatar, peerName, peerUserId, conversationId)));
+    return qmlAnswer(this, m_calls ? outcome(m_calls->start(peerAvatar, peerName, peerUserId, conversationId))
+                                   : notRun());
 }
 
 void CallOperations::accept()
@@ -68,11 +56,9 @@ void WaCallOperations::setController(WaCallController *controller)
     Q_EMIT controllerChanged();
 }
 
-OperationResult WaCallOperations::dial(const QString &number, const QUrl &avatar, const QString &name)
+QCoro::QmlTask WaCallOperations::dial(const QString &number, const QUrl &avatar, const QString &name)
 {
-    if (!m_calls)
-        return OperationResult(this, none());
-    return OperationResult(this, text(m_calls->dial(number, avatar, name)));
+    return qmlAnswer(this, m_calls ? outcome(m_calls->dial(number, avatar, name)) : notRun());
 }
 
 void WaCallOperations::accept()

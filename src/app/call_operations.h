@@ -1,10 +1,9 @@
 #pragma once
 
-#include "operation_result.h"
-
 #include "core/calls/call_controller.h"
 #include "core/calls/wa_call_controller.h"
 
+#include <QCoro/QCoroQmlTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,10 +13,11 @@
 // The call controllers' operations as QML calls them, declared next to the controller a view was given:
 //
 //     CallOperations { id: callOps; controller: root.calls }
-//     callOps.start(avatar, name, userId, convId).then(function(error) { if (error) snack.show(error) })
+//     callOps.start(avatar, name, userId, convId).then(function (error) { if (error) snack.show(error) })
 //
-// Placing a call gives the text to show, undefined when the call went out. Answering, declining and hanging up
-// are started and not waited for. Without a controller every call does nothing (placing one gives null).
+// Placing a call is an action that may fail: undefined when the call went out, else the text to show (only while
+// this object is still there; see qml_answer.h). Answering, declining and hanging up are started and not waited
+// for. Without a controller nothing runs (placing a call answers null).
 class CallOperations : public QObject
 {
     Q_OBJECT
@@ -29,8 +29,8 @@ public:
     CallController *controller() const { return m_calls; }
     void setController(CallController *controller);
 
-    Q_INVOKABLE OperationResult start(const QUrl &peerAvatar, const QString &peerName, int peerUserId,
-                                     int conversationId = 0);
+    Q_INVOKABLE QCoro::QmlTask start(const QUrl &peerAvatar, const QString &peerName, int peerUserId,
+                                    int conversationId = 0);
     Q_INVOKABLE void accept();
     Q_INVOKABLE void decline();
     Q_INVOKABLE void hangup();
@@ -53,7 +53,7 @@ public:
     WaCallController *controller() const { return m_calls; }
     void setController(WaCallController *controller);
 
-    Q_INVOKABLE OperationResult dial(const QString &number, const QUrl &avatar, const QString &name);
+    Q_INVOKABLE QCoro::QmlTask dial(const QString &number, const QUrl &avatar, const QString &name);
     Q_INVOKABLE void accept();
     Q_INVOKABLE void decline();
     Q_INVOKABLE void hangup();

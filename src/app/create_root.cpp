@@ -1,10 +1,10 @@
 #include "create_root.h"
 
 #include "art_clock.h"
-#include "operation_result.h"
 #include "style_setup.h"
 #include "photo_cache.h"
 
+#include <QCoro/QCoroQml>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -42,7 +42,8 @@ void prepareEngine(QQmlEngine *engine)
 {
     static std::once_flag registered;
     std::call_once(registered, [] {
-        qRegisterMetaType<OperationResult>();
+        // What asynchronous invokables return to QML (see qml_answer.h).
+        QCoro::Qml::registerTypes();
         applyApplicationStyle();
         // Before any field takes focus: carets blink on the art's ticks, not each on a timer of its own.
         CaretBlink::takeOver();

@@ -48,7 +48,7 @@
         }                                                                                                              \
     };
 
-// Their operations are called through AppStateOperations, CallOperations and WaCallOperations.
+// Their asynchronous operations are called through AppStateOperations, CallOperations and WaCallOperations.
 KESTRIVEL_QML_UNCREATABLE(AppState)
 KESTRIVEL_QML_UNCREATABLE(CallController)
 KESTRIVEL_QML_UNCREATABLE(WaCallController)

@@ -1,7 +1,5 @@
 #include "qml_values.h"
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace QmlValues {
 
 QVariant null()
@@ -9,50 +7,33 @@ QVariant null()
     return QVariant::fromValue(nullptr);
 }
 
-QVariant text(const std::optional<QString> &value)
+QCoro::Task<QVariant> outcome(QCoro::Task<std::optional<QString>> error)
 {
-    return value ? QVariant(*value) : QVariant();
+    const std::optional<QString> text = co_await std::move(error);
+    co_return text ? QVariant(*text) : QVariant();
 }
 
-QVariant object(const std::optional<QJsonObject> &value)
+QCoro::Task<QVariant> finished(QCoro::Task<void> task)
 {
-    return value ? QVariant(value->toVariantMap()) : QVariant();
+    co_await std::move(task);
+    co_return QVariant();
 }
 
-QVariant objects(const QList<QJsonObject> &list)
+QCoro::Task<QVariant> value(QCoro::Task<std::optional<QString>> value)
 {
-    QVariantList out;
-    out.reserve(list.size());
-    for (const QJsonObject &o : list)
-        out.append(o.toVariantMap());
-    return out;
+    const std::optional<QString> text = co_await std::move(value);
+    co_return text ? QVariant(*text) : null();
 }
 
-static QVariant optionalText(const std::optional<QString> &value)
+QCoro::Task<QVariant> value(QCoro::Task<std::optional<QVariant>> value)
 {
-    return value ? QVariant(*value) : null();
+    std::optional<QVariant> answer = co_await std::move(value);
+    co_return answer ? std::move(*answer) : null();
 }
 
-QVariantMap person(const Person &p)
+QCoro::Task<QVariant> notRun()
 {
-    return {
-        {u"id"_s, p.id},
-        {u"displayName"_s, p.displayName},
-        {u"username"_s, optionalText(p.username)},
-        {u"phone"_s, optionalText(p.phone)},
-        {u"avatar"_s, optionalText(p.avatar)},
-        {u"online"_s, p.online},
-        {u"verified"_s, p.verified},
-    };
-}
-
-QVariant people(const QList<Person> &list)
-{
-    QVariantList out;
-    out.reserve(list.size());
-    for (const Person &p : list)
-        out.append(person(p));
-    return out;
+    co_return null();
 }
 
 } // namespace QmlValues

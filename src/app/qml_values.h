@@ -1,25 +1,27 @@
 #pragma once
 
-#include "core/models/person.h"
-
-#include <QJsonObject>
-#include <QList>
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QVariant>
 
 #include <optional>
 
-// The forms in which operation results reach QML: an invalid QVariant becomes undefined, null() becomes null,
-// maps become objects and lists arrays.
+// The kinds of answer QML gets from the core, each with one meaning of "none" (see README.md):
+//   - an action that may fail: undefined when it went through, else the error text to show;
+//   - an action that only runs: undefined once it has finished;
+//   - a value: the value, or null when none came;
+//   - nothing run (no state or controller, or a conversation or message that is not in the store): null.
+// The core gives the first and the third as the same std::optional, so each operation names its kind here.
 namespace QmlValues {
 
 QVariant null();
-// The text, or undefined for none.
-QVariant text(const std::optional<QString> &value);
-QVariant object(const std::optional<QJsonObject> &value);
-QVariant objects(const QList<QJsonObject> &list);
-// Keys as the models name them: id, displayName, username, phone, avatar, online, verified; a missing text is null.
-QVariantMap person(const Person &person);
-QVariant people(const QList<Person> &people);
+
+// An action whose std::optional is its error: none means it went through.
+QCoro::Task<QVariant> outcome(QCoro::Task<std::optional<QString>> error);
+QCoro::Task<QVariant> finished(QCoro::Task<void> task);
+// A value whose std::optional is the value itself: none means none came.
+QCoro::Task<QVariant> value(QCoro::Task<std::optional<QString>> value);
+QCoro::Task<QVariant> value(QCoro::Task<std::optional<QVariant>> value);
+QCoro::Task<QVariant> notRun();
 
 } // namespace QmlValues

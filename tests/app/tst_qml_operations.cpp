@@ -1,5 +1,6 @@
-// The core as QML reaches it: the state's operations of each result kind called from QML against the development
-// service, the call controllers' operations, the enums, and the process-wide singletons.
+// The core as QML reaches it: the state's operations of each kind of answer called from QML against the development
+// service, answers for a screen (or a menu's caller) that went, the call controllers' operations, the answers of the
+// operations screens leave to their controllers, and the process-wide singletons.
 #include "support/screen_test.h"
 
 #include "core/calls/call_controller.h"
@@ -73,22 +74,16 @@ private Q_SLOTS:
 
         const QString out;
         const QString alice = u"alice"_s;
-        QTest::newRow("text: none on success") << out << u"sendOtp"_s << u"[\"+1 555 000 0003\", \"sms\"]"_s
-                                               << u"undefined"_s << QString() << Stage::LoggedOut;
-        QTest::newRow("text: the error") << out << u"codeRedeem"_s << u"[\"ZZZZ-0000\"]"_s << u"string"_s
-                                         << u"Invalid or expired code"_s << Stage::LoggedOut;
-        QTest::newRow("no result, state changed") << out << u"startBrowserLogin"_s << u"[]"_s << u"undefined"_s
+        QTest::newRow("action: went through") << alice << u"openAiBot"_s << u"[]"_s << u"undefined"_s << QString()
+                                              << Stage::LoggedIn;
+        QTest::newRow("action: the text to show") << alice << u"openFromQr"_s << u"[\"not a code!\"]"_s << u"string"_s
+                                                  << u"not a Kestrivel QR"_s << Stage::LoggedIn;
+        QTest::newRow("runs only, state changed") << out << u"startBrowserLogin"_s << u"[]"_s << u"undefined"_s
                                                   << QString() << Stage::WaitingBrowser;
-        QTest::newRow("object") << out << u"qrGenerate"_s << u"[]"_s << u"object"_s << u"\"token\""_s
-                                << Stage::LoggedOut;
-        QTest::newRow("plain text") << out << u"codePoll"_s << u"[]"_s << u"string"_s << u"expired"_s
-                                    << Stage::LoggedOut;
-        QTest::newRow("list of people") << alice << u"searchPeople"_s << u"[\"bob\"]"_s << u"array"_s
-                                        << u"\"displayName\":\"Bob"_s << Stage::LoggedIn;
-        QTest::newRow("list of objects") << alice << u"linkedDevices"_s << u"[]"_s << u"array"_s << QString()
-                                         << Stage::LoggedIn;
-        QTest::newRow("pair as object") << alice << u"generateLinkCode"_s << u"[]"_s << u"object"_s
-                                        << u"\"seconds\""_s << Stage::LoggedIn;
+        QTest::newRow("value") << alice << u"aiTranslate"_s << u"[\"hello\", \"fr\"]"_s << u"string"_s
+                               << u"[fr] hello"_s << Stage::LoggedIn;
+        QTest::newRow("value: none came") << alice << u"aiTranslate"_s << u"[\" \", \"fr\"]"_s << u"null"_s
+                                          << QString() << Stage::LoggedIn;
         QTest::newRow("unknown conversation") << alice << u"deleteChat"_s << u"[987654]"_s << u"null"_s << QString()
                                               << Stage::LoggedIn;
         QTest::newRow("fire and forget") << alice << u"logout"_s << u"[]"_s << QString() << QString()
@@ -127,7 +122,8 @@ private Q_SLOTS:
             QCOMPARE(ScreenHarness::browser().opened.size(), 1);
     }
 
-    // A message named by id is looked up in the store: found, the edit reaches the service; not found, null.
+    // A message named by id is looked up in the store: found, the reaction reaches the service; not found, null.
+    // An edit of one's own message, asked of the family, reaches the service too.
     void messageById()
     {
         ScreenHarness h;
@@ -135,56 +131,115 @@ private Q_SLOTS:
         QTRY_VERIFY(!h.state()->store()->chats().isEmpty());
         const Conv conv = h.state()->store()->chats().first();
         QCoro::waitFor(h.state()->store()->loadMessages(conv.id));
-        QList<Msg> messages = h.state()->store()->messagesFor(conv);
+        const QList<Msg> messages = h.state()->store()->messagesFor(conv);
         const auto mine = std::find_if(messages.cbegin(), messages.cend(),
                                        [&](const Msg &m) { return m.senderId == h.state()->sessionState()->me()->id && m.type == u"text"; });
         QVERIFY(mine != messages.cend());
-
-        QVERIFY(call(h, u"editMessage"_s, u"[%1, %2, \"edited from QML\"]"_s.arg(conv.id).arg(mine->id)));
-        QTRY_VERIFY(h.root()->property("done").toBool());
-        QCOMPARE(h.root()->property("kind").toString(), u"undefined"_s);
+        QCOMPARE(QCoro::waitFor(h.state()->messaging()->editMessage(conv, *mine, u"edited"_s)), std::nullopt);
         QVERIFY(!m_service.received(u"edit"_s).isEmpty());
 
-        QVERIFY(call(h, u"editMessage"_s, u"[%1, 99999999, \"nothing\"]"_s.arg(conv.id)));
+        QVERIFY(call(h, u"react"_s, u"[%1, %2, \"\U0001F44D\"]"_s.arg(conv.id).arg(mine->id)));
+        QTRY_VERIFY(h.root()->property("done").toBool());
+        QCOMPARE(h.root()->property("kind").toString(), u"undefined"_s);
+        QTRY_VERIFY(!m_service.received(u"action=react"_s).isEmpty());
+
+        QVERIFY(call(h, u"react"_s, u"[%1, 99999999, \"\U0001F44D\"]"_s.arg(conv.id)));
         QTRY_VERIFY(h.root()->property("done").toBool());
         QCOMPARE(h.root()->property("kind").toString(), u"null"_s);
     }
 
     // A reply that comes after its screen went away reaches no function: not after the screen alone went, not
-    // after the whole engine went.
+    // after the whole engine went; and a menu's answer likewise, once the item it was opened for went, or with the
+    // window torn down while the menu is open.
     void replyAfterScreenWent_data()
     {
+        QTest::addColumn<bool>("menu");
         QTest::addColumn<bool>("engineGoes");
-        QTest::newRow("screen goes") << false;
-        QTest::newRow("engine goes") << true;
+        QTest::newRow("screen goes") << false << false;
+        QTest::newRow("engine goes") << false << true;
+        QTest::newRow("menu's item goes") << true << false;
+        QTest::newRow("engine goes, menu open") << true << true;
     }
 
     void replyAfterScreenWent()
     {
+        QFETCH(bool, menu);
         QFETCH(bool, engineGoes);
-        QVERIFY(m_service.control(u"delay"_s, {{u"path"_s, u"/api/qr.php"_s}, {u"ms"_s, 600}})
+        QVERIFY(m_service.control(u"delay"_s, {{u"path"_s, u"/api/desktop-login.php"_s}, {u"ms"_s, 600}})
                     .value(u"success"_s).toBool());
         auto h = std::make_unique<ScreenHarness>();
         QVERIFY(h->start({.service = &m_service, .root = false}));
         const QByteArray screen = R"(
             import QtQuick
             import Kestrivel.App
+            import Kestrivel.Shell
             Item {
+                id: screen
+                anchors.fill: parent
                 required property AppState appState
-                AppStateOperations { id: ops; state: appState }
-                Component.onCompleted: ops.qrGenerate().then(function(value) { console.warn("answered", value) })
+                required property bool menu
+                AppStateOperations { id: ops; state: screen.appState }
+                Item { id: asker; objectName: "screen.asker"; anchors.fill: parent }
+                ShellLayer { anchors.fill: parent }
+                function ask() {
+                    if (menu)
+                        Shell.showGlassMenuAt(asker, 100, 100, [{ value: 1, label: "One" }])
+                            .then(function (value) { console.warn("answered", value) })
+                    else
+                        ops.startBrowserLogin().then(function (value) { console.warn("answered", value) })
+                }
             }
         )";
-        QVERIFY(h->showInline(screen, {{u"appState"_s, QVariant::fromValue(h->state())}}));
-        QTRY_VERIFY(!m_service.received(u"qr.php"_s).isEmpty());
+        QQuickItem *shown = h->showInline(screen, {{u"appState"_s, QVariant::fromValue(h->state())}, {u"menu"_s, menu}});
+        QVERIFY(shown);
+        QVERIFY(QMetaObject::invokeMethod(shown, "ask"));
+        if (menu)
+            QTRY_VERIFY(h->find(u"glassMenu.entry0"_s, true));
+        else
+            QTRY_VERIFY(!m_service.received(u"desktop-login.php"_s).isEmpty());
         if (engineGoes) {
             h.reset();
-        } else {
-            delete h->root();
+            QTest::qWait(1200); // the delayed reply has come and gone
+            return;
         }
-        QTest::qWait(1200); // the delayed reply has come and gone
-        if (h)
-            QVERIFY(h->warnings().isEmpty());
+        if (menu) {
+            delete h->find(u"screen.asker"_s);
+            QVERIFY(h->click(u"glassMenu.entry0"_s));
+            QTRY_VERIFY(!h->find(u"glassMenu.card"_s));
+        } else {
+            delete shown;
+            QTest::qWait(1200); // the delayed reply has come and gone
+        }
+        QTest::qWait(100);
+        QVERIFY(h->warnings().isEmpty());
+    }
+
+    // What the operations that screens leave to their controllers give, asked of their families: a text that is
+    // none on success or the error, an object, a plain text, people, a list of objects, a pair.
+    void familyAnswers()
+    {
+        {
+            ScreenHarness h;
+            QVERIFY(h.start({.service = &m_service, .root = false}));
+            SessionState *session = h.state()->sessionState();
+            QCOMPARE(QCoro::waitFor(session->sendOtp(u"+1 555 000 0003"_s, u"sms"_s)), std::nullopt);
+            QCOMPARE(QCoro::waitFor(session->codeRedeem(u"ZZZZ-0000"_s)), std::optional(u"Invalid or expired code"_s));
+            const std::optional<QJsonObject> qr = QCoro::waitFor(session->qrGenerate());
+            QVERIFY(qr && qr->contains(u"token"_s));
+            QCOMPARE(QCoro::waitFor(session->codePoll()), u"expired"_s);
+            QCOMPARE(session->stage(), Stage::LoggedOut);
+        }
+        ScreenHarness h;
+        QVERIFY(h.start({.user = u"alice"_s, .service = &m_service, .root = false}));
+        QTRY_COMPARE(h.state()->sessionState()->stage(), Stage::LoggedIn);
+        Account *account = h.state()->account();
+        const std::optional<QList<Person>> people = QCoro::waitFor(account->searchPeople(u"bob"_s));
+        QVERIFY(people);
+        QVERIFY(std::any_of(people->cbegin(), people->cend(),
+                            [](const Person &p) { return p.displayName.startsWith(u"Bob"_s); }));
+        QCoro::waitFor(account->linkedDevices()); // a list, possibly empty; the reply must come
+        const std::optional<std::pair<QString, int>> code = QCoro::waitFor(account->generateLinkCode());
+        QVERIFY(code && !code->first.isEmpty() && code->second > 0);
     }
 
     // Both controllers, shown to an element as its required properties: enums, properties and operations.

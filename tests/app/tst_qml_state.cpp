@@ -1,12 +1,15 @@
 // The state as a screen sees it, from QML: the state and both call controllers reached through the root's one
 // property, bindings re-evaluated only by their own family's signal (a running call's seconds leave every state
-// binding alone), and an operation of each result kind.
+// binding alone), an operation of each kind of answer, and what the operations screens leave to their controllers
+// give.
 #include "support/screen_test.h"
 #include "support/family_spies.h"
 
 #include "core/calls/call_controller.h"
 #include "core/calls/wa_call_controller.h"
 
+#include <QCoroTask>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
@@ -62,10 +65,10 @@ const QByteArray probeRoot = R"(
         function call(userId) { callOps.start("", "Bob", userId, 0).then(keep("start")) }
         function hangUp() { callOps.hangup() }
         function operations() {
-            ops.removeLinkedDevice("no-such-device").then(keep("text"))
-            ops.loadContacts().then(keep("none"))
-            ops.loadMyProfile().then(keep("object"))
-            ops.linkedDevices().then(keep("list"))
+            ops.openFromQr("not a code!").then(keep("text"))
+            ops.loadCalls().then(keep("none"))
+            ops.aiTranslate("hello", "de").then(keep("value"))
+            ops.deleteChat(987654).then(keep("notRun"))
         }
     }
 )";
@@ -151,16 +154,22 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 0);
         QCOMPARE(families.properties(), QStringList());
 
-        // One operation of each kind, its result handed to QML.
+        // One operation of each kind, its answer handed to QML.
         QVERIFY(QMetaObject::invokeMethod(probe, "operations"));
         QTRY_COMPARE_WITH_TIMEOUT(probe->property("answered").toInt(), 5, 15000);
         QCOMPARE(result(probe, "result", "text"), u"string"_s);
         QVERIFY(!result(probe, "resultJson", "text").isEmpty());
         QCOMPARE(result(probe, "result", "none"), u"undefined"_s);
-        QCOMPARE(result(probe, "result", "object"), u"object"_s);
-        QVERIFY2(result(probe, "resultJson", "object").contains(u"Alice Archer"_s),
-                 qPrintable(result(probe, "resultJson", "object")));
-        QCOMPARE(result(probe, "result", "list"), u"array"_s);
+        QCOMPARE(result(probe, "result", "value"), u"string"_s);
+        QCOMPARE(result(probe, "resultJson", "value"), u"\"[de] hello\""_s);
+        QCOMPARE(result(probe, "result", "notRun"), u"null"_s);
+
+        // The account's answers that its pages' controllers take: an error text, an object, a list.
+        QVERIFY(QCoro::waitFor(state->account()->removeLinkedDevice(u"no-such-device"_s)).has_value());
+        const std::optional<QJsonObject> profile = QCoro::waitFor(state->account()->loadMyProfile());
+        QVERIFY(profile);
+        QVERIFY2(QJsonDocument(*profile).toJson().contains("Alice Archer"), QJsonDocument(*profile).toJson().constData());
+        QCoro::waitFor(state->account()->linkedDevices()); // a list, possibly empty; the reply must come
 
         // Hanging up is one more phase edge for the state.
         QVERIFY(QMetaObject::invokeMethod(probe, "hangUp"));
@@ -188,8 +197,6 @@ private Q_SLOTS:
                 readonly property int listed: list.count
                 readonly property int contactCount: contacts.count
                 function search(text) { shown.query = text }
-                AppStateOperations { id: ops; state: probe.appState }
-                function loadContacts() { ops.loadContacts() }
                 ListView {
                     id: list
                     width: 400; height: 700
@@ -218,7 +225,7 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(showsTitle());
 
-        QVERIFY(QMetaObject::invokeMethod(probe, "loadContacts"));
+        state->account()->loadContacts();
         QTRY_VERIFY(probe->property("contactCount").toInt() > 0);
         QCOMPARE(probe->property("contactCount").toInt(), int(state->account()->contacts().size()));
     }

@@ -2,9 +2,11 @@
 
 #include "glass_menu_placement.h"
 #include "log.h"
+#include "qml_answer.h"
 #include "shell_host.h"
 #include "shell_route.h"
 
+#include <QCoro/QCoroTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QDebug>
@@ -46,6 +48,53 @@ QJSValue copyEntries(QJSEngine *engine, const QJSValue &entries)
     return copy;
 }
 
+// Waits for a route to go: its value, undefined when it was dismissed; none when it was torn down (with its
+// window) before it finished.
+class RouteEnd
+{
+public:
+    explicit RouteEnd(ShellRoute *route)
+        : m_route(route)
+    {
+    }
+
+    bool await_ready() const noexcept { return !m_route; }
+
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        m_finished = QObject::connect(m_route, &ShellRoute::finished, m_route,
+                                      [this, awaiting](const QVariant &value, bool chosen) {
+                                          m_answer = chosen ? value : QVariant();
+                                          resume(awaiting);
+                                      });
+        m_destroyed = QObject::connect(m_route, &QObject::destroyed, [this, awaiting] { resume(awaiting); });
+    }
+
+    std::optional<QVariant> await_resume() { return std::move(m_answer); }
+
+private:
+    void resume(std::coroutine_handle<> awaiting)
+    {
+        QObject::disconnect(m_finished);
+        QObject::disconnect(m_destroyed);
+        awaiting.resume(); // may end the coroutine, and this with it
+    }
+
+    QPointer<ShellRoute> m_route;
+    std::optional<QVariant> m_answer;
+    QMetaObject::Connection m_finished;
+    QMetaObject::Connection m_destroyed;
+};
+
+QCoro::Task<std::optional<QVariant>> answerOf(QPointer<ShellRoute> route)
+{
+    if (!route) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_return QVariant();
+    }
+    co_return co_await RouteEnd(route);
+}
+
 QList<bool> subtitleFlags(const QJSValue &entries)
 {
     QList<bool> flags;
@@ -68,23 +117,23 @@ ShellRoute *Shell::open(QQuickItem *context, const QUrl &source, const QVariantM
     return host->openRoute(source, properties);
 }
 
-ShellPending *Shell::pending(QQuickItem *context, ShellRoute *route)
+QCoro::QmlTask Shell::pending(QQuickItem *context, ShellRoute *route)
 {
-    return new ShellPending(route, qmlEngine(context), ShellHost::of(context), context);
+    return qmlAnswer(context, answerOf(route));
 }
 
-ShellPending *Shell::showGlassMenuAt(QQuickItem *context, qreal x, qreal y, const QJSValue &entries, qreal width)
+QCoro::QmlTask Shell::showGlassMenuAt(QQuickItem *context, qreal x, qreal y, const QJSValue &entries, qreal width)
 {
     return openGlassMenu(context, glassMenuPointAnchor(x, y), entries, false, width, false, 260);
 }
 
-ShellPending *Shell::openGlassMenu(QQuickItem *context, const QRectF &anchor, const QJSValue &entries,
+QCoro::QmlTask Shell::openGlassMenu(QQuickItem *context, const QRectF &anchor, const QJSValue &entries,
                                     bool alignRight, qreal width, bool dimmed, int duration)
 {
     QJSEngine *engine = context ? qmlEngine(context) : nullptr;
     if (!engine) {
         qCWarning(lcUi) << "Shell: no engine for the menu of" << context;
-        return new ShellPending(nullptr, nullptr);
+        return pending(nullptr, nullptr);
     }
     return pending(context, open(context, menuSource,
                        {{u"anchor"_s, anchor},
@@ -112,14 +161,14 @@ void Shell::showSnack(QQuickItem *context, const QString &text, const QJSValue &
     host->snack()->show(text, options);
 }
 
-ShellPending *Shell::showAlert(QQuickItem *context, const QString &title, const QString &message,
+QCoro::QmlTask Shell::showAlert(QQuickItem *context, const QString &title, const QString &message,
                                 const QJSValue &actions)
 {
     return pending(context, open(context, alertSource,
                        {{u"title"_s, title}, {u"message"_s, message}, {u"actions"_s, QVariant::fromValue(actions)}}));
 }
 
-ShellPending *Shell::openRoute(QQuickItem *context, const QUrl &source, const QJSValue &properties)
+QCoro::QmlTask Shell::openRoute(QQuickItem *context, const QUrl &source, const QJSValue &properties)
 {
     QVariantMap map;
     if (properties.isObject())

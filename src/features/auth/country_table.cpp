@@ -38,7 +38,7 @@ QString CountryTable::iso(const QString &text) const
     return isoOf(text);
 }
 
-ShellPending *CountryTable::pick(QQuickItem *context) const
+QCoro::QmlTask CountryTable::pick(QQuickItem *context) const
 {
     return Shell::pending(context, Shell::open(context, QUrl(u"qrc:/qt/qml/Kestrivel/Auth/CountryDialog.qml"_s), {}));
 }

@@ -1,8 +1,7 @@
 // The country table as QML sees it, and the country dialog opened over the window.
 #pragma once
 
-#include "shell_pending.h"
-
+#include <QCoro/QCoroQmlTask>
 #include <QObject>
 #include <QQuickItem>
 #include <QVariantList>
@@ -25,5 +24,5 @@ public:
     Q_INVOKABLE QVariantList filter(const QString &query) const;
     Q_INVOKABLE QString iso(const QString &text) const;
     // The searchable country dialog; completes with the chosen row, or undefined when it was dismissed.
-    Q_INVOKABLE ShellPending *pick(QQuickItem *context) const;
+    Q_INVOKABLE QCoro::QmlTask pick(QQuickItem *context) const;
 };

@@ -23,7 +23,7 @@ Rectangle {
     CallOperations { id: callOps; controller: panel.appState.calls }
 
     function report(error) {
-        if (error !== undefined && error !== null)
+        if (error)
             Shell.showSnack(panel, error);
     }
     function callBack(avatar, name, peerId) {

@@ -25,7 +25,7 @@ Rectangle {
 
     function open(personId) {
         ops.openDirect(personId).then(function (error) {
-            if (error !== undefined)
+            if (error)
                 Shell.showSnack(panel, error);
         });
     }

@@ -54,12 +54,12 @@ Rectangle {
     }
     function openText(text) {
         block.operations.openFromQr(text).then(function (message) {
-            block.toast(message !== undefined ? message : "Done");
+            block.toast(message || "Done");
         });
     }
     function openAi() {
         block.operations.openAiBot().then(function (error) {
-            if (error !== undefined)
+            if (error)
                 block.toast(error);
         });
     }

@@ -27,7 +27,7 @@ Item {
     function open(personId) {
         const host = dialog.pane;
         ops.openDirect(personId).then(function (error) {
-            if (error !== undefined)
+            if (error)
                 Shell.showSnack(dialog, error);
             else if (host)
                 host.closeTop(undefined);

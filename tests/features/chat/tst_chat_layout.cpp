@@ -212,12 +212,13 @@ private Q_SLOTS:
         QVERIFY(openChat(h, u"Bob Brown"_s));
         const int conv = convId(h, u"Bob Brown"_s);
         const qint64 id = idOf(h, u"Yes! Can't wait"_s);
-        AppStateOperations ops;
-        ops.setState(h.state());
-        ops.editMessage(conv, id, u"Yes! Can't wait at all"_s);
+        const std::optional<Conv> bob = h.state()->store()->conversation(conv);
+        const std::optional<Msg> message = byId(h, id);
+        QVERIFY(bob && message);
+        h.state()->messaging()->editMessage(*bob, *message, u"Yes! Can't wait at all"_s);
         QTRY_VERIFY(byId(h, id) && byId(h, id)->edited);
         if (deleteIt) {
-            ops.deleteMessage(conv, id, true);
+            h.state()->messaging()->deleteMessage(*bob, *byId(h, id), true);
             QTRY_VERIFY(h.find(u"chat.message.%1.deleted"_s.arg(id), true));
         }
         QVERIFY(part(h, id, u"footer"_s));
@@ -302,9 +303,7 @@ private Q_SLOTS:
             if (how == u"row"_s) {
                 QVERIFY(h.click(u"sidebar.row.%1"_s.arg(bob)));
             } else if (how == u"link"_s) {
-                AppStateOperations ops;
-                ops.setState(h.state());
-                ops.handleUrl(u"kestrivel://chat/bob"_s);
+                h.state()->navigation()->handleUrl(u"kestrivel://chat/bob"_s);
             } else {
                 h.state()->store()->select(bob);
             }

@@ -3,7 +3,6 @@
 // the translation sheet, forwarding, the "Not sent" notice and the way back in the narrow layout; and what others
 // put in from outside: a photo address that serves without end and a file name with a line break.
 
-#include "app/app_state_operations.h"
 #include "config/environment_config.h"
 #include "chat_screen_fixture.h"
 #include "core/calls/call_controller.h"
@@ -332,9 +331,7 @@ private Q_SLOTS:
         m_service.control(u"fail"_s, {{u"path"_s, u"messages.php?action=send"_s}, {u"status"_s, 400},
                                       {u"body"_s, QJsonObject{{u"success"_s, false}, {u"error"_s, error},
                                                               {u"message"_s, error}}}});
-        AppStateOperations ops;
-        ops.setState(h.state());
-        ops.sendText(convId(h, u"Bob Brown"_s), u"hello"_s);
+        h.state()->messaging()->sendText(*h.state()->store()->conversation(convId(h, u"Bob Brown"_s)), u"hello"_s);
         QTRY_COMPARE(text(h, u"snack.text"_s), u"Not sent: "_s + error);
         QTest::qWait(400); // the bar's entrance
         QCOMPARE(h.find(u"snack.action"_s, true) != nullptr, connect);
