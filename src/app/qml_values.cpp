@@ -1,11 +1,16 @@
 #include "qml_values.h"
 
-namespace QmlValues {
+namespace {
 
+// Becomes null in QML (an invalid QVariant becomes undefined).
 QVariant null()
 {
     return QVariant::fromValue(nullptr);
 }
+
+} // namespace
+
+namespace QmlValues {
 
 QCoro::Task<QVariant> outcome(QCoro::Task<std::optional<QString>> error)
 {

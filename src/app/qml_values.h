@@ -7,16 +7,14 @@
 #include <optional>
 
 // The kinds of answer QML gets from the core, each with one meaning of "none" (see README.md):
-//   - an action that may fail: undefined when it went through, else the error text to show;
+//   - an action that may tell something: undefined when it went through, else the text to show (mostly an error);
 //   - an action that only runs: undefined once it has finished;
 //   - a value: the value, or null when none came;
 //   - nothing run (no state or controller, or a conversation or message that is not in the store): null.
 // The core gives the first and the third as the same std::optional, so each operation names its kind here.
 namespace QmlValues {
 
-QVariant null();
-
-// An action whose std::optional is its error: none means it went through.
+// An action whose std::optional is the text to show: none means it went through.
 QCoro::Task<QVariant> outcome(QCoro::Task<std::optional<QString>> error);
 QCoro::Task<QVariant> finished(QCoro::Task<void> task);
 // A value whose std::optional is the value itself: none means none came.
