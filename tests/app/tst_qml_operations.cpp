@@ -214,6 +214,38 @@ private Q_SLOTS:
         QVERIFY(h->warnings().isEmpty());
     }
 
+    // An engine of its own over a state that outlives it: the reply comes after the engine went (and reaches the
+    // state), and no function of that engine is called.
+    void replyAfterOwnEngineWent()
+    {
+        QVERIFY(m_service.control(u"delay"_s, {{u"path"_s, u"/api/desktop-login.php"_s}, {u"ms"_s, 600}})
+                    .value(u"success"_s).toBool());
+        ScreenHarness h;
+        QVERIFY(h.start({.service = &m_service, .root = false}));
+        auto engine = std::make_unique<QQmlEngine>();
+        prepareEngine(engine.get());
+        QQmlComponent component(engine.get());
+        component.setData(R"(
+            import QtQml
+            import Kestrivel.App
+            QtObject {
+                id: screen
+                required property AppState appState
+                property AppStateOperations ops: AppStateOperations { state: screen.appState }
+                function ask() { ops.startBrowserLogin().then(function (value) { console.warn("answered", value) }) }
+            }
+        )", QUrl::fromLocalFile(QDir::temp().filePath(u"OwnEngine.qml"_s)));
+        std::unique_ptr<QObject> screen(
+            component.createWithInitialProperties({{u"appState"_s, QVariant::fromValue(h.state())}}));
+        QVERIFY2(screen, qPrintable(component.errorString()));
+        QVERIFY(QMetaObject::invokeMethod(screen.get(), "ask"));
+        QTRY_VERIFY(!m_service.received(u"desktop-login.php"_s).isEmpty());
+        screen.reset();
+        engine.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(h.state()->sessionState()->stage(), Stage::WaitingBrowser, 10000);
+        QVERIFY(h.warnings().isEmpty());
+    }
+
     // What the operations that screens leave to their controllers give, asked of their families: a text that is
     // none on success or the error, an object, a plain text, people, a list of objects, a pair.
     void familyAnswers()
