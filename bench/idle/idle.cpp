@@ -7,6 +7,8 @@
 // - `rss`: the resident memory of the bundle signed in, its window shown; `minimised-rss` after the run below;
 // - `minimised-cpu`: the bundle while its window is minimised (closed by the window manager's close request,
 //   which the application turns into minimising).
+// KV_IDLE_SMAPS=file keeps the bundle's /proc/PID/smaps when `rss` is read; KV_IDLE_WRAP="tool args" runs the
+// bundle under a tool such as heaptrack.
 // CPU is a percentage of one core. Runs itself on a private X server and session bus with an unlocked keyring,
 // where the bundle's session is stored.
 #include "dev_service.h"
@@ -312,25 +314,34 @@ int insideSession()
     }
 
     service.control(u"received/clear"_s);
-    bundle.start(QStringLiteral(KV_BUNDLE_PROGRAM), {});
+    // KV_IDLE_WRAP runs the bundle under a tool ("heaptrack -o /tmp/idle"): the figures are then the tool's.
+    if (QStringList wrap = qEnvironmentVariable("KV_IDLE_WRAP").split(u' ', Qt::SkipEmptyParts); !wrap.isEmpty())
+        bundle.start(wrap.takeFirst(), wrap << QStringLiteral(KV_BUNDLE_PROGRAM));
+    else
+        bundle.start(QStringLiteral(KV_BUNDLE_PROGRAM), {});
     if (!bundle.waitForStarted()) {
         std::fprintf(stderr, "idle: the bundle did not start\n");
         stop();
         return 1;
     }
     // Signed in: the restored session has loaded its conversations.
-    if (!waitFor([&] { return !service.received(u"conversations"_s).isEmpty(); }, 30000)) {
+    const bool wrapped = qEnvironmentVariableIsSet("KV_IDLE_WRAP");
+    if (!waitFor([&] { return !service.received(u"conversations"_s).isEmpty(); }, wrapped ? 180000 : 30000)) {
         std::fprintf(stderr, "idle: the bundle did not sign in\n");
         stop();
         return 1;
     }
-    wait(8000); // the top conversations' prefetch and the chat pane's warm-up
+    wait(wrapped ? 40000 : 8000); // the top conversations' prefetch and the chat pane's warm-up
     const double rss = residentMb(bundle.processId());
     const double refRss = residentMb(bare.processId());
     const double anon = residentMb(bundle.processId(), "RssAnon");
     const double refAnon = residentMb(bare.processId(), "RssAnon");
-    if (const QString dump = qEnvironmentVariable("KV_IDLE_SMAPS"); !dump.isEmpty())
-        QFile::copy(u"/proc/%1/smaps"_s.arg(bundle.processId()), dump);
+    // The bundle's mappings at this moment, for splitting the figure up (a /proc file reports no size: read it).
+    if (const QString dump = qEnvironmentVariable("KV_IDLE_SMAPS"); !dump.isEmpty()) {
+        QFile smaps(u"/proc/%1/smaps"_s.arg(bundle.processId())), out(dump);
+        if (smaps.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+            out.write(smaps.readAll());
+    }
     if (!waitFor([&] { return requestClose(bundle.processId()); }, 5000)) {
         std::fprintf(stderr, "idle: the bundle's window was not found\n");
         stop();

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "gst_support.h"
+#include "media_completion.h"
 
 #include <QByteArray>
+#include <QPointer>
+#include <QTimer>
 
 #include <gst/app/gstappsink.h>
 
+#include <chrono>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
 // Raw PCM out of GStreamer for the media plugins that link gstreamer-app: the read from an appsink, its hand-over
-// to the owner, the sink bin of playback, and what a microphone's bus says.
+// to the owner, the sink bin of playback, and a microphone's start and what its bus says.
 namespace KvGst {
 
 // The next sample of the appsink copied out; null when there is none.
@@ -92,6 +96,32 @@ bool microphoneFails(GstMessageType type, const QString &error, Completion *star
     }
     *failure = text;
     return true;
+}
+
+// The wait for a microphone's start, for the owner to finish at its first audio (or through microphoneFails). At
+// `limit` it ends by itself, with "the microphone delivered no audio" in the owner's `startError` while the owner
+// lives.
+template<typename Owner>
+std::shared_ptr<MediaCompletion> microphoneStart(std::chrono::milliseconds limit, Owner *owner,
+                                                 QString Owner::*startError)
+{
+    auto started = std::shared_ptr<MediaCompletion>(new MediaCompletion, [](MediaCompletion *c) { c->deleteLater(); });
+    QTimer::singleShot(limit, started.get(), [started, self = QPointer<Owner>(owner), startError] {
+        if (self && !started->isFinished())
+            self.data()->*startError = u"the microphone delivered no audio"_s;
+        started->finish();
+    });
+    return started;
+}
+
+// Why a microphone's finished start left it without audio; empty when it runs.
+inline QString microphoneStartFailure(bool stopped, bool running, const QString &startError)
+{
+    if (stopped)
+        return u"stopped"_s;
+    if (!running)
+        return startError.isEmpty() ? u"the microphone could not be opened"_s : startError;
+    return {};
 }
 
 } // namespace KvGst

@@ -15,16 +15,16 @@ Item {
     implicitWidth: 57
     implicitHeight: 57
 
-    SweepDisc {
-        id: sweep
+    // Two steps a second, on the ticks the home screen's background steps on: the ring's turns add no frame
+    // of their own to a still window.
+    StorySweep {
         objectName: "storyRing.sweep"
         anchors.fill: parent
         visible: root.unseen
 
-        ArtLoop on rotation {
-            to: 360
+        ArtLoop on turn {
             duration: 4000
-            rate: 4
+            rate: 2
             running: root.unseen
         }
     }

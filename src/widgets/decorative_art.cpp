@@ -211,21 +211,12 @@ void DoodleWallpaper::geometryChange(const QRectF &newGeometry, const QRectF &ol
 
 QImage DoodleWallpaper::picture(QSize pixels, qreal ratio)
 {
-    static QMutex lock;
-    static QImage shared;
-    const QMutexLocker locked(&lock);
-    if (shared.isNull() || shared.devicePixelRatio() != ratio || shared.width() < pixels.width()
-        || shared.height() < pixels.height()) {
-        const QSize grown = shared.isNull() || shared.devicePixelRatio() != ratio ? pixels
-                                                                                   : pixels.expandedTo(shared.size());
-        QImage image(grown, QImage::Format_RGB32);
-        image.setDevicePixelRatio(ratio);
-        QPainter painter(&image);
-        paint(&painter, QSizeF(grown) / ratio);
-        painter.end();
-        shared = image;
-    }
-    return shared;
+    QImage image(pixels, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    paint(&painter, QSizeF(pixels) / ratio);
+    painter.end();
+    return image;
 }
 
 namespace {
@@ -256,7 +247,9 @@ std::shared_ptr<QSGTexture> wallpaperTexture(QQuickWindow *window, QSize pixels,
     WindowWallpaper &entry = *found;
     if (!entry.texture || entry.ratio != ratio || entry.pixels.width() < pixels.width()
         || entry.pixels.height() < pixels.height()) {
-        const QImage image = DoodleWallpaper::picture(pixels, ratio);
+        // Grown to the largest area asked for; the painted picture is not kept once the texture holds it.
+        const QSize grown = entry.texture && entry.ratio == ratio ? pixels.expandedTo(entry.pixels) : pixels;
+        const QImage image = DoodleWallpaper::picture(grown, ratio);
         entry.texture.reset(window->createTextureFromImage(image));
         entry.pixels = image.size();
         entry.ratio = ratio;

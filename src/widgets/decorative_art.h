@@ -51,9 +51,9 @@ private:
 };
 
 // The chat pane's still background: faint line doodles on a warm fill. A doodle's place and shape depend on its
-// position only, so the wallpaper of any area is the top-left corner of a larger one: it is painted once per
-// process into one picture grown to the largest area asked for, and each window keeps one texture of it that
-// every pane shows a corner of (a pane opened used to paint and upload its own).
+// position only, so the wallpaper of any area is the top-left corner of a larger one: each window keeps one
+// texture of it, grown to the largest area asked for, that every pane shows a corner of (a pane opened used to
+// paint and upload its own); the painted picture is dropped once the texture holds it.
 class DoodleWallpaper : public QQuickItem
 {
     Q_OBJECT
@@ -70,8 +70,7 @@ public:
     explicit DoodleWallpaper(QQuickItem *parent = nullptr);
     // Every doodle for an area; the grid runs 86 px beyond the right and bottom edges.
     static std::vector<Doodle> layout(QSizeF area);
-    // The shared picture at a pixel ratio, at least `pixels` large (its top-left corner is the wallpaper of that
-    // many device pixels).
+    // The wallpaper of `pixels` device pixels at a pixel ratio.
     static QImage picture(QSize pixels, qreal ratio);
     static void paint(QPainter *painter, QSizeF area);
 

@@ -152,6 +152,10 @@ const QHash<QString, Set> &sets()
            {u"hourglass"_s, u"M7 3 L17 3 M7 21 L17 21 M8 3 C8 9 16 9 16 12 C16 15 8 15 8 21 M16 3 C16 9 8 9 8 12 "
                             u"C8 15 16 15 16 21"_s}},
           u"chat"_s}},
+        // The pop-up menu's check mark and the country search's lens, as they were drawn by hand (on a 20 px box).
+        {u"menu"_s, {{{u"check"_s, u"M4.8 12.72 L9.84 17.52 L19.44 7.2"_s}}, u"shared"_s}},
+        {u"country"_s,
+         {{{u"search"_s, u"M17.4 10.2 A7.2 7.2 0 1 1 17.4 10.19 Z M15.6 15.6 L21.6 21.6"_s}}, u"shared"_s}},
         {u"info"_s,
          {{{u"phone"_s, u"M6.6 3.5 L9.2 3.5 L10.6 7.6 L8.6 9.2 C9.6 11.6 12.4 14.4 14.8 15.4 L16.4 13.4 L20.5 14.8 "
                         u"L20.5 17.4 C20.5 19 19 20.5 17.4 20.5 C10 20 4 14 3.5 6.6 C3.5 5 5 3.5 6.6 3.5 Z"_s},

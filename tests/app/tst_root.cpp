@@ -26,10 +26,9 @@ private Q_SLOTS:
         QTest::addColumn<Stage>("stage");
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("text");
-        QTest::newRow("signed out, wide") << QString() << ScreenHarness::wideWidth << Stage::LoggedOut
-                                          << u"login.title"_s << u"Enter your phone"_s;
-        QTest::newRow("signed out, narrow") << QString() << ScreenHarness::narrowWidth << Stage::LoggedOut
-                                            << u"login.title"_s << u"Enter your phone"_s;
+        for (const auto &[name, width] : twoWidths)
+            QTest::addRow("signed out, %s", name) << QString() << width << Stage::LoggedOut << u"login.title"_s
+                                                  << u"Enter your phone"_s;
         QTest::newRow("signed in") << u"alice"_s << ScreenHarness::wideWidth << Stage::LoggedIn
                                    << u"home.welcome.title"_s << u"Welcome to Kestrivel"_s;
     }

@@ -86,6 +86,20 @@ public:
         PluginRegistry::instance().set(QString::fromLatin1(SecureStorage::pluginName), &store);
         PluginRegistry::instance().set(QString::fromLatin1(UrlLauncher::pluginName), &browser);
     }
+    // On the development service.
+    explicit AppStateFixture(const DevService &service)
+        : AppStateFixture(urlOf(service))
+    {
+    }
+
+    // The service's address as the client's settings take it: without a trailing slash.
+    static QString urlOf(const DevService &service)
+    {
+        QString url = service.baseUrl().toString();
+        while (url.endsWith(u'/'))
+            url.chop(1);
+        return url;
+    }
 
     ~AppStateFixture()
     {
@@ -139,11 +153,19 @@ public:
     explicit SignedInFixture(DevService &service, AppState::Timings timings = fastTimings())
         : m_service(service)
         , m_timings(timings)
-        , m_fx(serviceUrl(service))
+        , m_fx(service)
     {
         EnvironmentConfig::Settings settings = EnvironmentConfig::settings();
         settings.supportDirOverride = support.path();
         EnvironmentConfig::setForTests(settings);
+    }
+
+    // The service back at its seeded data, and a fixture on it; null when the service did not reset.
+    static std::unique_ptr<SignedInFixture> afterReset(DevService &service, AppState::Timings timings = fastTimings())
+    {
+        if (!service.controlOk(u"reset"_s))
+            return nullptr;
+        return std::make_unique<SignedInFixture>(service, timings);
     }
 
     // A new client over the same stores, as after starting the program again.
@@ -159,19 +181,19 @@ public:
     // the app was entered: the own list and the first conversations' messages loaded, the local network up.
     bool signIn(const QString &user = u"alice"_s)
     {
-        const QJsonObject issued = m_service.control(u"token"_s, {{u"user"_s, user}});
-        const QString token = issued.value(u"token"_s).toString();
-        if (token.isEmpty())
+        if (!startSession(user))
             return false;
-        me = issued.value(u"user"_s).toObject();
-        m_fx.storeSession(token, QString::fromUtf8(QJsonDocument(me).toJson(QJsonDocument::Compact)));
-        if (!state)
-            create();
-        QCoro::waitFor(state->init());
         return QTest::qWaitFor([&] {
             return state->sessionState()->stage() == AppState::AuthStage::LoggedIn && state->lan()->running()
                     && !state->store()->chats().isEmpty() && !state->store()->convLoading() && !state->store()->prefetching();
         }, stateWaitMs);
+    }
+
+    // The same sign-in, done once the client says it is signed in: for a user with no conversation to load, and
+    // for what happens while the app is still being entered.
+    bool restoreSession(const QString &user = u"alice"_s)
+    {
+        return startSession(user) && state->sessionState()->stage() == AppState::AuthStage::LoggedIn;
     }
 
     // A second signed-in client in this process, with local-network ports of its own; it shares the fake
@@ -288,18 +310,59 @@ public:
 
     static quint16 closedTcpPort() { return AppStateFixture::freeTcpPort(); }
 
+    // A request to the service as the signed-in user, outside the client.
+    QJsonObject ask(const QString &path, const QList<std::pair<QString, QString>> &query = {})
+    {
+        ApiClient client(AppStateFixture::urlOf(m_service) + u"/api"_s, nullptr);
+        client.setToken(token);
+        ApiRequestOptions options;
+        options.query = query;
+        return QCoro::waitFor(client.request(path, options)).value();
+    }
+
+    // The id of the signed-in user's direct conversation with `username` on the service's own channel, or 0.
+    int directWith(const QString &username)
+    {
+        const QJsonObject reply = ask(u"conversations.php?action=list"_s);
+        for (const QJsonValue v : reply.value(u"conversations"_s).toArray()) {
+            const Conv c = Conv::fromJson(v.toObject());
+            if (!c.isGroup() && c.username == username)
+                return c.id;
+        }
+        return 0;
+    }
+
+    // The seeded id of a user.
+    int userId(const QString &username)
+    {
+        const QJsonObject reply = ask(u"users.php?action=by_username"_s, {{u"username"_s, username}});
+        return reply.value(u"user"_s).toObject().value(u"id"_s).toInt();
+    }
+
+    // The fakes and stores under the client.
+    AppStateFixture &fixture() { return m_fx; }
+
     QTemporaryDir support;
     RecordingWindow window;
     AppState *state = nullptr;
     QJsonObject me;
+    // The signed-in user's token.
+    QString token;
 
 private:
-    static QString serviceUrl(const DevService &service)
+    // Stores a session of `user` and runs the client's start on it; false when the service issued no token.
+    bool startSession(const QString &user)
     {
-        QString url = service.baseUrl().toString();
-        while (url.endsWith(u'/'))
-            url.chop(1);
-        return url;
+        const QJsonObject issued = m_service.control(u"token"_s, {{u"user"_s, user}});
+        token = issued.value(u"token"_s).toString();
+        if (token.isEmpty())
+            return false;
+        me = issued.value(u"user"_s).toObject();
+        m_fx.storeSession(token, QString::fromUtf8(QJsonDocument(me).toJson(QJsonDocument::Compact)));
+        if (!state)
+            create();
+        QCoro::waitFor(state->init());
+        return true;
     }
 
     DevService &m_service;
@@ -307,3 +370,15 @@ private:
     AppStateFixture m_fx;
     int m_since = 0;
 };
+
+// The value of `key` in the query of a request the service received.
+inline QString queryOf(const QJsonValue &request, const QString &key)
+{
+    return request.toObject().value(u"query"_s).toObject().value(key).toString();
+}
+
+// The body of a request the service received.
+inline QJsonObject bodyOf(const QJsonValue &request)
+{
+    return request.toObject().value(u"body"_s).toObject();
+}

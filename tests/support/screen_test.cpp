@@ -23,8 +23,18 @@ void ScreenTest::init()
 void ScreenTest::widths()
 {
     QTest::addColumn<int>("width");
-    QTest::newRow("wide") << int(ScreenHarness::wideWidth);
-    QTest::newRow("narrow") << int(ScreenHarness::narrowWidth);
+    for (const auto &[name, width] : twoWidths)
+        QTest::newRow(name) << width;
+}
+
+void ScreenTest::widths(const char *column, const QStringList &values)
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>(column);
+    for (const QString &value : values) {
+        for (const auto &[name, width] : twoWidths)
+            QTest::addRow("%s, %s", qPrintable(value), name) << width << value;
+    }
 }
 
 QString ScreenTest::text(ScreenHarness &h, const QString &name, bool visibleOnly)

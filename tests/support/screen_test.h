@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QQuickItem;
 
@@ -40,8 +41,14 @@ class ScreenTest : public QObject
     Q_OBJECT
 
 public:
+    // The two window widths by name, for tables that have more columns than the width.
+    static constexpr std::pair<const char *, int> twoWidths[] = {{"wide", ScreenHarness::wideWidth},
+                                                                 {"narrow", ScreenHarness::narrowWidth}};
     // The table of the two widths: one column "width", rows "wide" and "narrow".
     static void widths();
+    // The two widths crossed with the `values` of a text column `column`: rows "<value>, wide" and
+    // "<value>, narrow".
+    static void widths(const char *column, const QStringList &values);
 
 protected:
     DevService m_service;

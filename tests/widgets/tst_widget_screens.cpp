@@ -394,6 +394,68 @@ AuroraGlows { objectName: "art.glows"; anchors.fill: parent }
     // Wallpapers of any size show corners of one picture: a pane made after a larger one grew the picture still
     // shows its own area unstretched, the same pixels as the larger one's corner and as the wallpaper painted
     // for its size alone.
+    // A ring of unseen statuses turns on the background's ticks, its picture turned by the node, not repainted;
+    // seen, it stops and shows the plain border; unseen again, it turns on.
+    void storyRingTurnsWhileUnseen()
+    {
+        QVERIFY(m_h.showInline(R"(
+import QtQuick
+import Kestrivel.Widgets
+Item {
+    property alias unseen: ring.unseen
+    StoryRing { id: ring; objectName: "art.ring"; x: 20; y: 20; unseen: true }
+    StoryRing { x: 100; y: 20; unseen: true }
+}
+)"));
+        QQuickItem *ring = m_h.find(u"art.ring"_s);
+        QVERIFY(ring);
+        QQuickItem *sweep = ring->findChild<QQuickItem *>(u"storyRing.sweep"_s);
+        QVERIFY(sweep && sweep->isVisible());
+        QObject *loop = nullptr;
+        for (QObject *child : sweep->children()) {
+            if (child->inherits("ArtLoop"))
+                loop = child;
+        }
+        QVERIFY(loop);
+        QTRY_VERIFY(loop->property("active").toBool());
+        const qreal first = sweep->property("turn").toReal();
+        QTRY_VERIFY(sweep->property("turn").toReal() != first);
+
+        FrameCounter frames(m_h.window());
+        QTRY_VERIFY_WITH_TIMEOUT(frames.in(1000) <= 3, 10000);
+        const int inTwo = frames.in(2000);
+        QVERIFY2(inTwo >= 1, "the rings stopped");
+        QVERIFY2(inTwo <= 5, qPrintable(u"%1 frames in 2 s"_s.arg(inTwo)));
+
+        // A quarter turn moves the colour at three o'clock to six o'clock.
+        loop->setProperty("running", false);
+        // The pixel whose corner is at a point of the ring, inside the 2.5 px band the sweep shows in.
+        const auto at = [&](QPointF point) {
+            const QPointF scene = ring->mapToScene(point);
+            return m_h.grab().pixelColor(int(scene.x()), int(scene.y()));
+        };
+        const auto near = [](const QColor &a, const QColor &b, int by) {
+            return std::abs(a.red() - b.red()) <= by && std::abs(a.green() - b.green()) <= by
+                   && std::abs(a.blue() - b.blue()) <= by;
+        };
+        sweep->setProperty("turn", 0.0);
+        const QColor right = at({55, 28});
+        const QColor belowBefore = at({28, 55});
+        sweep->setProperty("turn", 0.25);
+        const QColor below = at({28, 55});
+        QVERIFY2(near(right, below, 8), qPrintable(u"%1 turned to %2"_s.arg(right.name(), below.name())));
+        QVERIFY2(!near(belowBefore, below, 24), qPrintable(u"%1 stayed %2"_s.arg(belowBefore.name(), below.name())));
+        loop->setProperty("running", true);
+
+        m_h.root()->setProperty("unseen", false);
+        QTRY_VERIFY(!sweep->isVisible());
+        QVERIFY(!loop->property("active").toBool());
+        // The divider-coloured border.
+        QTRY_VERIFY2(near(at({55.5, 28}), QColor(0xE4, 0xE7, 0xEB), 6), qPrintable(at({55.5, 28}).name()));
+        m_h.root()->setProperty("unseen", true);
+        QTRY_VERIFY(sweep->isVisible() && loop->property("active").toBool());
+    }
+
     void wallpapersShareOnePicture()
     {
         QVERIFY(m_h.showInline(R"(

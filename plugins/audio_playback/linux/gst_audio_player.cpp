@@ -3,6 +3,7 @@
 #include "gst_audio_playback.h"
 
 #include "gst_pcm.h"
+#include "gst_pipeline_events.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -236,12 +237,7 @@ void GstAudioPlayer::readDuration()
 void GstAudioPlayer::release()
 {
     m_positionTimer.stop();
-    if (m_relay)
-        m_relay->detach();
-    KvGst::disposePipeline(m_pipeline);
-    m_relay.reset();
-    delete m_events;
-    m_events = nullptr;
+    KvGst::disposeWithEvents(m_pipeline, m_relay, m_events);
     m_prerolled = false;
     m_pendingSeek = -1;
 }

@@ -6,7 +6,6 @@
 #include "plugin_registry.h"
 
 #include <QDebug>
-#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -73,35 +72,20 @@ QCoro::Task<QString> GstPcmCapture::start(std::chrono::milliseconds timeout, boo
     KvGst::deliverPcm<GstPcmCapture, &GstPcmCapture::onChunk>(sink, m_relay);
     KvGst::watchBus(m_pipeline, m_relay, &GstPcmCapture::onBusMessage);
 
-    auto started = std::shared_ptr<MediaCompletion>(new MediaCompletion, [](MediaCompletion *c) { c->deleteLater(); });
+    auto started = KvGst::microphoneStart(timeout, this, &GstPcmCapture::m_startError);
     m_started = started;
     QPointer<GstPcmCapture> self(this);
-    QTimer::singleShot(timeout, started.get(), [started, self] {
-        if (self && !started->isFinished())
-            self->m_startError = u"the microphone delivered no audio"_s;
-        started->finish();
-    });
     // A refused start has posted its reason on the bus; waiting for it lets the caller tell a missing echo probe
     // from a missing microphone.
     const bool refused = gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE;
     co_await started->wait();
-    if (self && refused && !m_stopped) {
-        const QString failure = m_startError.isEmpty() ? u"the microphone could not be opened"_s
-                                                       : m_startError;
-        KvGst::disposePipeline(m_pipeline);
-        co_return failure;
-    }
     if (!self)
         co_return u"closed"_s;
-    if (m_stopped)
-        co_return u"stopped"_s;
-    if (!m_running) {
-        const QString failure = m_startError.isEmpty() ? u"the microphone could not be opened"_s
-                                                       : m_startError;
+    // A refused start fails with its reason even when audio came first.
+    const QString failure = KvGst::microphoneStartFailure(m_stopped, m_running && !refused, m_startError);
+    if (!failure.isEmpty() && !m_stopped)
         KvGst::disposePipeline(m_pipeline);
-        co_return failure;
-    }
-    co_return QString();
+    co_return failure;
 }
 
 void GstPcmCapture::onChunk(const QByteArray &pcm)

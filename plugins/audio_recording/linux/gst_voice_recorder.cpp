@@ -1,6 +1,7 @@
 #include "gst_voice_recorder.h"
 
 #include "gst_audio_recording.h"
+#include "gst_pipeline_events.h"
 #include "log.h"
 
 #include <QDebug>
@@ -269,12 +270,7 @@ void GstVoiceRecorder::setPhase(Phase phase)
 
 void GstVoiceRecorder::release()
 {
-    if (m_relay)
-        m_relay->detach();
-    KvGst::disposePipeline(m_pipeline);
-    m_relay.reset();
-    delete m_events;
-    m_events = nullptr;
+    KvGst::disposeWithEvents(m_pipeline, m_relay, m_events);
 }
 
 void GstVoiceRecorder::drop()

@@ -3,18 +3,8 @@
 #include "gst_pcm.h"
 
 #include <QPointer>
-#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-std::shared_ptr<MediaCompletion> newCompletion()
-{
-    return std::shared_ptr<MediaCompletion>(new MediaCompletion, [](MediaCompletion *c) { c->deleteLater(); });
-}
-
-} // namespace
 
 GstMicrophone::GstMicrophone(const QString &sourceDescription, QObject *parent)
     : LocalAudioStream(parent)
@@ -71,14 +61,9 @@ QCoro::Task<QString> GstMicrophone::start(std::chrono::milliseconds timeout)
                                [](gpointer data) { delete static_cast<std::shared_ptr<Taps> *>(data); });
     KvGst::watchBus(m_pipeline, m_relay, &GstMicrophone::onBusMessage);
 
-    auto started = newCompletion();
+    auto started = KvGst::microphoneStart(timeout, this, &GstMicrophone::m_startError);
     m_started = started;
     QPointer<GstMicrophone> self(this);
-    QTimer::singleShot(timeout, started.get(), [started, self] {
-        if (self && !started->isFinished())
-            self->m_startError = u"the microphone delivered no audio"_s;
-        started->finish();
-    });
     if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         KvGst::disposePipeline(m_pipeline);
         m_volume = nullptr;
@@ -87,15 +72,10 @@ QCoro::Task<QString> GstMicrophone::start(std::chrono::milliseconds timeout)
     co_await started->wait();
     if (!self)
         co_return u"closed"_s;
-    if (m_stopped)
-        co_return u"stopped"_s;
-    if (!m_running) {
-        const QString failure = m_startError.isEmpty() ? u"the microphone could not be opened"_s
-                                                       : m_startError;
+    const QString failure = KvGst::microphoneStartFailure(m_stopped, m_running, m_startError);
+    if (!failure.isEmpty() && !m_stopped)
         stop();
-        co_return failure;
-    }
-    co_return QString();
+    co_return failure;
 }
 
 GstFlowReturn GstMicrophone::onSample(GstAppSink *sink, gpointer data)

@@ -1,7 +1,6 @@
 import QtQuick
 import Kestrivel.Auth
 import QtQuick.Controls
-import QtQuick.Shapes
 import Kestrivel.Theme
 import Kestrivel.Shell
 import Kestrivel.Widgets
@@ -62,27 +61,15 @@ ShellRoute {
                 radius: 14
                 color: Brand.field
                 // The search glyph in front.
-                Shape {
+                Glyph {
                     x: 14
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 20
-                    height: 20
-                    layer.enabled: true
-                    layer.samples: 4
-                    ShapePath {
-                        strokeColor: Brand.sub
-                        strokeWidth: 2
-                        fillColor: "transparent"
-                        capStyle: ShapePath.RoundCap
-                        PathAngleArc { centerX: 8.5; centerY: 8.5; radiusX: 6; radiusY: 6; startAngle: 0; sweepAngle: 360 }
-                    }
-                    ShapePath {
-                        strokeColor: Brand.sub
-                        strokeWidth: 2
-                        capStyle: ShapePath.RoundCap
-                        startX: 13; startY: 13
-                        PathLine { x: 18; y: 18 }
-                    }
+                    size: 20
+                    outlines: "country"
+                    name: "search"
+                    // 2 px on the 20 px box.
+                    stroke: 2.4
+                    color: Brand.sub
                 }
             }
         }

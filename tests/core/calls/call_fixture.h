@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/environment_config.h"
+#include "call_settings.h"
 #include "core/api/api_client.h"
 #include "core/calls/call_controller.h"
 #include "fake_media.h"
@@ -56,11 +56,7 @@ struct CallFixture
         server.setFallback(ScriptedHttpServer::Reply::json(200, R"({"success":true})"));
         if (!server.listen())
             qFatal("scripted server did not listen");
-        EnvironmentConfig::Settings settings;
-        settings.serviceHost = u"kestrivel.test"_s;
-        settings.serviceUrlOverride = server.origin();
-        settings.lanBind = u"127.0.0.1"_s;
-        EnvironmentConfig::setForTests(settings);
+        useServiceAt(server.origin(), u"kestrivel.test"_s);
         api = std::make_unique<ApiClient>(server.origin() + u"/api"_s, nullptr);
         api->setToken(u"tok"_s);
         calls = std::make_unique<CallController>(api.get(), &media, &sounds);

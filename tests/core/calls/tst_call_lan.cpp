@@ -1,13 +1,10 @@
 // Two users call each other over the local network alone (two local-network services on loopback addresses):
 // every signal goes as a frame, the service is unreachable, media flows over webrtcbin on loopback.
-#include "config/environment_config.h"
+#include "call_settings.h"
 #include "core/api/api_client.h"
-#include "core/calls/call_controller.h"
 #include "core/lan/lan_fixture.h"
 #include "core/lan/lan_service.h"
-#include "plugin_registry.h"
-#include "realtime_media.h"
-#include "support/tone_analysis.h"
+#include "tone_party.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -16,18 +13,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-extern "C" void KvRealtimeMediaPluginRegister(KvPluginRegistrar *registrar);
-
 namespace {
 
-struct Peer
+struct Peer : ToneParty
 {
-    int id = 0;
     std::unique_ptr<LanService> lan;
-    RealtimeMedia *media = nullptr;
-    std::unique_ptr<CallController> calls;
     int framesSent = 0;
-    QByteArray heard;
 };
 
 } // namespace
@@ -43,23 +34,13 @@ class TestCallLan : public QObject
 
     void setUp(Peer &p, int id, int address, int peerAddress, LanFixture::Ports ports, int tone)
     {
-        p.id = id;
         p.lan = std::make_unique<LanService>(
             LanNetwork::loopback(LanFixture::loopback(address), {LanFixture::loopback(peerAddress)}, ports.udp, ports.tcp),
             LanFixture::fastTimings());
-        KvPluginRegistrar registrar{u"realtime_media_%1"_s.arg(id), nullptr};
-        KvRealtimeMediaPluginRegister(&registrar);
-        p.media = qobject_cast<RealtimeMedia *>(PluginRegistry::instance().get(registrar.name));
-        QVERIFY(p.media);
-        p.media->setMicrophoneSource(u"audiotestsrc is-live=true wave=sine freq=%1"_s.arg(tone));
-        p.media->setSpeakerSink(u"appsink"_s);
-        connect(p.media, &RealtimeMedia::speakerSamples, this, [&p](const QByteArray &pcm) { p.heard += pcm; });
-        p.calls = std::make_unique<CallController>(&m_api, p.media, nullptr);
-        CallController::Timings t;
-        t.armDelay = std::chrono::milliseconds(0);
+        QVERIFY(p.setUp(&m_api, id, tone));
+        CallController::Timings t = p.calls->timings();
         t.relayPostTimeout = std::chrono::milliseconds(500);
         p.calls->setTimings(t);
-        p.calls->configure(id, u"User %1"_s.arg(id), QString(), QUrl());
 
         // The application's wiring: reachable peers get the signal as a frame; received frames go to the calls.
         LanService *lan = p.lan.get();
@@ -80,10 +61,7 @@ class TestCallLan : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        EnvironmentConfig::Settings settings;
-        settings.serviceUrlOverride = u"http://127.0.0.1:9"_s;
-        settings.lanBind = u"127.0.0.1"_s;
-        EnvironmentConfig::setForTests(settings);
+        useServiceAt(u"http://127.0.0.1:9"_s);
         const LanFixture::Ports ports = LanFixture::freePorts();
         QVERIFY(ports.udp && ports.tcp);
         setUp(m_alice, 1, 2, 3, ports, 440);
@@ -97,13 +75,7 @@ private Q_SLOTS:
         QVERIFY2(!refused, qPrintable(refused.value_or(QString())));
         QTRY_COMPARE_WITH_TIMEOUT(m_bob.calls->phase(), CallPhase::Ringing, 5000);
         QCoro::waitFor(m_bob.calls->accept());
-        QTRY_COMPARE_WITH_TIMEOUT(m_alice.calls->phase(), CallPhase::Connected, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_bob.calls->phase(), CallPhase::Connected, 15000);
-        m_alice.heard.clear();
-        m_bob.heard.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(m_alice.heard.size() > 48000 && m_bob.heard.size() > 48000, 10000);
-        QVERIFY(ToneAnalysis::share(m_bob.heard.right(48000), 48000, 440) > 0.5);
-        QVERIFY(ToneAnalysis::share(m_alice.heard.right(48000), 48000, 660) > 0.5);
+        QVERIFY(hearEachOther(m_alice, m_bob));
 
         m_bob.calls->toggleMute();
         QTRY_VERIFY_WITH_TIMEOUT(ToneAnalysis::rms(m_alice.heard.right(19200)) < 50, 5000);

@@ -1,12 +1,9 @@
 // Two signed-in users call each other through the development service: signals go out by POST to
 // "ws-relay.php" and come in over each user's WebSocket relay, media flows over webrtcbin on loopback.
-#include "config/environment_config.h"
+#include "call_settings.h"
 #include "core/api/api_client.h"
-#include "core/calls/call_controller.h"
 #include "dev_service.h"
-#include "plugin_registry.h"
-#include "realtime_media.h"
-#include "support/tone_analysis.h"
+#include "tone_party.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -18,20 +15,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-extern "C" void KvRealtimeMediaPluginRegister(KvPluginRegistrar *registrar);
-
 namespace {
 
-struct User
+struct User : ToneParty
 {
-    QString name;
-    int id = 0;
     std::unique_ptr<ApiClient> api;
-    RealtimeMedia *media = nullptr;
-    std::unique_ptr<CallController> calls;
     std::unique_ptr<QWebSocket> socket;
     bool authed = false;
-    QByteArray heard;
 };
 
 } // namespace
@@ -46,24 +36,11 @@ class TestCallRelay : public QObject
 
     void setUp(User &u, const QString &name, int id, int tone)
     {
-        u.name = name;
-        u.id = id;
         u.api = std::make_unique<ApiClient>(m_dev.baseUrl().toString() + u"/api"_s, nullptr);
         const QString token = m_dev.tokenFor(name);
         QVERIFY(!token.isEmpty());
         u.api->setToken(token);
-        KvPluginRegistrar registrar{u"realtime_media_"_s + name, nullptr};
-        KvRealtimeMediaPluginRegister(&registrar);
-        u.media = qobject_cast<RealtimeMedia *>(PluginRegistry::instance().get(registrar.name));
-        QVERIFY(u.media);
-        u.media->setMicrophoneSource(u"audiotestsrc is-live=true wave=sine freq=%1"_s.arg(tone));
-        u.media->setSpeakerSink(u"appsink"_s);
-        connect(u.media, &RealtimeMedia::speakerSamples, this, [&u](const QByteArray &pcm) { u.heard += pcm; });
-        u.calls = std::make_unique<CallController>(u.api.get(), u.media, nullptr);
-        CallController::Timings t;
-        t.armDelay = std::chrono::milliseconds(0);
-        u.calls->setTimings(t);
-        u.calls->configure(id, name, name, QUrl());
+        QVERIFY(u.setUp(u.api.get(), id, tone, name, name));
 
         // What the application's WebSocket loop does with call events.
         u.socket = std::make_unique<QWebSocket>();
@@ -90,10 +67,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dev.start());
-        EnvironmentConfig::Settings settings;
-        settings.serviceUrlOverride = m_dev.baseUrl().toString();
-        settings.lanBind = u"127.0.0.1"_s;
-        EnvironmentConfig::setForTests(settings);
+        useServiceAt(m_dev.baseUrl().toString());
         setUp(m_alice, u"alice"_s, 1, 440);
         setUp(m_bob, u"bob"_s, 2, 660);
     }
@@ -107,14 +81,7 @@ private Q_SLOTS:
         QCOMPARE(m_bob.calls->targetUserId(), m_alice.id);
         QTRY_COMPARE_WITH_TIMEOUT(m_alice.calls->phase(), CallPhase::Ringing, 5000);
         QCoro::waitFor(m_bob.calls->accept());
-        QTRY_COMPARE_WITH_TIMEOUT(m_alice.calls->phase(), CallPhase::Connected, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_bob.calls->phase(), CallPhase::Connected, 15000);
-
-        m_alice.heard.clear();
-        m_bob.heard.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(m_alice.heard.size() > 48000 && m_bob.heard.size() > 48000, 10000);
-        QVERIFY(ToneAnalysis::share(m_bob.heard.right(48000), 48000, 440) > 0.5);
-        QVERIFY(ToneAnalysis::share(m_alice.heard.right(48000), 48000, 660) > 0.5);
+        QVERIFY(hearEachOther(m_alice, m_bob));
 
         QTRY_VERIFY_WITH_TIMEOUT(m_alice.calls->duration() >= 1, 5000);
         QCoro::waitFor(m_alice.calls->hangup());

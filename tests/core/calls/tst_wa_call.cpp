@@ -1,5 +1,5 @@
 // The WhatsApp call controller over fake media, with the bridge's replies scripted.
-#include "config/environment_config.h"
+#include "call_settings.h"
 #include "core/api/api_client.h"
 #include "core/calls/wa_call_controller.h"
 #include "fake_media.h"
@@ -42,10 +42,7 @@ struct WaFixture
         server.setFallback(Reply::json(200, R"({"success":true})"));
         if (!server.listen())
             qFatal("no server");
-        EnvironmentConfig::Settings settings;
-        settings.serviceUrlOverride = server.origin();
-        settings.lanBind = u"127.0.0.1"_s;
-        EnvironmentConfig::setForTests(settings);
+        useServiceAt(server.origin());
         api = std::make_unique<ApiClient>(server.origin() + u"/api"_s, nullptr);
         api->setToken(u"tok"_s);
         wa = std::make_unique<WaCallController>(api.get(), &media, &recording, &playback);

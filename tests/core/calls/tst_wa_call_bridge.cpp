@@ -2,12 +2,12 @@
 // microphone, an appsink as the speaker, the bridge playing its own tone and recording what it receives.
 #include "audio_playback.h"
 #include "audio_recording.h"
-#include "config/environment_config.h"
+#include "call_settings.h"
 #include "core/api/api_client.h"
 #include "core/calls/wa_call_controller.h"
 #include "dev_service.h"
-#include "plugin_registry.h"
 #include "realtime_media.h"
+#include "support/media_plugins.h"
 #include "support/tone_analysis.h"
 
 #include <QCoro/QCoroTask>
@@ -17,22 +17,6 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
-
-extern "C" void KvRealtimeMediaPluginRegister(KvPluginRegistrar *registrar);
-extern "C" void KvAudioPlaybackPluginRegister(KvPluginRegistrar *registrar);
-extern "C" void KvAudioRecordingPluginRegister(KvPluginRegistrar *registrar);
-
-namespace {
-
-template<typename T>
-T *plugin(void (*reg)(KvPluginRegistrar *), const QString &name)
-{
-    KvPluginRegistrar registrar{name, nullptr};
-    reg(&registrar);
-    return qobject_cast<T *>(PluginRegistry::instance().get(name));
-}
-
-} // namespace
 
 class TestWaCallBridge : public QObject
 {
@@ -58,16 +42,13 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dev.start());
-        EnvironmentConfig::Settings settings;
-        settings.serviceUrlOverride = m_dev.baseUrl().toString();
-        settings.lanBind = u"127.0.0.1"_s;
-        EnvironmentConfig::setForTests(settings);
+        useServiceAt(m_dev.baseUrl().toString());
         m_api = std::make_unique<ApiClient>(m_dev.baseUrl().toString() + u"/api"_s, nullptr);
         m_api->setToken(m_dev.tokenFor(u"alice"_s));
 
-        m_media = plugin<RealtimeMedia>(&KvRealtimeMediaPluginRegister, u"realtime_media"_s);
-        m_recording = plugin<AudioRecording>(&KvAudioRecordingPluginRegister, u"audio_recording"_s);
-        m_playback = plugin<AudioPlayback>(&KvAudioPlaybackPluginRegister, u"audio_playback"_s);
+        m_media = registerMediaPlugin<RealtimeMedia>(&KvRealtimeMediaPluginRegister, u"realtime_media"_s);
+        m_recording = registerMediaPlugin<AudioRecording>(&KvAudioRecordingPluginRegister, u"audio_recording"_s);
+        m_playback = registerMediaPlugin<AudioPlayback>(&KvAudioPlaybackPluginRegister, u"audio_playback"_s);
         QVERIFY(m_media && m_recording && m_playback);
         QVERIFY2(!m_media->unavailableReason(), qPrintable(m_media->unavailableReason().value_or(QString())));
         m_recording->setSource(u"audiotestsrc is-live=true wave=sine freq=440"_s);

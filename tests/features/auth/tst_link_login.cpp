@@ -76,10 +76,7 @@ private Q_SLOTS:
     void init()
     {
         m_service.control(u"reset"_s);
-        QString url = m_service.baseUrl().toString();
-        while (url.endsWith(u'/'))
-            url.chop(1);
-        m_fx = std::make_unique<AppStateFixture>(url);
+        m_fx = std::make_unique<AppStateFixture>(m_service);
         m_state = m_fx->create();
         m_state->init();
         QTRY_COMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);

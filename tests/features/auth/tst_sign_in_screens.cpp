@@ -12,12 +12,6 @@ using Stage = AppState::AuthStage;
 
 namespace {
 
-QString textOf(const ScreenHarness &h, const QString &name)
-{
-    QQuickItem *item = h.find(name);
-    return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
-}
-
 bool shown(const ScreenHarness &h, const QString &name)
 {
     return h.find(name, true) != nullptr;
@@ -77,11 +71,11 @@ private Q_SLOTS:
         const QPointF centre = card->mapToScene(QPointF(card->width() / 2, 0));
         const qreal panel = wide ? std::round(width * 5.0 / 11) : 0;
         QVERIFY(std::abs(centre.x() - (panel + (width - panel) / 2)) <= 1);
-        QCOMPARE(textOf(h, u"login.title"_s), u"Enter your phone"_s);
-        QCOMPARE(textOf(h, u"login.subtitle"_s), u"Enter your number to get started"_s);
-        QCOMPARE(textOf(h, u"login.dial"_s), u"+92"_s);
+        QCOMPARE(text(h, u"login.title"_s), u"Enter your phone"_s);
+        QCOMPARE(text(h, u"login.subtitle"_s), u"Enter your number to get started"_s);
+        QCOMPARE(text(h, u"login.dial"_s), u"+92"_s);
         QCOMPARE(h.find(u"login.phone"_s)->property("placeholderText").toString(), u"3XX XXXXXXX"_s);
-        QCOMPARE(textOf(h, u"login.hint"_s),
+        QCOMPARE(text(h, u"login.hint"_s),
                  u"Already logged in to "_s + AppState::webHost()
                      + u" in your browser? Use \u201cLogin from browser\u201d \u2014 one tap to allow."_s);
         QVERIFY(h.find(u"login.phone"_s)->hasActiveFocus());
@@ -111,20 +105,20 @@ private Q_SLOTS:
         QVERIFY(startSignedOut(h, width));
         QVERIFY(h.type(u"login.phone"_s, u"0300 12a34567"_s));
         // Letters are not taken.
-        QCOMPARE(textOf(h, u"login.phone"_s), u"0300 1234567"_s);
+        QCOMPARE(text(h, u"login.phone"_s), u"0300 1234567"_s);
         QVERIFY(h.click(u"login.method.sms"_s));
         // The service takes its time: the button is busy meanwhile.
         m_service.control(u"delay"_s, {{u"path"_s, u"auth.php?action=send_otp"_s}, {u"ms"_s, 1500}});
         h.key(Qt::Key_Return);
-        QTRY_COMPARE(textOf(h, u"login.primary.busyLabel"_s), u"Sending code…"_s);
+        QTRY_COMPARE(text(h, u"login.primary.busyLabel"_s), u"Sending code…"_s);
         QVERIFY(!h.find(u"login.primary"_s)->isEnabled());
         QTest::qWait(300);
         QVERIFY(h.screenshot(u"login-sending"_s));
-        QTRY_COMPARE(textOf(h, u"login.title"_s), u"Verification code"_s);
-        QCOMPARE(textOf(h, u"login.subtitle"_s), u"Code sent to +923001234567"_s);
+        QTRY_COMPARE(text(h, u"login.title"_s), u"Verification code"_s);
+        QCOMPARE(text(h, u"login.subtitle"_s), u"Code sent to +923001234567"_s);
         QVERIFY(shown(h, u"login.channel"_s));
         QTRY_VERIFY(h.find(u"login.code"_s)->hasActiveFocus());
-        QCOMPARE(textOf(h, u"login.resend"_s).left(10), u"Resend in "_s);
+        QCOMPARE(text(h, u"login.resend"_s).left(10), u"Resend in "_s);
         QVERIFY(!h.find(u"login.resend"_s)->isEnabled());
         const QString otp = otpFor(u"+923001234567"_s);
         QCOMPARE(otp.size(), 6);
@@ -138,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(h.find(u"login.codeBox.5"_s)->property("color").value<QColor>(), QColor(0xF0, 0xF2, 0xF5));
         m_service.control(u"delay"_s, {{u"path"_s, u"auth.php?action=verify_otp"_s}, {u"ms"_s, 1500}});
         h.typeText(otp.mid(5));
-        QTRY_COMPARE(textOf(h, u"login.primary.busyLabel"_s), u"Checking code…"_s);
+        QTRY_COMPARE(text(h, u"login.primary.busyLabel"_s), u"Checking code…"_s);
         QTest::qWait(300);
         QVERIFY(h.screenshot(u"login-checking"_s));
         QVERIFY(onHome(h));
@@ -156,26 +150,26 @@ private Q_SLOTS:
         h.typeText(u"United States"_s);
         QTRY_VERIFY(shown(h, u"countryDialog.row.US"_s));
         QVERIFY(h.click(u"countryDialog.row.US"_s));
-        QTRY_COMPARE(textOf(h, u"login.dial"_s), u"+1"_s);
+        QTRY_COMPARE(text(h, u"login.dial"_s), u"+1"_s);
         QTRY_VERIFY(!h.find(u"countryDialog"_s));
         QVERIFY(h.type(u"login.phone"_s, u"555 000 0001"_s));
         QVERIFY(h.click(u"login.primary"_s));
-        QTRY_COMPARE(textOf(h, u"login.subtitle"_s), u"Code sent to +15550000001"_s);
+        QTRY_COMPARE(text(h, u"login.subtitle"_s), u"Code sent to +15550000001"_s);
         QTRY_VERIFY(h.find(u"login.code"_s)->hasActiveFocus());
         const QString otp = otpFor(u"+15550000001"_s);
         h.typeText(otp == u"000000" ? u"111111"_s : u"000000"_s);
-        QTRY_COMPARE(textOf(h, u"login.error.text"_s), u"Invalid code"_s);
+        QTRY_COMPARE(text(h, u"login.error.text"_s), u"Invalid code"_s);
         QVERIFY(shown(h, u"login.error"_s));
-        QCOMPARE(textOf(h, u"login.code"_s), QString());
+        QCOMPARE(text(h, u"login.code"_s), QString());
         QVERIFY(h.find(u"login.code"_s)->hasActiveFocus());
         QVERIFY(h.find(u"login.codeBox.0"_s)->property("current").toBool());
         QTest::qWait(400);
         QVERIFY(h.screenshot(u"login-wrongCode"_s));
 
         QVERIFY(h.click(u"login.changeNumber"_s));
-        QTRY_COMPARE(textOf(h, u"login.title"_s), u"Enter your phone"_s);
+        QTRY_COMPARE(text(h, u"login.title"_s), u"Enter your phone"_s);
         QVERIFY(!shown(h, u"login.error"_s));
-        QCOMPARE(textOf(h, u"login.phone"_s), u"555 000 0001"_s);
+        QCOMPARE(text(h, u"login.phone"_s), u"555 000 0001"_s);
     }
 
     // "Login from browser": the wait view with its countdown, the page opened in the browser; cancelling brings
@@ -190,8 +184,8 @@ private Q_SLOTS:
         QTRY_VERIFY(shown(h, u"login.waiting"_s));
         QTRY_COMPARE(h.find(u"login.waiting"_s)->opacity(), 1.0);
         QVERIFY(!shown(h, u"login.primary"_s));
-        QVERIFY(QRegularExpression(u"^\\d:\\d\\d$"_s).match(textOf(h, u"login.waitCountdown"_s)).hasMatch());
-        QCOMPARE(textOf(h, u"login.waitTitle"_s), u"Waiting for approval in your browser\u2026"_s);
+        QVERIFY(QRegularExpression(u"^\\d:\\d\\d$"_s).match(text(h, u"login.waitCountdown"_s)).hasMatch());
+        QCOMPARE(text(h, u"login.waitTitle"_s), u"Waiting for approval in your browser\u2026"_s);
         QCOMPARE(ScreenHarness::browser().opened.size(), opened + 1);
         QTest::qWait(300);
         QVERIFY(h.screenshot(u"login-browser"_s));
@@ -209,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(h.click(u"login.cancelBrowser"_s));
         QTRY_COMPARE(h.state()->sessionState()->stage(), Stage::LoggedOut);
         QTRY_VERIFY(!shown(h, u"login.waiting"_s));
-        QCOMPARE(textOf(h, u"login.phone"_s), u"3001234567"_s);
+        QCOMPARE(text(h, u"login.phone"_s), u"3001234567"_s);
 
         QVERIFY(h.click(u"login.browser"_s));
         QTRY_COMPARE(h.state()->sessionState()->stage(), Stage::WaitingBrowser);
@@ -228,7 +222,7 @@ private Q_SLOTS:
         m_service.control(u"desktop-login/cancel"_s);
         QTRY_COMPARE(h.state()->sessionState()->stage(), Stage::LoggedOut);
         QTRY_VERIFY(shown(h, u"login.authError"_s));
-        QCOMPARE(textOf(h, u"login.authError.text"_s), u"Login was cancelled."_s);
+        QCOMPARE(text(h, u"login.authError.text"_s), u"Login was cancelled."_s);
         QTRY_VERIFY(shown(h, u"login.primary"_s));
         QTRY_COMPARE(h.find(u"login.primary"_s)->parentItem()->parentItem()->opacity(), 1.0);
         QTest::qWait(300);
@@ -248,8 +242,8 @@ private Q_SLOTS:
         QQuickItem *qr = h.find(u"link.qr"_s);
         QVERIFY(qr->property("valid").toBool());
         QCOMPARE(qr->width(), 200.0);
-        QTRY_VERIFY(textOf(h, u"link.expires"_s).startsWith(u"Expires in "_s));
-        QCOMPARE(textOf(h, u"link.title"_s), u"Link with your phone"_s);
+        QTRY_VERIFY(text(h, u"link.expires"_s).startsWith(u"Expires in "_s));
+        QCOMPARE(text(h, u"link.title"_s), u"Link with your phone"_s);
         QCOMPARE(h.find(u"link.card"_s)->width(), 440.0);
         QTest::qWait(400);
         QVERIFY(h.screenshot(u"link-qr"_s));
@@ -308,7 +302,7 @@ private Q_SLOTS:
         const QString code = m_service.control(u"link/generate"_s, {{u"user"_s, u"bob"_s}}).value(u"code"_s).toString();
         QCOMPARE(code.size(), 9);
         h.typeText(code.toLower().remove(u'-'));
-        QCOMPARE(textOf(h, u"link.code"_s), code);
+        QCOMPARE(text(h, u"link.code"_s), code);
         h.key(Qt::Key_Return);
         QTRY_VERIFY(shown(h, u"link.awaiting"_s));
         QVERIFY(m_service.control(u"link/respond"_s, {{u"approve"_s, true}}).value(u"success"_s).toBool());
@@ -325,9 +319,9 @@ private Q_SLOTS:
         QVERIFY(h.click(u"login.linkCode"_s));
         QTRY_VERIFY(h.find(u"link.code"_s, true) && h.find(u"link.code"_s)->hasActiveFocus());
         h.typeText(u"abcd123"_s);
-        QCOMPARE(textOf(h, u"link.code"_s), u"ABCD-123"_s);
+        QCOMPARE(text(h, u"link.code"_s), u"ABCD-123"_s);
         QVERIFY(h.click(u"link.redeem"_s));
-        QTRY_COMPARE(textOf(h, u"link.error"_s), u"Enter the 8-character code shown on your phone"_s);
+        QTRY_COMPARE(text(h, u"link.error"_s), u"Enter the 8-character code shown on your phone"_s);
         QCOMPARE(m_service.received(u"action=redeem"_s).size(), 0);
         QCOMPARE(h.find(u"link.error"_s)->property("color").value<QColor>(), QColor(0xE1, 0x1D, 0x48));
         QTest::qWait(400);
@@ -336,7 +330,7 @@ private Q_SLOTS:
         const QString code = m_service.control(u"link/generate"_s, {{u"user"_s, u"bob"_s}}).value(u"code"_s).toString();
         h.key(Qt::Key_A, Qt::ControlModifier);
         h.typeText(code);
-        QCOMPARE(textOf(h, u"link.code"_s), code);
+        QCOMPARE(text(h, u"link.code"_s), code);
         QVERIFY(h.click(u"link.redeem"_s));
         QTRY_VERIFY(shown(h, u"link.awaiting"_s));
         QTest::qWait(400);

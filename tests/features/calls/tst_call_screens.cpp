@@ -21,8 +21,6 @@ class CallScreensTest : public ScreenTest
 {
     Q_OBJECT
 
-    // The text of the shown item: these pages keep a hidden copy of some items.
-    static QString text(ScreenHarness &h, const QString &name) { return ScreenTest::text(h, name, true); }
     static bool start(ScreenHarness &h, const QString &user, int width, DevService *service)
     {
         if (!h.start({.width = width, .user = user, .service = service, .media = true}))
@@ -84,20 +82,20 @@ private Q_SLOTS:
         ops.setController(alice.state()->calls());
         ops.start(QUrl(), u"Bob Brown"_s, idOf(u"bob"_s));
         QTRY_VERIFY(alice.find(u"callOverlay.card"_s, true));
-        QCOMPARE(text(alice, u"callOverlay.header"_s), u"Kestrivel voice call"_s);
-        QCOMPARE(text(alice, u"callOverlay.name"_s), u"Bob Brown"_s);
+        QCOMPARE(text(alice, u"callOverlay.header"_s, true), u"Kestrivel voice call"_s);
+        QCOMPARE(text(alice, u"callOverlay.name"_s, true), u"Bob Brown"_s);
         QVERIFY(alice.find(u"callOverlay.pulse"_s)->property("rings").toBool());
-        QCOMPARE(text(alice, u"callOverlay.mute.label"_s), u"Mute"_s);
-        QCOMPARE(text(alice, u"callOverlay.end.label"_s), u"End"_s);
+        QCOMPARE(text(alice, u"callOverlay.mute.label"_s, true), u"Mute"_s);
+        QCOMPARE(text(alice, u"callOverlay.end.label"_s, true), u"End"_s);
 
         QTRY_VERIFY_WITH_TIMEOUT(bob.find(u"callOverlay.accept"_s, true), 10000);
-        QCOMPARE(text(bob, u"callOverlay.header"_s), u"Incoming voice call"_s);
-        QCOMPARE(text(bob, u"callOverlay.name"_s), u"Alice Archer"_s);
-        QCOMPARE(text(bob, u"callOverlay.status"_s), u"wants to talk with you"_s);
-        QCOMPARE(text(bob, u"callOverlay.decline.label"_s), u"Decline"_s);
-        QCOMPARE(text(bob, u"callOverlay.accept.label"_s), u"Accept"_s);
+        QCOMPARE(text(bob, u"callOverlay.header"_s, true), u"Incoming voice call"_s);
+        QCOMPARE(text(bob, u"callOverlay.name"_s, true), u"Alice Archer"_s);
+        QCOMPARE(text(bob, u"callOverlay.status"_s, true), u"wants to talk with you"_s);
+        QCOMPARE(text(bob, u"callOverlay.decline.label"_s, true), u"Decline"_s);
+        QCOMPARE(text(bob, u"callOverlay.accept.label"_s, true), u"Accept"_s);
         QVERIFY(bob.find(u"callOverlay.pulse"_s)->property("rings").toBool());
-        QTRY_COMPARE_WITH_TIMEOUT(text(alice, u"callOverlay.status"_s), u"Ringing…"_s, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(text(alice, u"callOverlay.status"_s, true), u"Ringing…"_s, 10000);
 
         // The layer takes the pointer: the rail beneath does not change the tab.
         QVERIFY(bob.click(u"home.rail.settings"_s));
@@ -109,32 +107,32 @@ private Q_SLOTS:
 
         QQuickItem *card = bob.find(u"callOverlay.card"_s, true);
         QVERIFY(bob.click(u"callOverlay.accept"_s));
-        QTRY_COMPARE(text(bob, u"callOverlay.status"_s), u"Connecting…"_s);
+        QTRY_COMPARE(text(bob, u"callOverlay.status"_s, true), u"Connecting…"_s);
         // It stays so until the test brings the connections up.
         QTest::qWait(300);
-        QCOMPARE(text(bob, u"callOverlay.status"_s), u"Connecting…"_s);
+        QCOMPARE(text(bob, u"callOverlay.status"_s, true), u"Connecting…"_s);
         QVERIFY(bob.screenshot(u"callOverlay.connecting"_s));
         // The same card, changed in place.
         QCOMPARE(bob.find(u"callOverlay.card"_s, true), card);
-        QCOMPARE(text(bob, u"callOverlay.header"_s), u"Kestrivel voice call"_s);
+        QCOMPARE(text(bob, u"callOverlay.header"_s, true), u"Kestrivel voice call"_s);
         QVERIFY(!bob.find(u"callOverlay.pulse"_s)->property("rings").toBool());
         QVERIFY(bob.find(u"callOverlay.mute"_s, true));
 
         QVERIFY(connectAll(alice, bob));
-        QTRY_VERIFY(isDuration(text(bob, u"callOverlay.status"_s)));
+        QTRY_VERIFY(isDuration(text(bob, u"callOverlay.status"_s, true)));
         QCOMPARE(bob.find(u"callOverlay.status"_s)->property("color").value<QColor>(), QColor(0x4A, 0xDE, 0x80));
         QVERIFY(!alice.find(u"callOverlay.pulse"_s)->property("rings").toBool());
 
         QVERIFY(bob.click(u"callOverlay.mute"_s));
         QTRY_VERIFY(bob.state()->calls()->muted());
-        QCOMPARE(text(bob, u"callOverlay.mute.label"_s), u"Unmute"_s);
+        QCOMPARE(text(bob, u"callOverlay.mute.label"_s, true), u"Unmute"_s);
         QVERIFY(bob.screenshot(u"callOverlay.connected"_s));
         QVERIFY(bob.click(u"callOverlay.mute"_s));
-        QTRY_COMPARE(text(bob, u"callOverlay.mute.label"_s), u"Mute"_s);
+        QTRY_COMPARE(text(bob, u"callOverlay.mute.label"_s, true), u"Mute"_s);
         QVERIFY(!bob.state()->calls()->muted());
         QVERIFY(bob.click(u"callOverlay.mute"_s));
         QTRY_VERIFY(bob.state()->calls()->muted());
-        QTRY_VERIFY(isDuration(text(alice, u"callOverlay.status"_s)));
+        QTRY_VERIFY(isDuration(text(alice, u"callOverlay.status"_s, true)));
         QVERIFY(alice.screenshot(u"callOverlay.connected"_s));
 
         QVERIFY(bob.click(u"callOverlay.end"_s));
@@ -142,7 +140,7 @@ private Q_SLOTS:
         QTRY_COMPARE(alice.state()->calls()->phase(), CallPhase::Idle);
         QTRY_VERIFY(!bob.find(u"callOverlay.card"_s, true));
         QTRY_VERIFY(bob.find(u"callOverlay.note"_s, true));
-        QCOMPARE(text(bob, u"callOverlay.note.text"_s), bob.state()->calls()->endNotice());
+        QCOMPARE(text(bob, u"callOverlay.note.text"_s, true), bob.state()->calls()->endNotice());
         QTRY_VERIFY(alice.find(u"callOverlay.note"_s, true));
         QTest::qWait(350);
         QVERIFY(alice.screenshot(u"callOverlay.note"_s));
@@ -161,9 +159,9 @@ private Q_SLOTS:
         ops.setController(alice.state()->calls());
         ops.start(QUrl(), u"Carol Chen"_s, idOf(u"carol"_s));
         QTRY_VERIFY(alice.find(u"callOverlay.card"_s, true));
-        QTRY_COMPARE(text(alice, u"callOverlay.status"_s), u"Calling…"_s);
+        QTRY_COMPARE(text(alice, u"callOverlay.status"_s, true), u"Calling…"_s);
         QTest::qWait(450); // the layer's entry
-        QCOMPARE(text(alice, u"callOverlay.status"_s), u"Calling…"_s);
+        QCOMPARE(text(alice, u"callOverlay.status"_s, true), u"Calling…"_s);
         QVERIFY(alice.screenshot(u"callOverlay.calling"_s));
         alice.state()->calls()->hangup();
         QTRY_COMPARE(alice.state()->calls()->phase(), CallPhase::Idle);
@@ -208,7 +206,7 @@ private Q_SLOTS:
 
         QVERIFY(bob.click(u"callOverlay.accept"_s));
         QVERIFY(connectAll(alice, bob));
-        QTRY_VERIFY(isDuration(text(bob, u"callOverlay.status"_s)));
+        QTRY_VERIFY(isDuration(text(bob, u"callOverlay.status"_s, true)));
         QTest::qWait(350); // the card's cross-fade
         QVERIFY(bob.screenshot(u"callWindow.connected"_s));
         QVERIFY(bob.click(u"callOverlay.end"_s));
@@ -235,11 +233,11 @@ private Q_SLOTS:
         const QString callId = m_service.control(u"bridge/incoming"_s, {{u"peer"_s, u"923001234567"_s}})
                                    [u"call_id"_s].toString();
         QTRY_VERIFY_WITH_TIMEOUT(alice.find(u"waCallOverlay.accept"_s, true), 10000);
-        QCOMPARE(text(alice, u"waCallOverlay.header"_s), u"Incoming WhatsApp call"_s);
-        QCOMPARE(text(alice, u"waCallOverlay.status"_s), u"WhatsApp voice call"_s);
-        QTRY_COMPARE(text(alice, u"waCallOverlay.name"_s), wa->peerName());
+        QCOMPARE(text(alice, u"waCallOverlay.header"_s, true), u"Incoming WhatsApp call"_s);
+        QCOMPARE(text(alice, u"waCallOverlay.status"_s, true), u"WhatsApp voice call"_s);
+        QTRY_COMPARE(text(alice, u"waCallOverlay.name"_s, true), wa->peerName());
         if (wa->peerName() != u"+923001234567"_s)
-            QCOMPARE(text(alice, u"waCallOverlay.number"_s), u"+923001234567"_s);
+            QCOMPARE(text(alice, u"waCallOverlay.number"_s, true), u"+923001234567"_s);
         QVERIFY(alice.find(u"waCallOverlay.pulse"_s)->property("rings").toBool());
         QTest::qWait(450);
         QVERIFY(alice.screenshot(u"waCallOverlay.incoming"_s));
@@ -253,13 +251,13 @@ private Q_SLOTS:
         QTRY_VERIFY(alice.find(u"waCallOverlay.end"_s, true));
         m_service.control(u"bridge/status"_s, {{u"call_id"_s, callId}, {u"status"_s, u"connected"_s}});
         QTRY_VERIFY(wa->durationRunning());
-        QTRY_VERIFY(isDuration(text(alice, u"waCallOverlay.status"_s)));
+        QTRY_VERIFY(isDuration(text(alice, u"waCallOverlay.status"_s, true)));
         // The card keyed by the phase switches over 300 ms; until the outgoing card goes, it may be found first.
         QTRY_COMPARE(alice.findAll(u"waCallOverlay.status"_s).size(), 1);
         QCOMPARE(alice.find(u"waCallOverlay.status"_s)->property("color").value<QColor>(), QColor(0xB9, 0xF6, 0xCA));
         QVERIFY(!alice.find(u"waCallOverlay.pulse"_s)->property("rings").toBool());
         QVERIFY(alice.click(u"waCallOverlay.mute"_s));
-        QTRY_COMPARE(text(alice, u"waCallOverlay.mute.label"_s), u"Unmute"_s);
+        QTRY_COMPARE(text(alice, u"waCallOverlay.mute.label"_s, true), u"Unmute"_s);
         QVERIFY(wa->muted());
         QTest::qWait(350);
         QVERIFY(alice.screenshot(u"waCallOverlay.connected"_s));
@@ -272,9 +270,9 @@ private Q_SLOTS:
         waOps.setController(wa);
         waOps.dial(u"15559990001"_s, QUrl(), u"+15559990001"_s);
         QTRY_VERIFY(alice.find(u"waCallOverlay.card"_s, true));
-        QTRY_COMPARE(text(alice, u"waCallOverlay.status"_s), u"Calling on WhatsApp…"_s);
-        QCOMPARE(text(alice, u"waCallOverlay.header"_s), u"WhatsApp voice call"_s);
-        QCOMPARE(text(alice, u"waCallOverlay.name"_s), u"+15559990001"_s);
+        QTRY_COMPARE(text(alice, u"waCallOverlay.status"_s, true), u"Calling on WhatsApp…"_s);
+        QCOMPARE(text(alice, u"waCallOverlay.header"_s, true), u"WhatsApp voice call"_s);
+        QCOMPARE(text(alice, u"waCallOverlay.name"_s, true), u"+15559990001"_s);
         QVERIFY(!alice.find(u"waCallOverlay.number"_s, true));
         QTest::qWait(450);
         QVERIFY(alice.screenshot(u"waCallOverlay.calling"_s));
@@ -282,7 +280,7 @@ private Q_SLOTS:
         m_service.control(u"bridge/status"_s, {{u"call_id"_s, wa->callId()}, {u"status"_s, u"rejected"_s}});
         QTRY_COMPARE(wa->phase(), WaCallPhase::Idle);
         QTRY_VERIFY(alice.find(u"waCallOverlay.note"_s, true));
-        QCOMPARE(text(alice, u"waCallOverlay.note.text"_s), u"Call declined"_s);
+        QCOMPARE(text(alice, u"waCallOverlay.note.text"_s, true), u"Call declined"_s);
         QTest::qWait(350);
         QVERIFY(alice.screenshot(u"waCallOverlay.note"_s));
     }

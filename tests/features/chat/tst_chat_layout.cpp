@@ -107,8 +107,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("me");
         QTest::addColumn<QString>("peer");
         QTest::addColumn<QString>("title");
-        QTest::newRow("wide") << int(ScreenHarness::wideWidth) << u"alice"_s << u"bob"_s << u"Bob Brown"_s;
-        QTest::newRow("narrow") << int(ScreenHarness::narrowWidth) << u"alice"_s << u"bob"_s << u"Bob Brown"_s;
+        for (const auto &[name, width] : twoWidths)
+            QTest::newRow(name) << width << u"alice"_s << u"bob"_s << u"Bob Brown"_s;
         QTest::newRow("wide, as bob") << int(ScreenHarness::wideWidth) << u"bob"_s << u"alice"_s
                                       << u"Alice Archer"_s;
     }

@@ -3,7 +3,7 @@
 #include "chat_pane_controller.h"
 
 #include "core/state/message_list_model.h"
-#include "core/state/signed_in_state.h"
+#include "support/app_state_fixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -16,11 +16,12 @@ class ChatPaneControllerTest : public QObject
 {
     Q_OBJECT
 
-    SignedInState m_signed;
+    DevService m_service;
+    std::unique_ptr<SignedInFixture> m_signed;
     int m_conv = 0;
 
-    DevService &service() { return m_signed.service(); }
-    AppState *state() { return m_signed.state; }
+    DevService &service() { return m_service; }
+    AppState *state() { return m_signed->state; }
 
     // The shown message whose content is `content`.
     std::optional<Msg> message(const QString &content)
@@ -42,13 +43,14 @@ class ChatPaneControllerTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_signed.start());
+        QVERIFY(m_service.start());
     }
     // Alice's conversation with Bob, selected, with its messages shown.
     void init()
     {
-        QVERIFY(m_signed.signIn(u"alice"_s));
-        m_conv = m_signed.directWith(u"bob"_s);
+        m_signed = SignedInFixture::afterReset(m_service);
+        QVERIFY(m_signed && m_signed->signIn(u"alice"_s));
+        m_conv = m_signed->directWith(u"bob"_s);
         QVERIFY(m_conv != 0);
         QCoro::waitFor(state()->store()->loadConversations());
         // Its own load awaited: a load still on its way back would undo a change made meanwhile.
@@ -119,7 +121,7 @@ private Q_SLOTS:
         QCOMPARE(ctl->barEditing(), editing);
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
         for (const QString &action : {u"star"_s, u"delete"_s, u"send"_s})
-            QCOMPARE(m_signed.received(u"messages.php?action="_s + action).size(), 0);
+            QCOMPARE(m_signed->received(u"messages.php?action="_s + action).size(), 0);
     }
 
     // Star and deletion reach the service and show in the list; a refused deletion for everyone says why.
@@ -130,12 +132,12 @@ private Q_SLOTS:
         const qint64 bobs = message(u"See you soon 👋"_s)->id;
         ctl->choose(bobs, u"star"_s);
         QTRY_VERIFY(message(u"See you soon 👋"_s)->starred);
-        QTRY_COMPARE(m_signed.received(u"messages.php?action=star"_s).size(), 1);
+        QTRY_COMPARE(m_signed->received(u"messages.php?action=star"_s).size(), 1);
 
         ctl->choose(bobs, u"del_me"_s);
         QTRY_VERIFY(!message(u"See you soon 👋"_s));
-        QTRY_COMPARE(m_signed.received(u"messages.php?action=delete"_s).size(), 1);
-        QCOMPARE(bodyOf(m_signed.received(u"messages.php?action=delete"_s).at(0)).value(u"for_all"_s).toBool(), false);
+        QTRY_COMPARE(m_signed->received(u"messages.php?action=delete"_s).size(), 1);
+        QCOMPARE(bodyOf(m_signed->received(u"messages.php?action=delete"_s).at(0)).value(u"for_all"_s).toBool(), false);
 
         const qint64 mine = message(u"Yes! Can't wait"_s)->id;
         service().control(u"fail"_s, {{u"path"_s, u"messages.php?action=delete"_s}, {u"status"_s, 500}});
@@ -143,7 +145,7 @@ private Q_SLOTS:
         QTRY_COMPARE(notice.size(), 1);
         QVERIFY(!notice[0][0].toString().isEmpty());
         QVERIFY(message(u"Yes! Can't wait"_s));
-        QCOMPARE(bodyOf(m_signed.received(u"messages.php?action=delete"_s).last()).value(u"for_all"_s).toBool(), true);
+        QCOMPARE(bodyOf(m_signed->received(u"messages.php?action=delete"_s).last()).value(u"for_all"_s).toBool(), true);
     }
 
     // The target the pane chose gets the text, and the snack bar names it.
@@ -158,7 +160,7 @@ private Q_SLOTS:
         ctl->forward(target.value(u"value"_s).toInt(), asked[0][0].toString());
         QTRY_COMPARE(notice.size(), 1);
         QCOMPARE(notice[0][0].toString(), u"Forwarded to "_s + target.value(u"label"_s).toString());
-        const QJsonArray sent = m_signed.received(u"messages.php?action=send"_s);
+        const QJsonArray sent = m_signed->received(u"messages.php?action=send"_s);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(bodyOf(sent[0]).value(u"content"_s).toString(), u"See you soon 👋"_s);
         QCOMPARE(bodyOf(sent[0]).value(u"conversation_id"_s).toInt(), target.value(u"value"_s).toInt());

@@ -94,10 +94,6 @@ class HomeScreensTest : public ScreenTest
     {
         return h.state()->store()->visibleConversationModel()->index(row, 0).data(ConversationListModel::ConvIdRole).toInt();
     }
-    static int convIdOf(ScreenHarness &h, const QString &title)
-    {
-        return convIdAt(h, int(titles(h).indexOf(title)));
-    }
     // The open menu, sprung open and settled.
     static QQuickItem *openCard(ScreenHarness &h)
     {
@@ -472,7 +468,7 @@ private Q_SLOTS:
         QVERIFY(startHome(h, ScreenHarness::wideWidth));
         QTRY_VERIFY(titles(h).contains(u"Weekend Trip"_s));
         QAbstractItemModel *model = h.state()->store()->visibleConversationModel();
-        const int convId = convIdOf(h, u"Weekend Trip"_s);
+        const int convId = ScreenTest::convId(h, u"Weekend Trip"_s);
         const QString row = u"sidebar.row.%1"_s.arg(convId);
         QTest::qWait(700);
 
@@ -703,15 +699,7 @@ private Q_SLOTS:
 
     // The list's three menus: where each opens and how wide, its backdrop, its rows as drawn; the backdrop takes
     // the hover, so no tooltip stays over the open menu and no row beneath it stays hovered.
-    void menus_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<QString>("menu");
-        for (int width : {int(ScreenHarness::wideWidth), int(ScreenHarness::narrowWidth)}) {
-            for (const QString &menu : {u"channel"_s, u"main"_s, u"row"_s})
-                QTest::addRow("%s, %d", qPrintable(menu), width) << width << menu;
-        }
-    }
+    void menus_data() { widths("menu", {u"channel"_s, u"main"_s, u"row"_s}); }
     void menus()
     {
         QFETCH(int, width);
@@ -720,7 +708,7 @@ private Q_SLOTS:
         QVERIFY(startHome(h, width));
         QTRY_VERIFY(titles(h).contains(u"Weekend Trip"_s) && rows(h) >= 4);
         QTest::qWait(700);
-        const int convId = convIdOf(h, u"Weekend Trip"_s);
+        const int convId = ScreenTest::convId(h, u"Weekend Trip"_s);
         QAbstractItemModel *model = h.state()->store()->visibleConversationModel();
         const QModelIndex index = model->index(int(titles(h).indexOf(u"Weekend Trip"_s)), 0);
         const bool pinned = index.data(ConversationListModel::PinnedRole).toBool();
@@ -917,7 +905,7 @@ private Q_SLOTS:
         QVERIFY(startHome(h, ScreenHarness::wideWidth));
         QTRY_VERIFY(titles(h).contains(u"Weekend Trip"_s));
         QTest::qWait(700);
-        const int convId = convIdOf(h, u"Weekend Trip"_s);
+        const int convId = ScreenTest::convId(h, u"Weekend Trip"_s);
         QVERIFY(h.click(u"sidebar.row.%1"_s.arg(convId)));
         QTRY_VERIFY(h.find(u"home.chatPane"_s, true));
         h.state()->navigation()->toggleInfo();

@@ -31,15 +31,15 @@ class StillHomeTest : public ScreenTest
     }
 
 private Q_SLOTS:
-    // The welcome picture and the story rings step 4 times a second, the background twice on the same ticks;
-    // with a conversation open the composer's caret blinks on those ticks too; once every story is seen only the
-    // background moves; minimised, nothing does.
+    // The welcome picture steps 4 times a second, the background twice on the same ticks; with a conversation
+    // open the story rings of unseen statuses turn and the composer's caret blinks on the background's ticks, so
+    // the window draws no more than for the background alone; minimised, nothing moves.
     void framesOfAStillWindow_data()
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<int>("perSecond");
         QTest::newRow("welcome") << u"welcome"_s << 4;
-        QTest::newRow("conversation open") << u"conversation"_s << 4;
+        QTest::newRow("conversation open, stories unseen") << u"conversation"_s << 2;
         QTest::newRow("conversation open, stories seen") << u"seen"_s << 2;
         QTest::newRow("minimised") << u"minimised"_s << 0;
     }
@@ -52,10 +52,10 @@ private Q_SLOTS:
         QTRY_VERIFY(h.find(u"home.welcome"_s, true));
         QQuickWindow *window = h.window();
 
-        if (screen == u"seen"_s) {
+        if (screen == u"seen"_s || screen == u"conversation"_s)
             QTRY_VERIFY(h.state()->statuses()->hasUnseenStatuses());
+        if (screen == u"seen"_s)
             QVERIFY(h.viewAllStatuses(u"alice"_s));
-        }
         if (screen == u"conversation"_s || screen == u"seen"_s) {
             QAbstractItemModel *model = h.state()->store()->visibleConversationModel();
             QTRY_VERIFY(model->rowCount() > 0);
@@ -63,6 +63,8 @@ private Q_SLOTS:
             QTRY_VERIFY(h.find(u"sidebar.row.%1"_s.arg(convId), true));
             QVERIFY(h.click(u"sidebar.row.%1"_s.arg(convId)));
             QTRY_VERIFY(h.find(u"chat.list"_s, true));
+            // A ring turns while its statuses are unseen.
+            QCOMPARE(h.find(u"storyRing.sweep"_s, true) != nullptr, screen == u"conversation"_s);
         }
 
         FrameCounter counter(window);

@@ -2,7 +2,7 @@
 // the connect asked again after empty polls, linking again, disconnecting, failures and the pairing code.
 #include "wa_connect_controller.h"
 
-#include "core/state/signed_in_state.h"
+#include "support/app_state_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -14,17 +14,18 @@ class WaConnectTest : public QObject
 {
     Q_OBJECT
 
-    SignedInState m_signed;
+    DevService m_service;
+    std::unique_ptr<SignedInFixture> m_signed;
 
     std::unique_ptr<WaConnectController> page(std::chrono::milliseconds poll = 60ms)
     {
         auto controller = std::make_unique<WaConnectController>();
         controller->setTimings({.poll = poll, .relinkPause = 200ms});
-        controller->setState(m_signed.state);
+        controller->setState(m_signed->state);
         controller->start();
         return controller;
     }
-    DevService &service() { return m_signed.service(); }
+    DevService &service() { return m_service; }
     void link(const QJsonObject &settings)
     {
         QJsonObject body = settings;
@@ -44,11 +45,13 @@ class WaConnectTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_signed.start());
+        QVERIFY(m_service.start());
     }
     void init()
     {
-        QVERIFY(m_signed.signIn(u"dave"_s));
+        m_signed = SignedInFixture::afterReset(m_service);
+        // Dave has no conversation: signed in is as far as entering the app goes for him.
+        QVERIFY(m_signed && m_signed->restoreSession(u"dave"_s));
         service().control(u"received/clear"_s);
     }
     void cleanup()
@@ -74,7 +77,7 @@ private Q_SLOTS:
         QVERIFY(c->qrRaw().isEmpty());
         QCOMPARE(c->mainActionName(), u"disconnect"_s);
         QCOMPARE(c->mainLabel(), u"Disconnect"_s);
-        QTRY_COMPARE(m_signed.state->account()->waOnline(), std::optional(true));
+        QTRY_COMPARE(m_signed->state->account()->waOnline(), std::optional(true));
 
         QSignalSpy asked(c.get(), &WaConnectController::disconnectAsked);
         c->activate();
@@ -88,7 +91,7 @@ private Q_SLOTS:
         c->confirmDisconnect(true);
         QTRY_COMPARE(count(u"disconnect"_s), 1);
         QTRY_COMPARE(c->statusText(), u"Not connected"_s);
-        QCOMPARE(m_signed.state->account()->waOnline(), std::optional(false));
+        QCOMPARE(m_signed->state->account()->waOnline(), std::optional(false));
     }
 
     // A connect request that brings no QR: every fourth empty poll in a row asks again.
@@ -136,11 +139,11 @@ private Q_SLOTS:
         auto c = page(150ms);
         QTRY_VERIFY(c->failed());
         QCOMPARE(c->statusText(), u"Service unavailable"_s);
-        QCOMPARE(WaConnectController::errorText(m_signed.state->account()->waServiceErrorText()),
+        QCOMPARE(WaConnectController::errorText(m_signed->state->account()->waServiceErrorText()),
                  u"WhatsApp service is temporarily unavailable. Try again in a moment.  Server said: Bridge down (503)"_s);
         QTRY_VERIFY(!c->failed());
         QCOMPARE(c->statusText(), u"Not connected"_s);
-        QCOMPARE(m_signed.state->account()->waServiceErrorText(), QString());
+        QCOMPARE(m_signed->state->account()->waServiceErrorText(), QString());
     }
 
     // Polls are skipped while an action runs, and a poll answered after an action started changes nothing.

@@ -22,8 +22,6 @@ class WaConnectScreensTest : public ScreenTest
 {
     Q_OBJECT
 
-    // The text of the shown item: these pages keep a hidden copy of some items.
-    static QString text(ScreenHarness &h, const QString &name) { return ScreenTest::text(h, name, true); }
     static bool shown(ScreenHarness &h, const QString &name) { return h.find(name, true) != nullptr; }
     // Both widths of the page as it is now.
     static bool shoot(ScreenHarness &h, const QString &screen)
@@ -51,7 +49,7 @@ class WaConnectScreensTest : public ScreenTest
     {
         if (!pushPage(h))
             return false;
-        if (!QTest::qWaitFor([&] { return text(h, u"waConnect.status"_s) != u"Checking…"_s; }, 5000))
+        if (!QTest::qWaitFor([&] { return text(h, u"waConnect.status"_s, true) != u"Checking…"_s; }, 5000))
             return false;
         QTest::qWait(450); // the push transition, which takes no input
         return true;
@@ -82,10 +80,10 @@ private Q_SLOTS:
     {
         ScreenHarness h;
         QVERIFY(openPage(h));
-        QCOMPARE(text(h, u"waConnect.title"_s), u"WhatsApp connection"_s);
-        QCOMPARE(text(h, u"waConnect.status"_s), u"Not connected"_s);
+        QCOMPARE(text(h, u"waConnect.title"_s, true), u"WhatsApp connection"_s);
+        QCOMPARE(text(h, u"waConnect.status"_s, true), u"Not connected"_s);
         QCOMPARE(h.find(u"waConnect.status"_s)->property("color").value<QColor>(), QColor(0xEF, 0x44, 0x44));
-        QCOMPARE(text(h, u"waConnect.mainLabel"_s), u"Get WhatsApp QR"_s);
+        QCOMPARE(text(h, u"waConnect.mainLabel"_s, true), u"Get WhatsApp QR"_s);
         QVERIFY(shown(h, u"waConnect.qrGlyph"_s));
         QVERIFY(shown(h, u"waConnect.phoneCard"_s));
         QVERIFY(!shown(h, u"waConnect.linkedCard"_s));
@@ -102,18 +100,18 @@ private Q_SLOTS:
         // The service takes its time to connect: a spinner where the QR will be.
         m_service.control(u"delay"_s, {{u"path"_s, u"whatsapp-connection.php?action=connect"_s}, {u"ms"_s, 3000}});
         QVERIFY(h.click(u"waConnect.main"_s));
-        QTRY_COMPARE(text(h, u"waConnect.status"_s), u"Getting QR…"_s);
+        QTRY_COMPARE(text(h, u"waConnect.status"_s, true), u"Getting QR…"_s);
         QCOMPARE(h.find(u"waConnect.status"_s)->property("color").value<QColor>(), QColor(0x66, 0x77, 0x81));
         QVERIFY(shown(h, u"waConnect.qrSpinner"_s));
         QVERIFY(shoot(h, u"waConnect.gettingQr"_s));
-        QTRY_COMPARE(text(h, u"waConnect.status"_s), u"Waiting for scan"_s);
+        QTRY_COMPARE(text(h, u"waConnect.status"_s, true), u"Waiting for scan"_s);
         QVERIFY(shown(h, u"waConnect.qr"_s));
         QVERIFY(h.find(u"waConnect.qr"_s)->property("text").toString().startsWith(u"2@"_s));
         QVERIFY(h.find(u"waConnect.qr"_s)->property("valid").toBool());
 
         QVERIFY(h.type(u"waConnect.phone"_s, u"0300 123-4567"_s));
         QVERIFY(h.click(u"waConnect.getCode"_s));
-        QTRY_COMPARE(text(h, u"waConnect.code"_s).size(), 8);
+        QTRY_COMPARE(text(h, u"waConnect.code"_s, true).size(), 8);
         const QJsonArray pairs = m_service.received(u"whatsapp-connection.php?action=pair"_s);
         QCOMPARE(pairs.size(), 1);
         QCOMPARE(pairs[0][u"body"_s][u"phone"_s].toString(), u"923001234567"_s);
@@ -121,23 +119,23 @@ private Q_SLOTS:
         scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
         QTest::qWait(100);
         QVERIFY(h.click(u"waConnect.code"_s));
-        QTRY_COMPARE(QGuiApplication::clipboard()->text(), text(h, u"waConnect.code"_s));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), text(h, u"waConnect.code"_s, true));
         QVERIFY(shoot(h, u"waConnect.qr"_s));
         scroll->setProperty("contentY", 0);
 
         setLink({{u"connected"_s, true}});
-        QTRY_COMPARE(text(h, u"waConnect.status"_s), u"Connected"_s);
+        QTRY_COMPARE(text(h, u"waConnect.status"_s, true), u"Connected"_s);
         QCOMPARE(h.find(u"waConnect.status"_s)->property("color").value<QColor>(), QColor(0x16, 0xA3, 0x4A));
         QVERIFY(shown(h, u"waConnect.linkedCard"_s));
         QVERIFY(!shown(h, u"waConnect.scanCard"_s));
         QVERIFY(!shown(h, u"waConnect.phoneCard"_s));
-        QCOMPARE(text(h, u"waConnect.mainLabel"_s), u"Disconnect"_s);
+        QCOMPARE(text(h, u"waConnect.mainLabel"_s, true), u"Disconnect"_s);
         QTRY_COMPARE(h.state()->account()->waOnline(), std::optional(true));
         QVERIFY(shoot(h, u"waConnect.connected"_s));
 
         QVERIFY(h.click(u"waConnect.main"_s));
-        QTRY_COMPARE(text(h, u"alert.title"_s), u"Disconnect WhatsApp?"_s);
-        QCOMPARE(text(h, u"alert.message"_s), u"Unlink your WhatsApp account from Kestrivel?"_s);
+        QTRY_COMPARE(text(h, u"alert.title"_s, true), u"Disconnect WhatsApp?"_s);
+        QCOMPARE(text(h, u"alert.message"_s, true), u"Unlink your WhatsApp account from Kestrivel?"_s);
         QTest::qWait(300);
         QVERIFY(h.screenshot(u"waConnect.disconnect"_s));
         QVERIFY(h.click(u"alert.action0"_s));
@@ -149,7 +147,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         QVERIFY(h.click(u"alert.action1"_s));
         QTRY_COMPARE(sent(u"disconnect"_s), 1);
-        QTRY_COMPARE(text(h, u"waConnect.status"_s), u"Not connected"_s);
+        QTRY_COMPARE(text(h, u"waConnect.status"_s, true), u"Not connected"_s);
         QCOMPARE(h.state()->account()->waOnline(), std::optional(false));
     }
 
@@ -160,14 +158,14 @@ private Q_SLOTS:
                                        {u"times"_s, QJsonValue()}});
         ScreenHarness h;
         QVERIFY(pushPage(h));
-        QCOMPARE(text(h, u"waConnect.status"_s), u"Checking…"_s);
+        QCOMPARE(text(h, u"waConnect.status"_s, true), u"Checking…"_s);
         QCOMPARE(h.find(u"waConnect.status"_s)->property("color").value<QColor>(), QColor(0x66, 0x77, 0x81));
         QTest::qWait(450);
-        QCOMPARE(text(h, u"waConnect.status"_s), u"Checking…"_s);
+        QCOMPARE(text(h, u"waConnect.status"_s, true), u"Checking…"_s);
         QVERIFY(shoot(h, u"waConnect.checking"_s));
         m_service.control(u"clear-faults"_s);
         // One poll at a time: the next one goes once the held one is answered.
-        QTRY_COMPARE_WITH_TIMEOUT(text(h, u"waConnect.status"_s), u"Not connected"_s, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(text(h, u"waConnect.status"_s, true), u"Not connected"_s, 20000);
     }
 
     // Linked but offline: the offline card and Link again, which disconnects, waits and connects for a new QR.
@@ -176,16 +174,16 @@ private Q_SLOTS:
         setLink({{u"connected"_s, true}, {u"online"_s, false}});
         ScreenHarness h;
         QVERIFY(openPage(h));
-        QCOMPARE(text(h, u"waConnect.status"_s), u"Linked, but offline"_s);
+        QCOMPARE(text(h, u"waConnect.status"_s, true), u"Linked, but offline"_s);
         QCOMPARE(h.find(u"waConnect.status"_s)->property("color").value<QColor>(), QColor(0xF5, 0x9E, 0x0B));
         QVERIFY(shown(h, u"waConnect.offlineCard"_s));
         QVERIFY(!shown(h, u"waConnect.linkedCard"_s));
-        QCOMPARE(text(h, u"waConnect.mainLabel"_s), u"Link again"_s);
+        QCOMPARE(text(h, u"waConnect.mainLabel"_s, true), u"Link again"_s);
         QVERIFY(shoot(h, u"waConnect.offline"_s));
         QVERIFY(h.click(u"waConnect.main"_s));
         QTRY_VERIFY(shown(h, u"waConnect.spinner"_s));
         QVERIFY(!h.find(u"waConnect.main"_s)->isEnabled());
-        QTRY_COMPARE(text(h, u"waConnect.status"_s), u"Waiting for scan"_s);
+        QTRY_COMPARE(text(h, u"waConnect.status"_s, true), u"Waiting for scan"_s);
         QCOMPARE(sent(u"disconnect"_s), 1);
         QCOMPARE(sent(u"connect"_s), 1);
         QVERIFY(shown(h, u"waConnect.qr"_s));
@@ -199,13 +197,13 @@ private Q_SLOTS:
         m_service.control(u"fail"_s, {{u"path"_s, u"whatsapp-connection.php?action=status"_s}, {u"status"_s, 503},
                                       {u"times"_s, QJsonValue()},
                                       {u"body"_s, QJsonObject{{u"success"_s, false}, {u"error"_s, u"Bridge down"_s}}}});
-        QTRY_COMPARE(text(h, u"waConnect.status"_s), u"Service unavailable"_s);
-        QTRY_COMPARE(text(h, u"waConnect.errorText"_s),
+        QTRY_COMPARE(text(h, u"waConnect.status"_s, true), u"Service unavailable"_s);
+        QTRY_COMPARE(text(h, u"waConnect.errorText"_s, true),
                      u"WhatsApp service is temporarily unavailable. Try again in a moment.  Server said: Bridge down (503)"_s);
         QCOMPARE(h.find(u"waConnect.errorText"_s)->property("color").value<QColor>(), QColor(0xB9, 0x1C, 0x1C));
         QVERIFY(shoot(h, u"waConnect.failed"_s));
         m_service.control(u"clear-faults"_s);
-        QTRY_COMPARE(text(h, u"waConnect.status"_s), u"Not connected"_s);
+        QTRY_COMPARE(text(h, u"waConnect.status"_s, true), u"Not connected"_s);
         QVERIFY(!shown(h, u"waConnect.errorCard"_s));
     }
 
@@ -221,12 +219,12 @@ private Q_SLOTS:
         ScreenHarness h;
         QVERIFY(openPage(h));
         QTRY_VERIFY(shown(h, u"waConnect.qrPng"_s));
-        QCOMPARE(text(h, u"waConnect.status"_s), u"Waiting for scan"_s);
+        QCOMPARE(text(h, u"waConnect.status"_s, true), u"Waiting for scan"_s);
         QVERIFY(!shown(h, u"waConnect.qr"_s));
         QVERIFY(shoot(h, u"waConnect.qrPng"_s));
         setLink({{u"qr_age"_s, 60}});
         QTRY_VERIFY(!shown(h, u"waConnect.qrPng"_s));
-        QCOMPARE(text(h, u"waConnect.status"_s), u"Not connected"_s);
+        QCOMPARE(text(h, u"waConnect.status"_s, true), u"Not connected"_s);
         setLink({{u"qr"_s, u"data:image/png;base64,iVBORw0KGgoAAAANSUhEUg=="_s}, {u"qr_age"_s, QJsonValue()}});
         QTest::qWait(500);
         QVERIFY(!shown(h, u"waConnect.qrPng"_s));
@@ -238,11 +236,11 @@ private Q_SLOTS:
     {
         ScreenHarness h;
         QVERIFY(openPage(h));
-        QCOMPARE(text(h, u"waConnect.dial"_s), u"+92"_s);
+        QCOMPARE(text(h, u"waConnect.dial"_s, true), u"+92"_s);
         QVERIFY(h.click(u"waConnect.country"_s));
         QTRY_VERIFY(shown(h, u"waConnect.countryMenu.1"_s));
         QCOMPARE(h.findAll(u"waConnect.countryMenu.29"_s).size(), 1);
-        QVERIFY(text(h, u"waConnect.countryMenu.1"_s).startsWith(u"🇺🇸  United States  +1"_s));
+        QVERIFY(text(h, u"waConnect.countryMenu.1"_s, true).startsWith(u"🇺🇸  United States  +1"_s));
         QTest::qWait(300); // the menu's opening
         QVERIFY(h.screenshot(u"waConnect.countries"_s));
         // Every entry whole; the menu opens at its field, under or over it, inside the window.
@@ -261,10 +259,10 @@ private Q_SLOTS:
         QVERIFY2(qAbs(menu.top() - field.bottom()) <= 12 || qAbs(menu.bottom() - field.top()) <= 12, qPrintable(where));
         QVERIFY2(menu.top() >= 0 && menu.bottom() <= picker->window()->height(), qPrintable(where));
         QVERIFY(h.click(u"waConnect.countryMenu.1"_s));
-        QTRY_COMPARE(text(h, u"waConnect.dial"_s), u"+1"_s);
+        QTRY_COMPARE(text(h, u"waConnect.dial"_s, true), u"+1"_s);
         QVERIFY(h.type(u"waConnect.phone"_s, u"00123"_s));
         h.key(Qt::Key_Return);
-        QTRY_COMPARE(text(h, u"waConnect.codeError"_s), u"Enter your WhatsApp number with country code"_s);
+        QTRY_COMPARE(text(h, u"waConnect.codeError"_s, true), u"Enter your WhatsApp number with country code"_s);
         QCOMPARE(sent(u"pair"_s), 0);
         h.key(Qt::Key_A, Qt::ControlModifier);
         h.typeText(u"555 010 9999"_s);

@@ -1,8 +1,8 @@
 // Two webrtcbin peer connections in one process, wired to each other directly, on loopback only.
 #include "audio_playback.h"
 #include "audio_recording.h"
-#include "plugin_registry.h"
 #include "realtime_media.h"
+#include "support/media_plugins.h"
 #include "support/tone_analysis.h"
 
 #include <QCoro/QCoroTask>
@@ -15,19 +15,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-extern "C" void KvRealtimeMediaPluginRegister(KvPluginRegistrar *registrar);
-extern "C" void KvAudioPlaybackPluginRegister(KvPluginRegistrar *registrar);
-extern "C" void KvAudioRecordingPluginRegister(KvPluginRegistrar *registrar);
-
 namespace {
-
-template<typename T>
-T *registerPlugin(void (*reg)(KvPluginRegistrar *), const QString &name)
-{
-    KvPluginRegistrar registrar{name, nullptr};
-    reg(&registrar);
-    return qobject_cast<T *>(PluginRegistry::instance().get(name));
-}
 
 PeerConnectionConfig loopbackConfig()
 {
@@ -108,8 +96,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_a = registerPlugin<RealtimeMedia>(&KvRealtimeMediaPluginRegister, u"realtime_media_a"_s);
-        m_b = registerPlugin<RealtimeMedia>(&KvRealtimeMediaPluginRegister, u"realtime_media_b"_s);
+        m_a = registerMediaPlugin<RealtimeMedia>(&KvRealtimeMediaPluginRegister, u"realtime_media_a"_s);
+        m_b = registerMediaPlugin<RealtimeMedia>(&KvRealtimeMediaPluginRegister, u"realtime_media_b"_s);
         QVERIFY(m_a && m_b);
         QVERIFY2(!m_a->unavailableReason(), qPrintable(m_a->unavailableReason().value_or(QString())));
         m_a->setSpeakerSink(u"appsink"_s);
@@ -301,8 +289,8 @@ private Q_SLOTS:
     // 16 kHz mono 16-bit chunks.
     void pcmOutputAndCapture()
     {
-        auto *playback = registerPlugin<AudioPlayback>(&KvAudioPlaybackPluginRegister, u"audio_playback_t"_s);
-        auto *recording = registerPlugin<AudioRecording>(&KvAudioRecordingPluginRegister, u"audio_recording_t"_s);
+        auto *playback = registerMediaPlugin<AudioPlayback>(&KvAudioPlaybackPluginRegister, u"audio_playback_t"_s);
+        auto *recording = registerMediaPlugin<AudioRecording>(&KvAudioRecordingPluginRegister, u"audio_recording_t"_s);
         QVERIFY(playback && recording);
         playback->setSink(u"appsink"_s);
         QByteArray played;

@@ -1,5 +1,5 @@
 // Account, people, devices and WhatsApp-link operations of AppState against the development service.
-#include "core/state/signed_in_state.h"
+#include "support/app_state_fixture.h"
 #include "core/state/ui_flags.h"
 
 #include <QSignalSpy>
@@ -13,9 +13,10 @@ class AccountServiceTest : public QObject
 {
     Q_OBJECT
 
-    SignedInState m_session;
+    DevService m_service;
+    std::unique_ptr<SignedInFixture> m_session;
 
-    AppState *state() const { return m_session.state; }
+    AppState *state() const { return m_session->state; }
 
     QStringList deviceNames()
     {
@@ -26,9 +27,13 @@ class AccountServiceTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_session.start()); }
+    void initTestCase() { QVERIFY(m_service.start()); }
 
-    void init() { QVERIFY(m_session.signIn()); }
+    void init()
+    {
+        m_session = SignedInFixture::afterReset(m_service);
+        QVERIFY(m_session && m_session->signIn());
+    }
 
     void cleanup() { m_session.reset(); }
 
@@ -39,7 +44,7 @@ private Q_SLOTS:
         QVERIFY(!people->isEmpty());
         for (const Person &p : *people) {
             QVERIFY(p.id > 0);
-            QVERIFY(p.id != m_session.myId());
+            QVERIFY(p.id != m_session->myId());
         }
         QVERIFY(std::any_of(people->cbegin(), people->cend(), [](const Person &p) { return p.username == u"carol"; }));
     }
@@ -53,21 +58,21 @@ private Q_SLOTS:
         QCoro::waitFor(state()->account()->loadCalls());
         QVERIFY(!state()->account()->callHistory().isEmpty());
         for (const CallEntry &c : state()->account()->callHistory())
-            QVERIFY(c.peerId > 0 && c.peerId != m_session.myId());
+            QVERIFY(c.peerId > 0 && c.peerId != m_session->myId());
     }
 
     void profile()
     {
         const auto profile = QCoro::waitFor(state()->account()->loadMyProfile());
         QVERIFY(profile);
-        QCOMPARE(profile->value("id"_L1).toInt(), m_session.myId());
+        QCOMPARE(profile->value("id"_L1).toInt(), m_session->myId());
 
         QCOMPARE(QCoro::waitFor(state()->account()->updateProfile(u"On holiday"_s, u"Alice A."_s, u"alice_a"_s)), std::nullopt);
         QCOMPARE(state()->sessionState()->me()->displayName, u"Alice A."_s);
         QCOMPARE(state()->sessionState()->me()->username, std::optional<QString>(u"alice_a"_s));
-        QCOMPARE(m_session.ask(u"auth.php?action=me"_s).value("user"_L1).toObject().value("status_message"_L1).toString(),
+        QCOMPARE(m_session->ask(u"auth.php?action=me"_s).value("user"_L1).toObject().value("status_message"_L1).toString(),
                  u"On holiday"_s);
-        const QString stored = m_session.fixture().store.entries.value(QString(SessionStore::userKey));
+        const QString stored = m_session->fixture().store.entries.value(QString(SessionStore::userKey));
         QCOMPARE(Me::fromJson(QJsonDocument::fromJson(stored.toUtf8()).object()).displayName, u"Alice A."_s);
 
         QCOMPARE(QCoro::waitFor(state()->account()->updateProfile(QString(), u"Alice"_s, u"bob"_s)),
@@ -81,10 +86,10 @@ private Q_SLOTS:
             "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
         QCOMPARE(QCoro::waitFor(state()->account()->uploadAvatar(png, u"me.png"_s)), std::nullopt);
         const QString avatar = state()->sessionState()->me()->avatar.value_or(QString());
-        QVERIFY2(avatar.startsWith(m_session.service().baseUrl().toString() + u"/uploads/"_s), qPrintable(avatar));
-        QCOMPARE(m_session.ask(u"auth.php?action=me"_s).value("user"_L1).toObject().value("avatar"_L1).toString(),
+        QVERIFY2(avatar.startsWith(m_service.baseUrl().toString() + u"/uploads/"_s), qPrintable(avatar));
+        QCOMPARE(m_session->ask(u"auth.php?action=me"_s).value("user"_L1).toObject().value("avatar"_L1).toString(),
                  QUrl(avatar).path());
-        const QJsonArray sent = m_session.received(u"users.php?action=upload_avatar"_s);
+        const QJsonArray sent = m_session->received(u"users.php?action=upload_avatar"_s);
         QCOMPARE(sent.size(), 1);
         const QJsonArray files = bodyOf(sent.first()).value("files"_L1).toArray();
         QCOMPARE(files.size(), 1);
@@ -94,7 +99,7 @@ private Q_SLOTS:
 
     void linkedDevices()
     {
-        m_session.service().control(u"token"_s, {{u"user"_s, u"alice"_s}, {u"device_name"_s, u"Old laptop"_s}});
+        m_service.control(u"token"_s, {{u"user"_s, u"alice"_s}, {u"device_name"_s, u"Old laptop"_s}});
         QCOMPARE(deviceNames().size(), 2);
         QString oldId;
         for (const QJsonObject &d : QCoro::waitFor(state()->account()->linkedDevices())) {
@@ -113,12 +118,12 @@ private Q_SLOTS:
         QVERIFY(code);
         QVERIFY(!code->first.isEmpty());
         QVERIFY(code->second > 0);
-        const QJsonObject generated = bodyOf(m_session.received(u"device_link_codes.php?action=generate"_s).first());
+        const QJsonObject generated = bodyOf(m_session->received(u"device_link_codes.php?action=generate"_s).first());
         QCOMPARE(generated.value("device_name"_L1).toString(), SessionState::deviceName());
         QCOMPARE(generated.value("initiator_device_id"_L1).toString(), Account::initiatorDeviceId());
 
         // Another device redeems the code; it waits for this one to approve.
-        ApiClient other(m_session.service().baseUrl().toString() + u"/api"_s, nullptr);
+        ApiClient other(m_service.baseUrl().toString() + u"/api"_s, nullptr);
         ApiRequestOptions redeem;
         redeem.method = ApiMethod::Post;
         redeem.auth = false;
@@ -139,7 +144,7 @@ private Q_SLOTS:
 
     void blocking()
     {
-        const int dave = m_session.userId(u"dave"_s);
+        const int dave = m_session->userId(u"dave"_s);
         QVERIFY(QCoro::waitFor(state()->account()->blockedUsers()).isEmpty());
         QCOMPARE(QCoro::waitFor(state()->account()->toggleBlock(dave)), std::nullopt);
         const QList<QJsonObject> blocked = QCoro::waitFor(state()->account()->blockedUsers());
@@ -154,15 +159,15 @@ private Q_SLOTS:
     {
         state()->navigation()->setChannel(Navigation::Channel::WhatsApp);
         state()->navigation()->setTab(Navigation::Tab::Settings);
-        const int dave = m_session.userId(u"dave"_s);
+        const int dave = m_session->userId(u"dave"_s);
         QCOMPARE(QCoro::waitFor(state()->account()->addContactByPhone(u"+15550000004"_s)), std::nullopt);
-        const QJsonArray added = m_session.received(u"users.php?action=add_contact"_s);
+        const QJsonArray added = m_session->received(u"users.php?action=add_contact"_s);
         QCOMPARE(added.size(), 1);
         QCOMPARE(bodyOf(added.first()).value("contact_id"_L1).toInt(), dave);
         QCOMPARE(state()->navigation()->channel(), Navigation::Channel::Kestrivel);
         QVERIFY(!UiFlags::instance()->whatsAppAccent());
         QCOMPARE(state()->navigation()->tab(), Navigation::Tab::Chats);
-        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(m_session.directWith(u"dave"_s)));
+        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(m_session->directWith(u"dave"_s)));
         // The contacts are reloaded without waiting.
         QTRY_VERIFY(std::any_of(state()->account()->contacts().cbegin(), state()->account()->contacts().cend(),
                                 [dave](const Person &p) { return p.id == dave; }));
@@ -181,8 +186,8 @@ private Q_SLOTS:
         QFETCH(QString, phone);
         QFETCH(QString, result);
         QCOMPARE(QCoro::waitFor(state()->account()->addContactByPhone(phone)), std::optional<QString>(result));
-        QCOMPARE(m_session.received(u"users.php?action=search_by_phone"_s).size(), 1);
-        QVERIFY(m_session.received(u"users.php?action=add_contact"_s).isEmpty());
+        QCOMPARE(m_session->received(u"users.php?action=search_by_phone"_s).size(), 1);
+        QVERIFY(m_session->received(u"users.php?action=add_contact"_s).isEmpty());
     }
 
     void whatsAppLink()
@@ -206,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(state()->account()->waAction(u"pair"_s, {{u"phone"_s, u"12"_s}})), std::nullopt);
         QCOMPARE(state()->account()->waServiceError(), std::optional<QString>(u"Enter your WhatsApp number with country code (400)"_s));
 
-        m_session.service().control(u"whatsapp"_s, {{u"user"_s, u"alice"_s}, {u"connected"_s, true}, {u"online"_s, false}});
+        m_service.control(u"whatsapp"_s, {{u"user"_s, u"alice"_s}, {u"connected"_s, true}, {u"online"_s, false}});
         QVERIFY(QCoro::waitFor(state()->account()->waStatus()));
         QCOMPARE(state()->account()->waOnline(), std::optional<bool>(false));
         QCOMPARE(state()->account()->waServiceError(), std::nullopt);

@@ -1,7 +1,7 @@
 // Opening chats from elsewhere against the development service: deep links, QR and pasted texts, a user id, a
 // conversation id and the AI assistant.
 #include "config/environment_config.h"
-#include "core/state/signed_in_state.h"
+#include "support/app_state_fixture.h"
 #include "core/state/ui_flags.h"
 #include "core/system/url_router.h"
 #include "navigation_fakes.h"
@@ -17,33 +17,41 @@ class DeepLinksTest : public QObject
 {
     Q_OBJECT
 
-    SignedInState m_session;
+    DevService m_service;
+    std::unique_ptr<SignedInFixture> m_session;
     RecordingWindow m_window;
     FakePageHost m_host;
 
-    AppState *state() const { return m_session.state; }
+    AppState *state() const { return m_session->state; }
 
     QStringList lookups()
     {
         QStringList names;
-        for (const QJsonValue r : m_session.received(u"users.php?action=by_username"_s))
+        for (const QJsonValue r : m_session->received(u"users.php?action=by_username"_s))
             names.append(queryOf(r, u"username"_s));
         return names;
     }
 
     void signIn()
     {
-        QVERIFY(m_session.signIn());
+        QVERIFY(signInAfresh());
         state()->setWindow(&m_window);
         state()->navigation()->setPageHost(&m_host);
         m_window.log.clear();
         // The first list load of entering the app is not part of what the tests look at.
-        QTRY_VERIFY(!m_session.received(u"conversations.php?action=list"_s).isEmpty());
-        m_session.service().control(u"received/clear"_s);
+        QTRY_VERIFY(!m_session->received(u"conversations.php?action=list"_s).isEmpty());
+        m_service.control(u"received/clear"_s);
+    }
+    // Back to the seeded data, then a new client signed in as alice.
+    bool signInAfresh()
+    {
+        m_session.reset();
+        m_session = SignedInFixture::afterReset(m_service);
+        return m_session && m_session->signIn();
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_session.start()); }
+    void initTestCase() { QVERIFY(m_service.start()); }
 
     void init()
     {
@@ -86,7 +94,7 @@ private Q_SLOTS:
         state()->navigation()->setTab(Navigation::Tab::Calls);
         QCoro::waitFor(state()->navigation()->handleUrl(link));
         QCOMPARE(this->lookups(), lookups);
-        const int expected = opens.isEmpty() ? 0 : m_session.directWith(opens);
+        const int expected = opens.isEmpty() ? 0 : m_session->directWith(opens);
         QCOMPARE(state()->navigation()->selectedId().value_or(0), expected);
         QCOMPARE(m_window.log.contains(u"front"_s), front);
         if (!lookups.isEmpty())
@@ -95,12 +103,12 @@ private Q_SLOTS:
 
     void nameFoundBySearchWhenTheLookupFails()
     {
-        m_session.service().control(u"fail"_s, {{u"path"_s, u"users.php?action=by_username"_s}, {u"status"_s, 500}});
+        m_service.control(u"fail"_s, {{u"path"_s, u"users.php?action=by_username"_s}, {u"status"_s, 500}});
         QCoro::waitFor(state()->navigation()->handleUrl(u"kestrivel://chat/bob"_s));
-        const QJsonArray searches = m_session.received(u"users.php?action=search"_s);
+        const QJsonArray searches = m_session->received(u"users.php?action=search"_s);
         QCOMPARE(searches.size(), 1);
         QCOMPARE(queryOf(searches.first(), u"q"_s), u"bob"_s);
-        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(m_session.directWith(u"bob"_s)));
+        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(m_session->directWith(u"bob"_s)));
     }
 
     void linksFromTheRouter()
@@ -108,7 +116,7 @@ private Q_SLOTS:
         // One pending before the app is entered, handled a moment after; one pushed while signed in.
         m_session.reset();
         UrlRouter::instance()->push(u"kestrivel://chat/carol"_s);
-        QVERIFY(m_session.signIn());
+        QVERIFY(signInAfresh());
         state()->setWindow(&m_window);
         QTRY_COMPARE(lookups(), QStringList{u"carol"_s});
         UrlRouter::instance()->push(u"kestrivel://s/bob"_s);
@@ -144,20 +152,20 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, result);
         QFETCH(QString, opens);
         QCOMPARE(QCoro::waitFor(state()->navigation()->openFromQr(text)), result);
-        const int expected = opens.isEmpty() ? 0 : m_session.directWith(opens);
+        const int expected = opens.isEmpty() ? 0 : m_session->directWith(opens);
         QCOMPARE(state()->navigation()->selectedId().value_or(0), expected);
     }
 
     void deviceTokenWinsOverAProfileLink()
     {
-        ApiClient anonymous(m_session.service().baseUrl().toString() + u"/api"_s, nullptr);
+        ApiClient anonymous(m_service.baseUrl().toString() + u"/api"_s, nullptr);
         const ApiResult qr = QCoro::waitFor(anonymous.request(u"qr.php?action=generate"_s));
         const QString token = qr.value().value("token"_L1).toString();
         QVERIFY(!token.isEmpty());
         const QString text = u"https://"_s + EnvironmentConfig::serviceHost() + u"/link?token="_s + token
                            + u" https://"_s + EnvironmentConfig::serviceHost() + u"/bob"_s;
         QCOMPARE(QCoro::waitFor(state()->navigation()->openFromQr(text)), std::optional<QString>(u"Device linked"_s));
-        const QJsonArray scans = m_session.received(u"qr.php?action=scan"_s);
+        const QJsonArray scans = m_session->received(u"qr.php?action=scan"_s);
         QCOMPARE(scans.size(), 1);
         QCOMPARE(bodyOf(scans.first()).value("token"_L1).toString(), token);
         QVERIFY(lookups().isEmpty());
@@ -166,21 +174,21 @@ private Q_SLOTS:
 
     void openDirect()
     {
-        const int bob = m_session.userId(u"bob"_s);
-        const int dave = m_session.userId(u"dave"_s);
+        const int bob = m_session->userId(u"bob"_s);
+        const int dave = m_session->userId(u"dave"_s);
         state()->navigation()->setChannel(Navigation::Channel::WhatsApp);
         QVERIFY(UiFlags::instance()->whatsAppAccent());
         // An existing chat is selected without asking the service for one.
         QCOMPARE(QCoro::waitFor(state()->navigation()->openDirect(bob)), std::nullopt);
         QCOMPARE(state()->navigation()->channel(), Navigation::Channel::Kestrivel);
         QVERIFY(!UiFlags::instance()->whatsAppAccent());
-        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(m_session.directWith(u"bob"_s)));
-        QVERIFY(m_session.received(u"conversations.php?action=create_direct"_s).isEmpty());
+        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(m_session->directWith(u"bob"_s)));
+        QVERIFY(m_session->received(u"conversations.php?action=create_direct"_s).isEmpty());
         // A new one is made, the list reloaded and the chat selected.
         QCOMPARE(QCoro::waitFor(state()->navigation()->openDirect(dave)), std::nullopt);
-        QCOMPARE(m_session.received(u"conversations.php?action=create_direct"_s).size(), 1);
-        QVERIFY(m_session.directWith(u"dave"_s) > 0);
-        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(m_session.directWith(u"dave"_s)));
+        QCOMPARE(m_session->received(u"conversations.php?action=create_direct"_s).size(), 1);
+        QVERIFY(m_session->directWith(u"dave"_s) > 0);
+        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(m_session->directWith(u"dave"_s)));
         QCOMPARE(state()->navigation()->tab(), Navigation::Tab::Chats);
     }
 
@@ -202,8 +210,8 @@ private Q_SLOTS:
         QFETCH(QJsonObject, fault);
         QFETCH(QString, result);
         fault.insert(u"path"_s, u"conversations.php?action=create_direct"_s);
-        m_session.service().control(u"fail"_s, fault);
-        const int dave = m_session.userId(u"dave"_s);
+        m_service.control(u"fail"_s, fault);
+        const int dave = m_session->userId(u"dave"_s);
         QCOMPARE(QCoro::waitFor(state()->navigation()->openDirect(dave)), std::optional<QString>(result));
         QCOMPARE(state()->navigation()->selectedId(), std::nullopt);
     }
@@ -212,20 +220,20 @@ private Q_SLOTS:
     {
         m_host.routes.append(PageRoute{});
         QCOMPARE(QCoro::waitFor(state()->navigation()->openAiBot()), std::nullopt);
-        QCOMPARE(m_session.received(u"ai.php?action=setup_bot"_s).size(), 1);
-        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(m_session.directWith(u"kestrivel_ai"_s)));
+        QCOMPARE(m_session->received(u"ai.php?action=setup_bot"_s).size(), 1);
+        QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(m_session->directWith(u"kestrivel_ai"_s)));
         QVERIFY(m_host.routes.isEmpty());
     }
 
     void openAiBotFailure()
     {
-        m_session.service().control(u"fail"_s, {{u"path"_s, u"ai.php?action=setup_bot"_s}, {u"drop"_s, true}, {u"times"_s, 2}});
+        m_service.control(u"fail"_s, {{u"path"_s, u"ai.php?action=setup_bot"_s}, {u"drop"_s, true}, {u"times"_s, 2}});
         QCOMPARE(QCoro::waitFor(state()->navigation()->openAiBot()), std::optional<QString>(u"No connection. Check your internet."_s));
     }
 
     void openConversationPicksTheChannel()
     {
-        const QJsonObject wa = m_session.ask(u"conversations.php?action=list"_s, {{u"channel"_s, u"whatsapp"_s}});
+        const QJsonObject wa = m_session->ask(u"conversations.php?action=list"_s, {{u"channel"_s, u"whatsapp"_s}});
         int waId = 0;
         for (const QJsonValue v : wa.value("conversations"_L1).toArray()) {
             if (v.toObject().value("type"_L1).toString() != u"group")
@@ -243,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(UiFlags::instance()->whatsAppAccent());
         QCOMPARE(state()->navigation()->selectedId(), std::optional<int>(waId));
         QVERIFY(m_host.routes.isEmpty());
-        const int bobChat = m_session.directWith(u"bob"_s);
+        const int bobChat = m_session->directWith(u"bob"_s);
         QCoro::waitFor(state()->navigation()->openConversation(bobChat));
         QCOMPARE(state()->navigation()->channel(), Navigation::Channel::Kestrivel);
         QVERIFY(!UiFlags::instance()->whatsAppAccent());

@@ -3,7 +3,7 @@
 #include "core/state/page_host.h"
 #include "core/system/update_service.h"
 #include "support/inked_lines.h"
-#include "support/screen_harness.h"
+#include "support/screen_test.h"
 
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -81,18 +81,13 @@ public:
 
 } // namespace
 
-class SettingsScreensTest : public QObject
+class SettingsScreensTest : public ScreenTest
 {
     Q_OBJECT
 
     ScreenHarness m_h;
     RecordingPageHost m_pages;
 
-    QString text(const QString &name) const
-    {
-        QQuickItem *item = m_h.find(name);
-        return item ? item->property("text").toString() : u"<missing %1>"_s.arg(name);
-    }
     // Scrolls the panel's list so that the item is in the window.
     void reveal(const QString &name)
     {
@@ -113,31 +108,34 @@ class SettingsScreensTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_h.start({.user = u"alice"_s, .root = false}));
+        ScreenTest::initTestCase();
+        QVERIFY(m_h.start({.user = u"alice"_s, .service = &m_service, .root = false}));
         QTRY_COMPARE(m_h.state()->sessionState()->stage(), AppState::AuthStage::LoggedIn);
         m_h.state()->navigation()->setPageHost(&m_pages);
     }
+    // One window signed in once for every case: the service is not reset between them.
+    void init() {}
 
     void panelRows()
     {
         QVERIFY(m_h.showInline(panelQml, {{u"appState"_s, QVariant::fromValue(m_h.state())}}));
-        QTRY_COMPARE(text(u"settings.profile.name"_s), u"Alice Archer"_s);
-        QCOMPARE(text(u"settings.profile.handle"_s), u"@alice"_s);
+        QTRY_COMPARE(text(m_h, u"settings.profile.name"_s), u"Alice Archer"_s);
+        QCOMPARE(text(m_h, u"settings.profile.handle"_s), u"@alice"_s);
         QVERIFY(shown(u"settings.profile.handle"_s));
-        QCOMPARE(text(u"settings.profile.hint"_s), u"Edit profile, photo and about"_s);
+        QCOMPARE(text(m_h, u"settings.profile.hint"_s), u"Edit profile, photo and about"_s);
         QVERIFY(!m_h.find(u"settings.profile.hint"_s)->property("truncated").toBool());
-        QCOMPARE(text(u"settings.title.text"_s), u"Settings"_s);
+        QCOMPARE(text(m_h, u"settings.title.text"_s), u"Settings"_s);
 
-        QCOMPARE(text(u"settings.about.value"_s), u"1.0.47"_s);
-        QCOMPARE(text(u"settings.updates.subtitle"_s), u"Updates install automatically"_s);
-        QCOMPARE(text(u"settings.quit.subtitle"_s), u"Closing the window keeps it running for messages and calls"_s);
-        QCOMPARE(text(u"settings.website.title"_s), u"Open "_s + m_h.state()->webHost());
+        QCOMPARE(text(m_h, u"settings.about.value"_s), u"1.0.47"_s);
+        QCOMPARE(text(m_h, u"settings.updates.subtitle"_s), u"Updates install automatically"_s);
+        QCOMPARE(text(m_h, u"settings.quit.subtitle"_s), u"Closing the window keeps it running for messages and calls"_s);
+        QCOMPARE(text(m_h, u"settings.website.title"_s), u"Open "_s + m_h.state()->webHost());
         QCOMPARE(m_h.find(u"settings.logout.title"_s)->property("color").value<QColor>(), QColor(0xFF, 0x3B, 0x30));
         QCOMPARE(m_h.find(u"settings.blocked.title"_s)->property("color").value<QColor>(), QColor(0x1C, 0x1C, 0x1E));
 
         // The local-network row shows the service's state and leads nowhere.
         const QString lan = m_h.state()->store()->lanRunning() ? u"%1 nearby"_s.arg(m_h.state()->store()->lanPeerCount()) : u"Off"_s;
-        QCOMPARE(text(u"settings.lan.value"_s), lan);
+        QCOMPARE(text(m_h, u"settings.lan.value"_s), lan);
         QVERIFY(!shown(u"settings.lan.chevron"_s));
         QVERIFY(shown(u"settings.whatsapp.chevron"_s));
         QVERIFY(shown(u"settings.blocked.chevron"_s));
@@ -219,12 +217,12 @@ private Q_SLOTS:
         AppState bare;
         bare.navigation()->setPageHost(&pages);
         QVERIFY(m_h.showInline(panelQml, {{u"appState"_s, QVariant::fromValue(&bare)}}));
-        QCOMPARE(text(u"settings.profile.name"_s), QString());
+        QCOMPARE(text(m_h, u"settings.profile.name"_s), QString());
         QVERIFY(!shown(u"settings.profile.handle"_s));
         QCOMPARE(m_h.find(u"settings.profile.avatar"_s)->property("name").toString(), u"Me"_s);
-        QCOMPARE(text(u"settings.profile.hint"_s), u"Edit profile, photo and about"_s);
+        QCOMPARE(text(m_h, u"settings.profile.hint"_s), u"Edit profile, photo and about"_s);
         // The link state is not known: no value, but the row still leads to the linking page.
-        QCOMPARE(text(u"settings.whatsapp.value"_s), QString());
+        QCOMPARE(text(m_h, u"settings.whatsapp.value"_s), QString());
         QVERIFY(!shown(u"settings.whatsapp.value"_s));
         QVERIFY(shown(u"settings.whatsapp.chevron"_s));
         QVERIFY(m_h.click(u"settings.profile"_s));
@@ -236,11 +234,11 @@ private Q_SLOTS:
     void aboutPage()
     {
         QVERIFY(m_h.showInline(aboutQml, {{u"appState"_s, QVariant::fromValue(m_h.state())}}));
-        QCOMPARE(text(u"about.title"_s), u"About"_s);
-        QCOMPARE(text(u"about.name"_s), u"Kestrivel"_s);
-        QCOMPARE(text(u"about.version"_s), u"Version 1.0.47 · Windows"_s);
+        QCOMPARE(text(m_h, u"about.title"_s), u"About"_s);
+        QCOMPARE(text(m_h, u"about.name"_s), u"Kestrivel"_s);
+        QCOMPARE(text(m_h, u"about.version"_s), u"Version 1.0.47 · Windows"_s);
         QCOMPARE(m_h.find(u"about.logo"_s)->width(), 84.0);
-        QCOMPARE(text(u"about.website.value"_s), m_h.state()->webHost());
+        QCOMPARE(text(m_h, u"about.website.value"_s), m_h.state()->webHost());
         QVERIFY(!m_h.find(u"about.action"_s)->property("item").value<QObject *>());
         // Centred and at most 620 wide, on the grouped-list background.
         QQuickItem *title = m_h.find(u"about.title"_s);
@@ -302,7 +300,7 @@ private Q_SLOTS:
         QVERIFY(m_h.click(u"settings.updates"_s));
         QTRY_COMPARE_WITH_TIMEOUT(updates->state(), u"error"_s, 30000);
         const QString expected = updates->error().isEmpty() ? u"Could not check"_s : updates->error();
-        QCOMPARE(text(u"settings.updates.subtitle"_s), expected);
+        QCOMPARE(text(m_h, u"settings.updates.subtitle"_s), expected);
     }
 
     void signOutThroughTheAlert()
@@ -314,8 +312,8 @@ private Q_SLOTS:
         reveal(u"settings.logout"_s);
         QVERIFY(m_h.click(u"settings.logout"_s));
         QTRY_VERIFY(m_h.find(u"alert.box"_s, true));
-        QCOMPARE(text(u"alert.title"_s), u"Log out?"_s);
-        QCOMPARE(text(u"alert.message"_s), u"You can log in again with your phone number, a QR or a link code."_s);
+        QCOMPARE(text(m_h, u"alert.title"_s), u"Log out?"_s);
+        QCOMPARE(text(m_h, u"alert.message"_s), u"You can log in again with your phone number, a QR or a link code."_s);
         QTest::qWait(800); // past the alert's fade-in
         QVERIFY(m_h.screenshot(u"settings-signout"_s));
         QVERIFY(m_h.click(u"alert.action0"_s));
