@@ -30,8 +30,9 @@ class QTimer;
 struct LanMessage;
 
 // The conversation store of AppState: both channels' lists, the messages per conversation, the local-network
-// threads, the caches ("chat_list", "lan_chats"), loads and reloads, selection with mark-read, the conversation
-// actions, and the list and message models the screens show.
+// threads, the caches ("chat_list", "lan_chats"), loads and reloads (conversation_store_loads.cpp; the
+// local-network side in conversation_store_lan.cpp), selection with mark-read, the conversation actions, and the
+// list and message models the screens show.
 class ConversationStore : public QObject
 {
     Q_OBJECT
