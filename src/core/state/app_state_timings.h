@@ -42,6 +42,7 @@ struct AppStateTimings
     std::chrono::milliseconds fileHeadTimeout{180000};          // file message: until the reply's head
     std::chrono::milliseconds statusUploadHeadTimeout{600000};  // status media: until the reply's head
     std::chrono::milliseconds statusUploadBodyTimeout{60000};   // status media: the reply's body after its head
+    std::chrono::milliseconds smartReplyTimeout{14000};         // the suggested answers in the assistant's chat
 
     // Conversation store
     std::chrono::milliseconds storeRequestTimeout{20000}; // own list, messages, mark_read, delete, mute, pin

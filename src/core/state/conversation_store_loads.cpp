@@ -1,5 +1,5 @@
 // The conversation store's loads: both channels' lists (with the "chat_list" cache of the own one), the
-// messages of a conversation and the prefetch of the top conversations' messages.
+// messages of a conversation, the prefetch of the top conversations' messages, and a group's details.
 #include "conversation_store.h"
 #include "log.h"
 
@@ -220,6 +220,19 @@ QCoro::Task<void> ConversationStore::prefetchTop()
             break;
     }
     m_prefetching = false;
+}
+
+QCoro::Task<std::optional<GroupDetails>> ConversationStore::groupDetails(int convId)
+{
+    QPointer self(this);
+    const QString path = u"conversations.php?action=get"_s;
+    ApiRequestOptions options;
+    options.query = {{u"id"_s, QString::number(convId)}};
+    options.timeout = m_root.timings().storeRequestTimeout;
+    const ApiResult result = co_await m_root.api()->request(path, options);
+    if (!self || !result.ok())
+        co_return std::nullopt;
+    co_return GroupDetails::fromReply(result.value());
 }
 
 void ConversationStore::loadConvCache()
