@@ -4,7 +4,6 @@
 #include "core/api/me.h"
 #include "core/calls/call_controller.h"
 #include "core/calls/wa_call_controller.h"
-#include "core/models/conv.h"
 #include "core/state/account.h"
 #include "core/state/app_state_timings.h"
 #include "core/state/app_window.h"
@@ -21,9 +20,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-#include <optional>
-#include <utility>
 
 class LanService;
 class QTimer;
@@ -51,8 +47,7 @@ class CallWindowHooks;
 //   account     Account (account.h)        contacts, call history and their models, the WhatsApp link's state
 //                                          (waOnline, waServiceError), people search, profile, linked devices,
 //                                          link codes, blocking
-//   realtime    Realtime (realtime.h)      the event stream and relay, what their events reload and notify, the
-//                                          periodic refresh (C++ only, no property)
+//   realtime    Realtime (realtime.h)      the event stream and relay and what their events do (C++ only)
 //
 // The root itself: the lifecycle (app_state.cpp: init, completeLogin, entering the app, saveMe, logout,
 // dispose), the call controllers (app_state_calls.cpp) and the hooks (app_state_hooks.cpp: the Escape key and
@@ -113,7 +108,6 @@ public:
 
     // ---- Owned objects ----
     ApiClient *api() const { return m_api; }
-    const SessionStore &sessionStore() const { return m_sessionStore; }
     LanService *lan() const { return m_lan; }
     CallController *calls() const { return m_calls; }
     WaCallController *waCalls() const { return m_waCalls; }
@@ -128,7 +122,7 @@ public:
     Q_INVOKABLE static QString chatWhen(const QVariant &time);
 
     // ---- Hooks (app_state_hooks.cpp) ----
-    // The window the hooks and the navigation drive; for tests another (none: the process-wide WindowService).
+    // The window the hooks and the navigation drive; tests set another (none: the WindowService).
     AppWindow *window() const { return m_window; }
     void setWindow(AppWindow *window);
     bool escHooked() const { return m_escHooked; }
@@ -141,12 +135,11 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // Entering the app after a restored or new sign-in, for sign-in generation `session`; never awaited.
+    // After a restored or new sign-in, for sign-in generation `session`; never awaited.
     QCoro::Task<void> enterApp(quint64 session);
     void initCalls();
     void enterCalls(const Me &me);
-    // Steps of entering the app, each installed once: the deep-link subscription and the pending link, the
-    // call hooks and the WhatsApp caller lookup, the Escape key and window hooks.
+    // Steps of entering the app, each installed once.
     void subscribeDeepLinks();
     void hookCalls(CallController *peer, WaCallController *wa);
     void hookEsc();

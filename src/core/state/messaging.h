@@ -27,7 +27,7 @@ class ConversationStore;
 // The messaging family of AppState: local-first text and file sends (to the service's messaging script or to the
 // WhatsApp relay, by the channel shown, with the local network as fallback), reply targets, the failed messages
 // kept across restarts, edits, deletions, reactions and stars; translation, voice-note transcripts and the
-// assistant's suggested answers. The
+// assistant's suggested answers (messaging_ai.cpp). The
 // messages themselves live in the conversation store, written through its few steps for them.
 class Messaging : public QObject
 {
