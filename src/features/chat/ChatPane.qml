@@ -320,9 +320,8 @@ Item {
 
     // ---- What a row's menu leaves to the pane ----
     function translate(text) {
-        const languages = ChatRules.translateLanguages().map(l => ({ value: l, label: l }));
-        Shell.showGlassMenuAt(pane, pane.Window.width / 2 - 110, pane.Window.height / 2 - 200, languages,
-                              220).then(function (language) {
+        Shell.showGlassMenuAt(pane, pane.Window.width / 2 - 110, pane.Window.height / 2 - 200,
+                              ChatRules.translateMenu(), 220).then(function (language) {
             if (language !== undefined)
                 openSheet("Translation · " + language, ops.aiTranslate(text, language));
         });

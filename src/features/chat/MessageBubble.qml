@@ -151,16 +151,19 @@ Item {
                     }
                 }
 
-                // Not behind a loader: its wrapped text's width and the column's would feed each other through
-                // the loader's resizing. Hidden, it holds no text to lay out.
-                QuoteBox {
-                    readonly property real naturalWidth: Math.min(row.innerMax, implicitWidth)
-                    objectName: "chat.message." + row.msgId + ".quote"
-                    visible: row.replyToId !== 0 && !row.deleted
+                // The loader's width is the column's, so the quote's wrapped text follows the column and never
+                // the other way round; its natural width is the unwrapped one.
+                Loader {
+                    readonly property real naturalWidth: item ? Math.min(row.innerMax, item.implicitWidth) : 0
+                    active: row.replyToId !== 0 && !row.deleted
+                    visible: active
                     width: parts.width
-                    accent: row.accent
-                    name: !visible ? "" : row.replySenderName === "" ? "Message" : row.replySenderName
-                    text: visible ? ChatRules.replyQuote(row.replyType, row.replyContent) : ""
+                    sourceComponent: QuoteBox {
+                        objectName: "chat.message." + row.msgId + ".quote"
+                        accent: row.accent
+                        name: row.replySenderName === "" ? "Message" : row.replySenderName
+                        text: ChatRules.replyQuote(row.replyType, row.replyContent)
+                    }
                 }
 
                 Loader {
