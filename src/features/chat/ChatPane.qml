@@ -124,12 +124,15 @@ Item {
             required property var model
             width: list.width
 
-            DayChip {
-                objectName: "chat.day." + slot.dayText
-                visible: slot.dayChip
+            // Made only above the first message of a day.
+            Loader {
+                active: slot.dayChip
+                visible: active
                 width: parent.width
-                height: visible ? implicitHeight : 0
-                text: slot.dayText
+                sourceComponent: DayChip {
+                    objectName: "chat.day." + slot.dayText
+                    text: slot.dayText
+                }
             }
             MessageBubble {
                 width: slot.width
