@@ -2,7 +2,8 @@
 // time from making the pane to its first frame on screen. At each size the first open after the model was filled
 // is kept apart (`first-open`; at the first size it also pays for loading the pane's types), then the median and
 // 99th percentile of the later opens; the same for a bare list of plain texts over the same model in the same run,
-// one line per size. At the largest size the list is then scrolled towards the oldest message one step per frame,
+// one line per size, and a line per size with the part of an open before the scene is handed to the render thread
+// (`-build`). At the largest size the list is then scrolled towards the oldest message one step per frame,
 // the time of each frame (`frame-p99:`). As on the home screen, the pane's warm-up runs first in an empty slot of
 // the window, and the first open waits for it (at most 10 s); a `#` line says whether it had finished.
 // Options: `--messages N` (one size only), `--opens N` (later opens per size, default 50), `--no-warmup`.
@@ -24,6 +25,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +92,9 @@ struct Figures
     double firstOpen = 0;
     double openP50 = 0;
     double openP99 = 0;
+    // The part of an open before the render thread takes the scene (making the pane and its rows, polishing);
+    // the rest is the render thread's synchronising, drawing and swapping.
+    double buildP50 = 0;
     double frameP99 = 0;
 };
 
@@ -103,11 +108,19 @@ Figures run(QQmlEngine &engine, QQuickWindow &window, AppState &state, MessageLi
         std::exit(1);
     }
     std::vector<double> openTimes;
+    std::vector<double> buildTimes;
     QQuickItem *pane = nullptr;
+    QElapsedTimer timer;
+    std::atomic<qint64> synced{-1};
+    // Emitted on the render thread while the GUI thread waits for it.
+    const auto sync = QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [&] {
+        qint64 unset = -1;
+        synced.compare_exchange_strong(unset, timer.nsecsElapsed());
+    }, Qt::DirectConnection);
     for (int i = 0; i <= opens; ++i) {
         nextFrame(window);
-        QElapsedTimer timer;
         timer.start();
+        synced = -1;
         QObject *object = component.createWithInitialProperties(
             {{u"appState"_s, QVariant::fromValue(&state)}, {u"messages"_s, QVariant::fromValue(&model)}});
         pane = qobject_cast<QQuickItem *>(object);
@@ -119,6 +132,7 @@ Figures run(QQmlEngine &engine, QQuickWindow &window, AppState &state, MessageLi
         pane->setSize(window.size());
         nextFrame(window);
         openTimes.push_back(timer.nsecsElapsed() / 1e6);
+        buildTimes.push_back(synced / 1e6);
         if (i < opens) {
             gone(pane);
             pane = nullptr;
@@ -131,10 +145,13 @@ Figures run(QQmlEngine &engine, QQuickWindow &window, AppState &state, MessageLi
         list->setProperty("contentY", list->property("contentY").toReal() - 45);
         frames.push_back(nextFrame(window));
     }
+    QObject::disconnect(sync);
     gone(pane);
     const double first = openTimes.front();
     openTimes.erase(openTimes.begin());
-    return {first, percentile(openTimes, 0.5), percentile(openTimes, 0.99), percentile(frames, 0.99)};
+    buildTimes.erase(buildTimes.begin());
+    return {first, percentile(openTimes, 0.5), percentile(openTimes, 0.99), percentile(buildTimes, 0.5),
+            percentile(frames, 0.99)};
 }
 
 // The home screen's pane slot with its warm-up, left to run as at idle; prints what it came to.
@@ -249,6 +266,8 @@ Item {
                     "p50 %.1f ms, p99 %.1f ms; ratio p50 %.2f, p99 %.2f\n",
                     sizes.at(i), pane.firstOpen, pane.openP50, pane.openP99, bare.firstOpen, bare.openP50,
                     bare.openP99, pane.openP50 / bare.openP50, pane.openP99 / bare.openP99);
+        std::printf("messages-%d-build: p50 %.1f ms; bare list: p50 %.1f ms\n", sizes.at(i), pane.buildP50,
+                    bare.buildP50);
         std::fflush(stdout);
     }
     // The largest size on its own lines, as before.

@@ -143,7 +143,7 @@ Item {
         clip: true
         spacing: 2
         boundsBehavior: Flickable.StopAtBounds
-        model: parent.appState.visibleConversations
+        model: parent.appState.store.visibleConversations
         delegate: Text {
             required property string title
             width: ListView.view.width

@@ -3,9 +3,6 @@ import QtQuick.Controls
 import Kestrivel.App
 import Kestrivel.Theme
 import Kestrivel.Shell
-import Kestrivel.Auth
-import Kestrivel.Home
-import Kestrivel.Calls
 import Kestrivel.Widgets
 
 // The root view: the screen chosen by the sign-in stage inside the application's page stack, the stack's overlay
@@ -85,15 +82,22 @@ Item {
         Splash { }
     }
 
+    // The screens are built from their files when first shown, so that the first frame waits for the splash
+    // alone. The inner Loader is synchronous: inside the switcher's asynchronous build it is built in the
+    // background too, and the switcher still waits for the whole screen before fading it in.
     // One screen across signed out and waiting for the browser, so the form keeps what was typed.
     Component {
         id: loginScreen
-        LoginScreen { appState: root.appState }
+        Loader {
+            Component.onCompleted: setSource("qrc:/qt/qml/Kestrivel/Auth/LoginScreen.qml", { appState: root.appState })
+        }
     }
 
     Component {
         id: homeScreen
-        HomeScreen { appState: root.appState }
+        Loader {
+            Component.onCompleted: setSource("qrc:/qt/qml/Kestrivel/Home/HomeScreen.qml", { appState: root.appState })
+        }
     }
 
     ShellLayer {
@@ -114,8 +118,14 @@ Item {
             anchors.fill: parent
             active: root.callLayerShown
             sourceComponent: Item {
-                CallOverlay { calls: root.appState.calls }
-                WaCallOverlay { waCalls: root.appState.waCalls }
+                Loader {
+                    anchors.fill: parent
+                    Component.onCompleted: setSource("qrc:/qt/qml/Kestrivel/Calls/CallOverlay.qml", { calls: root.appState.calls })
+                }
+                Loader {
+                    anchors.fill: parent
+                    Component.onCompleted: setSource("qrc:/qt/qml/Kestrivel/Calls/WaCallOverlay.qml", { waCalls: root.appState.waCalls })
+                }
             }
         }
     }

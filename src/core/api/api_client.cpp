@@ -149,11 +149,10 @@ QUrl ApiClient::buildUrl(const QString &path, const QList<std::pair<QString, QSt
 
 ApiResult ApiClient::interpret(int status, const QByteArray &body)
 {
-    // A success needs no map: only a "success" of false turns a 2xx reply into a failure, and that takes the
-    // bytes "false" somewhere in the reply.
+    // A success needs no map: only a "success" of false turns a 2xx reply into a failure. One pass over the
+    // reply's members reads it (the values are passed over unread); a reply that is not strict JSON is read
+    // into the map below.
     if (status >= 200 && status <= 299) {
-        if (!body.contains("false"))
-            return ApiResult::success(body);
         if (const auto failed = JsonRead::isMemberFalse(body, JsonRead::detail::roomAfter(body), "success"_L1);
             failed && !*failed) {
             return ApiResult::success(body);

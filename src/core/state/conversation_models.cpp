@@ -6,17 +6,9 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-template<typename V>
-QVariant optional(const std::optional<V> &value)
-{
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
-
-} // namespace
 
 QHash<int, QByteArray> ConversationListModel::roleNames() const
 {
@@ -85,8 +77,7 @@ void ConversationListModel::setContext(Context context)
 
 void ConversationListModel::refreshDates()
 {
-    if (!rows().isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(rows().size()) - 1), {WhenRole});
+    rowsChanged({WhenRole});
 }
 
 QVariant ConversationListModel::value(const Conv &c, int role) const
@@ -95,11 +86,11 @@ QVariant ConversationListModel::value(const Conv &c, int role) const
     case ConvIdRole: return c.id;
     case TypeRole: return c.type;
     case TitleRole: return c.title;
-    case AvatarRole: return optional(c.avatar);
-    case OtherUserIdRole: return optional(c.otherUserId);
-    case LastMessageContentRole: return optional(c.lastMessageContent);
-    case LastMessageTypeRole: return optional(c.lastMessageType);
-    case LastMessageAtRole: return optional(c.lastMessageAt);
+    case AvatarRole: return optionalValue(c.avatar);
+    case OtherUserIdRole: return optionalValue(c.otherUserId);
+    case LastMessageContentRole: return optionalValue(c.lastMessageContent);
+    case LastMessageTypeRole: return optionalValue(c.lastMessageType);
+    case LastMessageAtRole: return optionalValue(c.lastMessageAt);
     case UnreadCountRole: return c.unreadCount;
     case PinnedRole: return c.pinned;
     case MutedRole: return c.muted;
@@ -107,7 +98,7 @@ QVariant ConversationListModel::value(const Conv &c, int role) const
     case IsAiBotRole: return c.isAiBot;
     case VerifiedRole: return c.verified;
     case OnlineRole: return c.online;
-    case LastMessageSenderIdRole: return optional(c.lastMessageSenderId);
+    case LastMessageSenderIdRole: return optionalValue(c.lastMessageSenderId);
     case WaShadowRole: return c.waShadow;
     case ChannelRole: return c.channel;
     case UsernameRole: return c.username;
@@ -177,71 +168,61 @@ bool MessageListModel::dayChipAt(qsizetype row) const
     return row + 1 >= rows().size() || rows()[row].createdAt.date() != rows()[row + 1].createdAt.date();
 }
 
-void MessageListModel::show(QList<Msg> oldestFirst, qint64 conversationId)
+void MessageListModel::show(QList<Msg> messages, qint64 conversationId)
 {
-    m_all = std::move(oldestFirst);
+    std::reverse(messages.begin(), messages.end()); // newest first, as listed
+    QList<Msg> shown = m_query.isEmpty() ? std::move(messages) : matching(messages);
+    m_all = m_query.isEmpty() ? QList<Msg>{} : std::move(messages);
     if (conversationId == m_conversationId) {
-        refilter();
+        follow(std::move(shown));
         return;
     }
+    // Another conversation: its rows replace the others whole, with no diff.
     m_conversationId = conversationId;
-    reset(filtered());
-    announceChips(false);
+    reset(std::move(shown));
     Q_EMIT conversationChanged();
 }
 
 void MessageListModel::setQuery(const QString &query)
 {
-    const QString trimmed = query.trimmed();
-    if (trimmed == m_query)
+    const bool wasAll = m_query.isEmpty();
+    if (!storeQuery(m_query, query))
         return;
-    m_query = trimmed;
-    refilter();
+    // Without a search the rows are every message; the whole list is kept apart only while one is set.
+    if (wasAll)
+        m_all = rows();
+    follow(m_query.isEmpty() ? std::exchange(m_all, {}) : matching(m_all));
     Q_EMIT queryChanged();
 }
 
-QList<Msg> MessageListModel::filtered() const
+QList<Msg> MessageListModel::matching(const QList<Msg> &newestFirst) const
 {
     QList<Msg> shown;
-    if (m_query.isEmpty()) {
-        shown = QList<Msg>(m_all.crbegin(), m_all.crend());
-        return shown;
-    }
-    for (auto it = m_all.crbegin(); it != m_all.crend(); ++it) {
-        if (it->content && it->content->contains(m_query, Qt::CaseInsensitive))
-            shown.append(*it);
+    for (const Msg &m : newestFirst) {
+        if (m.content && m.content->contains(m_query, Qt::CaseInsensitive))
+            shown.append(m);
     }
     return shown;
 }
 
-void MessageListModel::refilter()
+// A chip depends on the neighbour: the rows whose chip is not the one they had are told so.
+void MessageListModel::follow(QList<Msg> newestFirst)
 {
-    sync(filtered());
-    announceChips(true);
-}
-
-// A chip depends on the neighbour: rows whose chip is not the one last announced are told so.
-void MessageListModel::announceChips(bool emitChanges)
-{
-    QHash<qint64, bool> chips;
-    chips.reserve(rows().size());
+    QHash<qint64, bool> before;
+    before.reserve(rows().size());
+    for (qsizetype row = 0; row < rows().size(); ++row)
+        before.insert(rows()[row].id, dayChipAt(row));
+    sync(std::move(newestFirst));
     for (qsizetype row = 0; row < rows().size(); ++row) {
-        const bool chip = dayChipAt(row);
-        const qint64 id = rows()[row].id;
-        chips.insert(id, chip);
-        if (!emitChanges)
-            continue;
-        const auto was = m_chips.constFind(id);
-        if (was == m_chips.cend() || *was != chip)
+        const auto was = before.constFind(rows()[row].id);
+        if (was == before.cend() || *was != dayChipAt(row))
             Q_EMIT dataChanged(index(int(row)), index(int(row)), {DayChipRole});
     }
-    m_chips = std::move(chips);
 }
 
 void MessageListModel::refreshDates()
 {
-    if (!rows().isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(rows().size()) - 1), {DayTextRole});
+    rowsChanged({DayTextRole});
 }
 
 QVariant MessageListModel::value(const Msg &m, int role) const
@@ -251,17 +232,17 @@ QVariant MessageListModel::value(const Msg &m, int role) const
     case SenderIdRole: return m.senderId;
     case TypeRole: return m.type;
     case CreatedAtRole: return m.createdAt;
-    case ContentRole: return optional(m.content);
-    case FileUrlRole: return optional(m.fileUrl);
-    case FileNameRole: return optional(m.fileName);
-    case SenderNameRole: return optional(m.senderName);
+    case ContentRole: return optionalValue(m.content);
+    case FileUrlRole: return optionalValue(m.fileUrl);
+    case FileNameRole: return optionalValue(m.fileName);
+    case SenderNameRole: return optionalValue(m.senderName);
     case StatusRole: return m.status;
     case DeletedRole: return m.deleted;
     case ViaLanRole: return m.viaLan;
-    case ReplyToIdRole: return optional(m.replyToId);
-    case ReplyContentRole: return optional(m.replyContent);
-    case ReplySenderNameRole: return optional(m.replySenderName);
-    case ReplyTypeRole: return optional(m.replyType);
+    case ReplyToIdRole: return optionalValue(m.replyToId);
+    case ReplyContentRole: return optionalValue(m.replyContent);
+    case ReplySenderNameRole: return optionalValue(m.replySenderName);
+    case ReplyTypeRole: return optionalValue(m.replyType);
     case ReactionsRole: {
         // [{emoji, users}] in first-seen order.
         QVariantList list;

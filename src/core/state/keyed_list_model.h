@@ -7,7 +7,25 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
+
+// A role's value from an optional field: none reads as an empty QVariant (null in QML).
+template<typename V>
+QVariant optionalValue(const std::optional<V> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+// Keeps a search text trimmed in `stored`; false when it holds that text already.
+inline bool storeQuery(QString &stored, const QString &query)
+{
+    QString trimmed = query.trimmed();
+    if (trimmed == stored)
+        return false;
+    stored = std::move(trimmed);
+    return true;
+}
 
 // The count of rows as a property, for views that show a list's size or its empty state.
 class CountedListModel : public QAbstractListModel
@@ -156,6 +174,13 @@ public:
 protected:
     virtual qint64 key(const T &record) const = 0;
     virtual QVariant value(const T &record, int role) const = 0;
+
+    // Every row's `roles` are to be read again (a text that depends on today's date).
+    void rowsChanged(const QList<int> &roles)
+    {
+        if (!m_rows.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), roles);
+    }
 
 private:
     // A record's key and its occurrence, so that a repeated key still names one row.

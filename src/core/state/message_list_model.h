@@ -70,12 +70,11 @@ protected:
 
 private:
     bool dayChipAt(qsizetype row) const;
-    QList<Msg> filtered() const;
-    void refilter();
-    void announceChips(bool emitChanges);
+    QList<Msg> matching(const QList<Msg> &newestFirst) const;
+    // The same conversation's rows changed: keyed changes, and the chips that moved with them.
+    void follow(QList<Msg> newestFirst);
 
-    QList<Msg> m_all;   // oldest first
+    QList<Msg> m_all;   // newest first, every message while a search is set (else the rows are all)
     QString m_query;    // trimmed
     qint64 m_conversationId = 0;
-    QHash<qint64, bool> m_chips; // the chip each row was last announced with
 };

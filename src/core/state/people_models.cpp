@@ -4,16 +4,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-template<typename V>
-QVariant optional(const std::optional<V> &value)
-{
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
-
-} // namespace
-
 QHash<int, QByteArray> PersonListModel::roleNames() const
 {
     return {
@@ -33,9 +23,9 @@ QVariant PersonListModel::value(const Person &p, int role) const
     switch (role) {
     case PersonIdRole: return p.id;
     case DisplayNameRole: return p.displayName;
-    case UsernameRole: return optional(p.username);
-    case PhoneRole: return optional(p.phone);
-    case AvatarRole: return optional(p.avatar);
+    case UsernameRole: return optionalValue(p.username);
+    case PhoneRole: return optionalValue(p.phone);
+    case AvatarRole: return optionalValue(p.avatar);
     case OnlineRole: return p.online;
     case VerifiedRole: return p.verified;
     case SubtitleRole:
@@ -54,10 +44,8 @@ void PersonListModel::show(const QList<Person> &people)
 
 void PersonListModel::setQuery(const QString &query)
 {
-    const QString trimmed = query.trimmed();
-    if (trimmed == m_query)
+    if (!storeQuery(m_query, query))
         return;
-    m_query = trimmed;
     refilter();
     Q_EMIT queryChanged();
 }
@@ -120,7 +108,7 @@ QVariant CallHistoryModel::value(const CallEntry &e, int role) const
     switch (role) {
     case PeerIdRole: return e.peerId;
     case PeerNameRole: return e.peerName;
-    case PeerAvatarRole: return optional(e.peerAvatar);
+    case PeerAvatarRole: return optionalValue(e.peerAvatar);
     case OutgoingRole: return e.outgoing;
     case IsVideoRole: return e.isVideo;
     case StatusRole: return e.status;
@@ -137,6 +125,5 @@ QVariant CallHistoryModel::value(const CallEntry &e, int role) const
 
 void CallHistoryModel::refreshDates()
 {
-    if (!rows().isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(rows().size()) - 1), {WhenRole});
+    rowsChanged({WhenRole});
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kestrivel.Chat
 import Kestrivel.Composer
 import Kestrivel.App
@@ -79,8 +78,6 @@ Item {
         recording: composer.controller.recording
         onToBottom: pane.toBottom()
     }
-    CallOperations { id: callOps; controller: pane.appState.calls }
-    WaCallOperations { id: waCallOps; controller: pane.appState.waCalls }
 
     function showNotSent(text, connect) {
         const options = { duration: 8000, color: "#B91C1C" };
@@ -127,12 +124,15 @@ Item {
             required property var model
             width: list.width
 
-            DayChip {
-                objectName: "chat.day." + slot.dayText
-                visible: slot.dayChip
+            // Made only above the first message of a day.
+            Loader {
+                active: slot.dayChip
+                visible: active
                 width: parent.width
-                height: visible ? implicitHeight : 0
-                text: slot.dayText
+                sourceComponent: DayChip {
+                    objectName: "chat.day." + slot.dayText
+                    text: slot.dayText
+                }
             }
             MessageBubble {
                 width: slot.width
@@ -144,17 +144,17 @@ Item {
                 senderId: slot.model.senderId
                 type: slot.model.type
                 createdAt: slot.model.createdAt
-                content: slot.model.content
-                fileUrl: slot.model.fileUrl
-                fileName: slot.model.fileName
-                senderName: slot.model.senderName
+                content: slot.model.content ?? ""
+                fileUrl: slot.model.fileUrl ?? ""
+                fileName: slot.model.fileName ?? ""
+                senderName: slot.model.senderName ?? ""
                 status: slot.model.status
                 deleted: slot.model.deleted
                 viaLan: slot.model.viaLan
-                replyToId: slot.model.replyToId
-                replyContent: slot.model.replyContent
-                replySenderName: slot.model.replySenderName
-                replyType: slot.model.replyType
+                replyToId: slot.model.replyToId ?? 0
+                replyContent: slot.model.replyContent ?? ""
+                replySenderName: slot.model.replySenderName ?? ""
+                replyType: slot.model.replyType ?? ""
                 reactions: slot.model.reactions
                 duration: slot.model.duration
                 edited: slot.model.edited
@@ -229,245 +229,22 @@ Item {
     }
 
     // ---- Header, frosted over the list ----
-    Item {
+    ChatHeader {
         id: header
         objectName: "chat.header"
         width: parent.width
-        height: 68
-
-        ShaderEffectSource {
-            id: under
-            visible: false
-            sourceItem: list
-            sourceRect: Qt.rect(0, 0, header.width, header.height)
-            textureSize: Qt.size(Math.max(1, header.width / 2), Math.max(1, header.height / 2))
-            // Blurred again only when the list under it moved or changed, not on every frame of the window.
-            live: false
-            Connections {
-                target: list
-                function onContentYChanged() { under.scheduleUpdate(); }
-                function onContentHeightChanged() { under.scheduleUpdate(); }
-                function onCountChanged() { under.scheduleUpdate(); }
-                function onWidthChanged() { under.scheduleUpdate(); }
-            }
-        }
-        FastBlur {
-            anchors.fill: parent
-            source: under
-            radius: 40
-        }
-        Rectangle {
-            anchors.fill: parent
-            color: "#D9FFFFFF"
-        }
-        Rectangle {
-            width: parent.width
-            height: 1
-            anchors.bottom: parent.bottom
-            color: "#14000000"
-        }
-
-        Row {
-            id: leftSide
-            x: 12
-            height: parent.height
-            spacing: 8
-
-            Item {
-                objectName: "chat.back"
-                Accessible.role: Accessible.Button
-                Accessible.name: "Back"
-                visible: pane.showBack
-                width: 32
-                height: parent.height
-                Glyph { outlines: "chat"; anchors.centerIn: parent; name: "back"; size: 24; stroke: 2.2; color: pane.accent }
-                TapHandler { onTapped: pane.appState.navigation.clearSelection() }
-            }
-        }
-
-        Item {
-            id: titleBlock
-            objectName: "chat.title"
-            Accessible.role: Accessible.Button
-            Accessible.name: ctl.title
-            anchors.left: leftSide.right
-            anchors.leftMargin: pane.showBack ? 4 : 4
-            anchors.right: buttons.left
-            anchors.rightMargin: 8
-            height: parent.height
-
-            Avatar {
-                id: face
-                anchors.verticalCenter: parent.verticalCenter
-                size: 42
-                name: ctl.title
-                photoUrl: ctl.avatar
-                dotColor: ctl.live ? "#22C55E" : "transparent"
-            }
-            Column {
-                anchors.left: face.right
-                anchors.leftMargin: 12
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 2
-                Row {
-                    width: parent.width
-                    spacing: 4
-                    Text {
-                        id: titleText
-                        objectName: "chat.title.text"
-                        width: Math.min(implicitWidth, parent.width - (seal.visible ? seal.width + 4 : 0))
-                        text: ctl.title
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        color: Brand.fg
-                        font.family: Brand.fontFamily
-                        font.pixelSize: 16
-                        font.bold: true
-                    }
-                    Glyph {
-                        id: seal
-                        outlines: "chat"
-                        objectName: "chat.title.verified"
-                        visible: ctl.verified
-                        anchors.verticalCenter: titleText.verticalCenter
-                        name: "seal"
-                        filled: true
-                        size: 16
-                        color: "#1D9BF0"
-                    }
-                }
-                Text {
-                    id: subtitleText
-                    objectName: "chat.subtitle"
-                    visible: text !== ""
-                    width: parent.width
-                    text: ctl.subtitle
-                    elide: Text.ElideRight
-                    color: ctl.live ? "#22C55E" : Brand.sub
-                    font.family: Brand.fontFamily
-                    font.pixelSize: 13
-                    Behavior on color { ColorAnimation { duration: 220 } }
-                }
-            }
-            TapHandler { onTapped: pane.appState.navigation.toggleInfo() }
-        }
-
-        Row {
-            id: buttons
-            anchors.right: parent.right
-            anchors.rightMargin: 14
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
-
-            HeaderButton {
-                objectName: "chat.waCall"
-                visible: ctl.showWaCall
-                glyph: "phone"
-                tip: "WhatsApp voice call"
-                tint: "#2425D366"
-                glyphColor: "#1DA851"
-                onClicked: waCallOps.dial(ctl.waPhone, ctl.avatar, ctl.title).then(function (error) {
-                    if (error !== undefined && error !== null)
-                        pane.snack(error);
-                })
-            }
-            HeaderButton {
-                objectName: "chat.call"
-                visible: ctl.showVoiceCall
-                glyph: "phone"
-                tip: "Voice call"
-                tint: Qt.rgba(pane.accent.r, pane.accent.g, pane.accent.b, 0.10)
-                glyphColor: pane.accent
-                onClicked: callOps.start(ctl.avatar, ctl.title, ctl.otherUserId,
-                                         ctl.convId).then(function (error) {
-                    if (error !== undefined && error !== null)
-                        pane.snack(error);
-                })
-            }
-            HeaderButton {
-                objectName: "chat.search"
-                glyph: "search"
-                tip: "Search in chat"
-                tint: ctl.searchOpen ? Qt.rgba(pane.accent.r, pane.accent.g, pane.accent.b, 0.10) : "#F2F3F6"
-                glyphColor: ctl.searchOpen ? pane.accent : Brand.sub
-                onClicked: {
-                    ctl.toggleSearch();
-                    searchField.text = "";
-                    if (ctl.searchOpen)
-                        searchField.forceActiveFocus();
-                }
-            }
-            HeaderButton {
-                objectName: "chat.about"
-                glyph: "info"
-                tip: "About"
-                filled: pane.appState.navigation.infoOpen
-                tint: pane.appState.navigation.infoOpen ? Qt.rgba(pane.accent.r, pane.accent.g, pane.accent.b, 0.10) : "#F2F3F6"
-                glyphColor: pane.appState.navigation.infoOpen ? pane.accent : Brand.sub
-                onClicked: pane.appState.navigation.toggleInfo()
-            }
-        }
+        pane: pane
+        ctl: ctl
+        messageList: list
+        onSearchToggled: searchBox.toggle()
     }
 
     // ---- In-chat search ----
-    Item {
+    ChatSearchBar {
         id: searchBox
         anchors.top: header.bottom
         width: parent.width
-        height: ctl.searchOpen ? 56 : 0
-        clip: true
-        Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
-
-        Rectangle {
-            anchors.fill: parent
-            color: "#D9FFFFFF"
-        }
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: 10
-            anchors.leftMargin: 14
-            anchors.rightMargin: 14
-            radius: 12
-            color: Brand.field
-
-            Glyph {
-                id: lens
-                outlines: "chat"
-                x: 12
-                anchors.verticalCenter: parent.verticalCenter
-                name: "search"
-                size: 18
-                color: Brand.sub
-            }
-            TextInput {
-                id: searchField
-                objectName: "chat.searchField"
-                Accessible.name: "Search in this chat"
-                cursorDelegate: Caret {}
-                anchors.left: lens.right
-                anchors.leftMargin: 8
-                anchors.right: parent.right
-                anchors.rightMargin: 12
-                anchors.verticalCenter: parent.verticalCenter
-                enabled: ctl.searchOpen
-                clip: true
-                selectByMouse: true
-                color: Brand.fg
-                font.family: Brand.fontFamily
-                font.pixelSize: 14
-                Text {
-                    anchors.fill: parent
-                    visible: searchField.text.length === 0
-                    text: "Search in this chat"
-                    color: Brand.sub
-                    font: searchField.font
-                    elide: Text.ElideRight
-                }
-                onTextChanged: ctl.setSearchText(text)
-            }
-        }
+        ctl: ctl
     }
 
     // ---- The bottom: reply or edit bar, then the composer's place ----
@@ -546,9 +323,8 @@ Item {
 
     // ---- What a row's menu leaves to the pane ----
     function translate(text) {
-        const languages = ChatRules.translateLanguages().map(l => ({ value: l, label: l }));
-        Shell.showGlassMenuAt(pane, pane.Window.width / 2 - 110, pane.Window.height / 2 - 200, languages,
-                              220).then(function (language) {
+        Shell.showGlassMenuAt(pane, pane.Window.width / 2 - 110, pane.Window.height / 2 - 200,
+                              ChatRules.translateMenu(), 220).then(function (language) {
             if (language !== undefined)
                 openSheet("Translation · " + language, ops.aiTranslate(text, language));
         });

@@ -16,21 +16,24 @@ Item {
     required property bool whatsApp
     required property bool isGroupChat
 
-    required property var msgId
+    // Local ids are below -2^31 (minus the time in microseconds): a JavaScript number holds them exactly.
+    required property real msgId
     required property int senderId
     required property string type
     required property date createdAt
-    required property var content
-    required property var fileUrl
-    required property var fileName
-    required property var senderName
+    required property string content
+    required property string fileUrl
+    required property string fileName
+    required property string senderName
     required property string status
     required property bool deleted
     required property bool viaLan
-    required property var replyToId
-    required property var replyContent
-    required property var replySenderName
-    required property var replyType
+    // 0: not a reply.
+    required property real replyToId
+    required property string replyContent
+    required property string replySenderName
+    required property string replyType
+    // [{emoji, users: [user id]}] in first-seen order.
     required property var reactions
     required property int duration
     required property bool edited
@@ -39,9 +42,9 @@ Item {
     required property bool isCall
     required property bool isSystem
 
-    signal replyRequested(var msgId)
-    signal reactRequested(var msgId, string emoji)
-    signal photoOpened(string url, var title)
+    signal replyRequested(real msgId)
+    signal reactRequested(real msgId, string emoji)
+    signal photoOpened(string url, string title)
 
     readonly property bool mine: senderId === controller.myId
     readonly property var actions: ChatRules.actionsOf(msgId, mine, type, deleted)
@@ -49,7 +52,7 @@ Item {
     readonly property var mediaMark: ChatRules.placeholderOf(body)
     readonly property var chips: ChatRules.chipsOf(reactions, controller.myId)
     readonly property bool hovered: line.hovered
-    readonly property bool hasFile: fileUrl !== null && fileUrl !== undefined && fileUrl !== ""
+    readonly property bool hasFile: fileUrl !== ""
     readonly property bool linked: body !== "" && !mediaMark.shown && LinkRules.hasLinks(body)
     readonly property string previewUrl: type === "text" && !deleted ? LinkRules.firstUrlOf(body) : ""
     readonly property real maxBubble: Math.min(520, width - 120)
@@ -75,7 +78,7 @@ Item {
             width: Math.min(implicitWidth, row.width - 40)
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
-            text: row.content === null || row.content === undefined ? "" : row.content
+            text: row.content
             textFormat: Text.PlainText
             color: Brand.sub
             font.family: Brand.fontFamily
@@ -133,8 +136,7 @@ Item {
 
                 Loader {
                     readonly property real naturalWidth: item ? item.implicitWidth : 0
-                    active: row.isGroupChat && !row.mine && row.senderName !== null && row.senderName !== undefined
-                            && row.senderName !== ""
+                    active: row.isGroupChat && !row.mine && row.senderName !== ""
                     visible: active
                     sourceComponent: Text {
                         objectName: "chat.message." + row.msgId + ".sender"
@@ -149,17 +151,19 @@ Item {
                     }
                 }
 
-                // Not behind a loader: its wrapped text's width and the column's would feed each other through
-                // the loader's resizing. Hidden, it holds no text to lay out.
-                QuoteBox {
-                    readonly property real naturalWidth: Math.min(row.innerMax, implicitWidth)
-                    objectName: "chat.message." + row.msgId + ".quote"
-                    visible: row.replyToId !== null && row.replyToId !== undefined && !row.deleted
+                // The loader's width is the column's, so the quote's wrapped text follows the column and never
+                // the other way round; its natural width is the unwrapped one.
+                Loader {
+                    readonly property real naturalWidth: item ? Math.min(row.innerMax, item.implicitWidth) : 0
+                    active: row.replyToId !== 0 && !row.deleted
+                    visible: active
                     width: parts.width
-                    accent: row.accent
-                    name: !visible ? "" : row.replySenderName === null || row.replySenderName === undefined
-                                          || row.replySenderName === "" ? "Message" : row.replySenderName
-                    text: visible ? ChatRules.replyQuote(row.replyType, row.replyContent) : ""
+                    sourceComponent: QuoteBox {
+                        objectName: "chat.message." + row.msgId + ".quote"
+                        accent: row.accent
+                        name: row.replySenderName === "" ? "Message" : row.replySenderName
+                        text: ChatRules.replyQuote(row.replyType, row.replyContent)
+                    }
                 }
 
                 Loader {
@@ -195,34 +199,8 @@ Item {
                     readonly property real naturalWidth: Math.min(300, row.innerMax)
                     active: !row.deleted && row.type === "image" && row.hasFile
                     visible: active
-                    sourceComponent: Item {
-                        id: photo
-                        objectName: "chat.message." + row.msgId + ".photo"
-                        Accessible.name: "Photo"
-                        Accessible.role: Accessible.Graphic
-                        width: Math.min(300, row.innerMax)
-                        height: picture.status === Image.Error ? 96 : 220
-                        Image {
-                            id: picture
-                            anchors.fill: parent
-                            source: row.fileUrl
-                            fillMode: Image.PreserveAspectCrop
-                            asynchronous: true
-                            cache: true
-                            sourceSize.width: 600
-                            visible: status !== Image.Error
-                        }
-                        Loader {
-                            anchors.fill: parent
-                            active: picture.status === Image.Error
-                            sourceComponent: Rectangle {
-                                objectName: "chat.message." + row.msgId + ".photoBroken"
-                                radius: 12
-                                color: "#F2F3F6"
-                                Glyph { outlines: "chat"; anchors.centerIn: parent; name: "broken"; size: 30; color: Brand.sub }
-                            }
-                        }
-                        TapHandler { onTapped: row.photoOpened(row.fileUrl, row.senderName) }
+                    sourceComponent: BubblePhoto {
+                        message: row
                     }
                 }
 
@@ -259,41 +237,8 @@ Item {
                     readonly property real naturalWidth: item ? Math.min(row.innerMax, item.implicitWidth) : 0
                     active: row.mediaMark.shown
                     visible: active
-                    sourceComponent: Row {
-                        id: mediaRow
-                        // What the two lines may take beside the tile.
-                        readonly property real linesMax: row.innerMax - 50
-                        objectName: "chat.message." + row.msgId + ".media"
-                        spacing: 10
-                        Rectangle {
-                            width: 40
-                            height: 40
-                            radius: 12
-                            color: Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.12)
-                            Glyph { outlines: "chat"; anchors.centerIn: parent; name: row.mediaMark.glyph; size: 20; color: row.accent }
-                        }
-                        Column {
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 2
-                            Text {
-                                width: Math.min(implicitWidth, mediaRow.linesMax)
-                                elide: Text.ElideRight
-                                text: row.mediaMark.title
-                                textFormat: Text.PlainText
-                                color: Brand.fg
-                                font.family: Brand.fontFamily
-                                font.pixelSize: 14
-                                font.bold: true
-                            }
-                            Text {
-                                width: Math.min(implicitWidth, mediaRow.linesMax)
-                                elide: Text.ElideRight
-                                text: "Open WhatsApp on your phone to view"
-                                color: Brand.sub
-                                font.family: Brand.fontFamily
-                                font.pixelSize: 12
-                            }
-                        }
+                    sourceComponent: MediaMark {
+                        message: row
                     }
                 }
 
@@ -327,73 +272,10 @@ Item {
                     id: footerBox
                     width: parent.width
                     height: footer.height
-                    Row {
+                    BubbleFooter {
                         id: footer
-                        objectName: "chat.message." + row.msgId + ".footer"
                         anchors.right: parent.right
-                        spacing: 4
-                        Loader {
-                            active: row.viaLan
-                            visible: active
-                            anchors.verticalCenter: parent.verticalCenter
-                            sourceComponent: Glyph {
-                                outlines: "chat"
-                                objectName: "chat.message." + row.msgId + ".lan"
-                                name: "radio"
-                                size: 13
-                                color: "#22C55E"
-                            }
-                        }
-                        Loader {
-                            active: row.starred
-                            visible: active
-                            anchors.verticalCenter: parent.verticalCenter
-                            sourceComponent: Glyph {
-                                outlines: "chat"
-                                objectName: "chat.message." + row.msgId + ".star"
-                                name: "star"
-                                size: 13
-                                filled: true
-                                color: "#F5B301"
-                            }
-                        }
-                        Loader {
-                            active: row.edited && !row.deleted
-                            visible: active
-                            sourceComponent: Text {
-                                objectName: "chat.message." + row.msgId + ".edited"
-                                text: "edited"
-                                color: Brand.sub
-                                font.family: Brand.fontFamily
-                                font.pixelSize: 11
-                            }
-                        }
-                        Text {
-                            objectName: "chat.message." + row.msgId + ".time"
-                            text: ChatRules.footerTime(row.createdAt)
-                            color: Brand.sub
-                            font.family: Brand.fontFamily
-                            font.pixelSize: 11
-                        }
-                        Loader {
-                            active: row.mine
-                            visible: active
-                            anchors.verticalCenter: parent.verticalCenter
-                            sourceComponent: Glyph {
-                                id: statusMark
-                                outlines: "chat"
-                                readonly property var look: ChatRules.statusLook(row.status)
-                                objectName: "chat.message." + row.msgId + ".status"
-                                Accessible.name: look.glyph
-                                name: look.glyph
-                                color: look.color
-                                size: 15
-                                TapHandler {
-                                    enabled: row.status === "failed"
-                                    onTapped: row.openFailed(statusMark)
-                                }
-                            }
-                        }
+                        message: row
                     }
                 }
             }
@@ -404,48 +286,8 @@ Item {
             active: row.chips.length > 0
             y: bubble.height - 6
             x: row.mine ? Math.max(0, bubble.width - width - 12) : 12
-            sourceComponent: Row {
-                objectName: "chat.message." + row.msgId + ".reactions"
-                spacing: 4
-                Repeater {
-                    model: row.chips
-                    Rectangle {
-                        id: chip
-                        required property var modelData
-                        required property int index
-                        readonly property string label: modelData.text
-                        objectName: "chat.message." + row.msgId + ".reaction" + index
-                        Accessible.name: label
-                        width: chipText.implicitWidth + 14
-                        height: 22
-                        radius: 11
-                        color: "white"
-                        border.width: modelData.mine ? 1.5 : 1
-                        border.color: modelData.mine ? row.accent : "#1A000000"
-                        // The emoji in the colour font, the count in the text font.
-                        Row {
-                            id: chipText
-                            anchors.centerIn: parent
-                            spacing: 3
-                            Text {
-                                objectName: "chat.message." + row.msgId + ".reaction" + chip.index + ".emoji"
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: chip.modelData.emoji
-                                textFormat: Text.PlainText
-                                font.family: Brand.emojiFamily
-                                font.pixelSize: 12
-                            }
-                            Text {
-                                visible: chip.modelData.count > 1
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: chip.modelData.count
-                                color: Brand.fg
-                                font.family: Brand.fontFamily
-                                font.pixelSize: 12
-                            }
-                        }
-                    }
-                }
+            sourceComponent: ReactionChips {
+                message: row
             }
         }
     }
@@ -458,49 +300,10 @@ Item {
         id: actionsLoader
         anchors.fill: parent
         active: !row.isSystem && row.actionsWanted
-        sourceComponent: Item {
-            readonly property alias more: moreButton
-
-            Row {
-                id: hoverActions
-                objectName: "chat.message." + row.msgId + ".actions"
-                enabled: opacity > 0.5
-                opacity: row.hovered ? 1 : 0
-                Behavior on opacity { NumberAnimation { duration: 120 } }
-                spacing: 2
-                y: frame.y + Math.max(0, (bubble.height - height) / 2)
-                x: row.mine ? frame.x - width - 6 : frame.x + frame.width + 6
-                layoutDirection: row.mine ? Qt.RightToLeft : Qt.LeftToRight
-
-                HoverAction {
-                    id: reactButton
-                    objectName: "chat.message." + row.msgId + ".react"
-                    visible: row.actions.react
-                    glyph: "smiley"
-                    tip: "React"
-                    onClicked: reactPicker.openAt(reactButton)
-                }
-                HoverAction {
-                    objectName: "chat.message." + row.msgId + ".reply"
-                    visible: row.actions.reply
-                    glyph: "reply"
-                    tip: "Reply"
-                    onClicked: row.replyRequested(row.msgId)
-                }
-                HoverAction {
-                    id: moreButton
-                    objectName: "chat.message." + row.msgId + ".more"
-                    glyph: "chevronDown"
-                    tip: "More"
-                    onClicked: row.openMore()
-                }
-            }
-
-            ReactPicker {
-                id: reactPicker
-                objectName: "chat.message." + row.msgId + ".reactMenu"
-                onChosen: emoji => row.reactRequested(row.msgId, emoji)
-            }
+        sourceComponent: BubbleActions {
+            message: row
+            frameItem: frame
+            bubbleItem: bubble
         }
     }
 

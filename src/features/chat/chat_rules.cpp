@@ -333,3 +333,11 @@ QStringList ChatRules::translateLanguages()
     return {u"English"_s, u"Urdu"_s,   u"Hindi"_s,   u"Arabic"_s,  u"Spanish"_s,
             u"French"_s,  u"German"_s, u"Turkish"_s, u"Russian"_s, u"Chinese"_s};
 }
+
+QVariantList ChatRules::translateMenu()
+{
+    QVariantList entries;
+    for (const QString &language : translateLanguages())
+        entries.append(QVariantMap{{u"value"_s, language}, {u"label"_s, language}});
+    return entries;
+}

@@ -93,6 +93,8 @@ public:
                                            bool mine, bool deleted, const QString &status = {});
     Q_INVOKABLE static QVariantList failedMenu() { return failedEntries(); }
     Q_INVOKABLE static QStringList translateLanguages();
+    // The frosted menu's entries of those languages: [{value, label}], both the language's name.
+    Q_INVOKABLE static QVariantList translateMenu();
     Q_INVOKABLE static bool canOpen(const QString &url) { return openable(url); }
     // A name from outside as one line: every line or paragraph break (and other control character) becomes a
     // blank, so the label keeps to its line and is cut with an ellipsis.

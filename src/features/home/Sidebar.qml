@@ -25,6 +25,7 @@ Item {
 
     AppStateOperations { id: ops; state: sidebar.appState }
     ChannelSwitch { id: switchControl; objectName: "sidebar.channelSwitch"; state: sidebar.appState; context: sidebar }
+    SidebarController { id: ctl; state: sidebar.appState }
 
     // A new panel starts with no search; the model's search is the panel's.
     Component.onCompleted: appState.store.visibleConversations.query = ""
@@ -40,6 +41,7 @@ Item {
             width: parent.width
             appState: sidebar.appState
             operations: ops
+            controller: ctl
             channelSwitch: switchControl
             accent: sidebar.accent
         }
@@ -247,12 +249,8 @@ Item {
     // The row menu at the pointer, for the conversation it was opened on.
     function openRowMenu(convId, pinned, muted, point) {
         Shell.showGlassMenuAt(sidebar, point.x, point.y, HomeRules.rowMenu(pinned, muted)).then(function (value) {
-            if (value === "pin")
-                ops.pinChat(convId);
-            else if (value === "mute")
-                ops.muteChat(convId);
-            else if (value === "delete")
-                ops.deleteChat(convId);
+            if (value !== undefined)
+                ctl.chooseRow(convId, value);
         });
     }
 

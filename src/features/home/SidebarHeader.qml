@@ -12,6 +12,7 @@ Item {
     required property AppState appState
     // The panel's operations and channel switch.
     required property AppStateOperations operations
+    required property SidebarController controller
     required property ChannelSwitch channelSwitch
     required property color accent
 
@@ -140,22 +141,16 @@ Item {
                 GlassMenuEntry { value: "refresh"; label: "Refresh"; icon: HomeRules.glyphIcon("refresh") },
                 GlassMenuEntry { value: "settings"; label: "Settings"; icon: HomeRules.glyphIcon("settings") }
             ]
-            onSelected: value => {
-                if (value === "new")
-                    header.operations.openPage(header.newChatPage);
-                else if (value === "qr")
-                    header.openMyQr();
-                else if (value === "refresh") {
-                    if (openedOnWa)
-                        header.operations.loadWaConversations(false);
-                    else
-                        header.operations.loadConversations(false);
-                } else if (value === "settings")
-                    header.appState.navigation.setTab(Navigation.Settings);
-            }
+            onSelected: value => header.controller.chooseMenu(value, openedOnWa)
 
             Glyph { anchors.centerIn: parent; name: "more"; size: 18; color: Brand.fg; filled: true }
         }
+    }
+
+    Connections {
+        target: header.controller
+        function onNewChatAsked() { header.operations.openPage(header.newChatPage); }
+        function onMyQrAsked() { header.openMyQr(); }
     }
 
     function openMyQr() {

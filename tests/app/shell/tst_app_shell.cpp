@@ -20,9 +20,12 @@ bool same(const QColor &a, const QColor &b, int tolerance)
 }
 
 // The slot (loader) that holds the screen named `name`.
+// The switcher's slot that holds a screen (the screen sits in a loader of its file inside it).
 QQuickItem *slotOf(QQuickItem *screen)
 {
-    return screen ? screen->parentItem() : nullptr;
+    while (screen && screen->parentItem() && screen->parentItem()->objectName() != u"app.home")
+        screen = screen->parentItem();
+    return screen;
 }
 
 } // namespace

@@ -256,6 +256,17 @@ private Q_SLOTS:
         model.setQuery(QString());
         QCOMPARE(column(model, MessageListModel::MsgIdRole), (QList<qint64>{3, 2, 1}));
         QCOMPARE(chips(model), (QList<bool>{true, false, true}));
+
+        // Messages that come while a search is set: the matching ones show, and every one once it is cleared.
+        model.setQuery(u"hello"_s);
+        model.show({msg(1, at(d1, 10, 0), u"Hello there"_s), msg(2, at(d1, 11, 0), QString(), u"image"_s),
+                    msg(3, at(d1.addDays(1), 9, 0), u"say HELLO"_s), msg(4, at(d1.addDays(1), 10, 0), u"hello again"_s),
+                    msg(5, at(d1.addDays(1), 11, 0), u"bye"_s)});
+        QCOMPARE(column(model, MessageListModel::MsgIdRole), (QList<qint64>{4, 3, 1}));
+        QCOMPARE(chips(model), (QList<bool>{false, true, true}));
+        model.setQuery(QString());
+        QCOMPARE(column(model, MessageListModel::MsgIdRole), (QList<qint64>{5, 4, 3, 2, 1}));
+        QCOMPARE(chips(model), (QList<bool>{false, false, true, false, true}));
     }
 
     // Another conversation replaces the rows whole (one reset, then the conversation is announced); the same
