@@ -6,34 +6,8 @@
 #include "core/models/json_read.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-// A suggested answer as text: numbers without a needless fraction, lists and objects as compact JSON.
-QString replyText(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? u"true"_s : u"false"_s;
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return {};
-    }
-}
-
-} // namespace
 
 QCoro::Task<std::optional<QString>> Messaging::aiTranslate(QString text, QString lang)
 {
@@ -68,7 +42,7 @@ QStringList Messaging::smartRepliesOf(const QJsonObject &reply)
 {
     QStringList out;
     for (const QJsonValue &value : reply.value("replies"_L1).toArray()) {
-        const QString text = replyText(value);
+        const QString text = JsonRead::text(value);
         if (text.trimmed().isEmpty())
             continue;
         out.append(text);
