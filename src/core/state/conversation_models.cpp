@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <iterator>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -170,7 +171,16 @@ bool MessageListModel::dayChipAt(qsizetype row) const
 
 void MessageListModel::show(QList<Msg> messages, qint64 conversationId)
 {
-    std::reverse(messages.begin(), messages.end()); // newest first, as listed
+    // Newest first, as listed. A list shared with the store is copied in reverse at once: reversing it in place
+    // would first copy it and then swap every record.
+    if (messages.isDetached()) {
+        std::reverse(messages.begin(), messages.end());
+    } else {
+        QList<Msg> reversed;
+        reversed.reserve(messages.size());
+        std::copy(messages.crbegin(), messages.crend(), std::back_inserter(reversed));
+        messages = std::move(reversed);
+    }
     QList<Msg> shown = m_query.isEmpty() ? std::move(messages) : matching(messages);
     m_all = m_query.isEmpty() ? QList<Msg>{} : std::move(messages);
     if (conversationId == m_conversationId) {

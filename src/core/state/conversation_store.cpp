@@ -188,10 +188,12 @@ QCoro::Task<void> ConversationStore::select(int id)
 QCoro::Task<void> ConversationStore::markRead(int convId)
 {
     QList<Conv> &list = m_root.navigation()->isWa() ? m_waChats : m_chats;
-    const auto record = std::find_if(list.begin(), list.end(), [convId](const Conv &c) { return c.id == convId; });
-    if (record == list.end() || record->unreadCount <= 0)
+    // Looked up read-only: a list written to detaches from the one the models were built from, and the
+    // conversation list would be built again for nothing.
+    const auto record = std::find_if(list.cbegin(), list.cend(), [convId](const Conv &c) { return c.id == convId; });
+    if (record == list.cend() || record->unreadCount <= 0)
         co_return;
-    record->unreadCount = 0;
+    list[record - list.cbegin()].unreadCount = 0;
     m_root.notify();
     // A failure is ignored.
     const QString path = u"conversations.php?action=mark_read"_s;

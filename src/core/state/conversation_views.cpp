@@ -1,5 +1,7 @@
 #include "conversation_views.h"
 
+#include <QStringMatcher>
+
 #include <algorithm>
 #include <numeric>
 
@@ -162,6 +164,14 @@ std::optional<Conv> conversationInView(bool whatsApp, const QList<Conv> &chats, 
         }
         return best;
     }
+    if (peers.isEmpty() && lan.order.isEmpty()) {
+        // No peer is shown: no row takes local-network texts and there is no local-network-only chat.
+        for (const Conv &c : chats) {
+            if (c.id == id)
+                consider(c, ownOrder);
+        }
+        return best;
+    }
     bool hasDirect = false;
     QSet<int> seenPeers; // only the first direct conversation with a peer takes its texts
     for (const Conv &c : chats) {
@@ -184,8 +194,10 @@ std::optional<Conv> conversationInView(bool whatsApp, const QList<Conv> &chats, 
 
 bool isRelayed(const Msg &message, const QSet<qint64> *waSentIds)
 {
+    // Asked of every message an open shows: the matcher's table is built once.
+    static const QStringMatcher verification(u"is your Kestrivel verification"_s);
     return !message.waId.isEmpty() || (waSentIds && waSentIds->contains(message.id))
-            || (message.content && message.content->contains(u"is your Kestrivel verification"));
+            || (message.content && verification.indexIn(*message.content) >= 0);
 }
 
 bool passesChannelTest(const Msg &message, const Conv &conv, const ChannelContext &context)
@@ -205,8 +217,18 @@ QList<Msg> messagesForView(const Conv &conv, const QHash<int, QList<Msg>> &messa
                            const ChannelContext &context)
 {
     QList<Msg> out;
+    const QList<Msg> *thread = conv.otherUserId ? lan.findThread(*conv.otherUserId) : nullptr;
     if (!conv.lanOnly) {
         const auto server = messages.constFind(conv.id);
+        // The usual case, every message shown and no local-network thread beside them: the list itself,
+        // shared rather than copied.
+        if (server != messages.cend() && (!thread || thread->isEmpty())
+            && std::all_of(server->cbegin(), server->cend(), [&](const Msg &m) { return passesChannelTest(m, conv, context); })) {
+            out = *server;
+            if (!std::is_sorted(out.cbegin(), out.cend(), oldestFirst))
+                std::stable_sort(out.begin(), out.end(), oldestFirst);
+            return out;
+        }
         if (server != messages.cend()) {
             out.reserve(server->size());
             for (const Msg &m : *server) {
@@ -215,7 +237,7 @@ QList<Msg> messagesForView(const Conv &conv, const QHash<int, QList<Msg>> &messa
             }
         }
     }
-    if (const QList<Msg> *thread = conv.otherUserId ? lan.findThread(*conv.otherUserId) : nullptr)
+    if (thread)
         out.append(*thread);
     if (!std::is_sorted(out.cbegin(), out.cend(), oldestFirst))
         std::stable_sort(out.begin(), out.end(), oldestFirst);
