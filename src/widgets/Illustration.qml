@@ -55,7 +55,7 @@ Item {
 
     component BrandGradient: Gradient {
         orientation: Gradient.Horizontal
-        GradientStop { position: 0; color: "#FF4560" }
+        GradientStop { position: 0; color: Brand.accentLight }
         GradientStop { position: 1; color: "#D01030" }
     }
 
@@ -88,7 +88,7 @@ Item {
         id: statusArt
         Item {
             Repeater {
-                model: [[0.78, "#FF4560"], [0.62, "#FF9F0A"], [0.46, Brand.accent]]
+                model: [[0.78, Brand.accentLight], [0.62, "#FF9F0A"], [0.46, Brand.accent]]
                 delegate: Rectangle {
                     required property var modelData
                     anchors.centerIn: parent

@@ -31,7 +31,7 @@ Item {
         anchors.centerIn: parent
         width: 2 * root.radius
         height: width
-        color: root.color.a > 0 ? root.color : "#8E8E93"
+        color: root.color.a > 0 ? root.color : Brand.neutral
         rotation: step * 360 / 8
 
         // One tick further eight times a second.

@@ -108,6 +108,10 @@ class Brand : public QObject
     Q_PROPERTY(QColor field READ field CONSTANT)
     Q_PROPERTY(QColor card READ card CONSTANT)
     Q_PROPERTY(QColor panel READ panel CONSTANT)
+    Q_PROPERTY(QColor online READ online CONSTANT)
+    Q_PROPERTY(QColor danger READ danger CONSTANT)
+    Q_PROPERTY(QColor neutral READ neutral CONSTANT)
+    Q_PROPERTY(QColor accentLight READ accentLight CONSTANT)
     Q_PROPERTY(BrandTheme *light READ light CONSTANT)
 
 public:
@@ -129,8 +133,23 @@ public:
     // Fill of side panels and the ring around presence dots and story rings: white at 90 %.
     static QColor panel() { return QColor::fromRgba(0xE6FFFFFFu); }
 
+    // Presence, a live call, an answered call and the local network.
+    static QColor online() { return QColor::fromRgba(0xFF22C55Eu); }
+    // Missed calls, destructive actions and errors.
+    static QColor danger() { return QColor::fromRgba(0xFFEF4444u); }
+    // The settings' grey: neutral tiles, hints and chevrons.
+    static QColor neutral() { return QColor::fromRgba(0xFF8E8E93u); }
+    // The light end of the accent's gradients.
+    static QColor accentLight() { return QColor::fromRgba(0xFFFF4560u); }
+
     // The accent of what is shown: WhatsApp's green while the WhatsApp accent is on, else the own red.
     Q_INVOKABLE static QColor accentFor(bool whatsApp) { return whatsApp ? QColor::fromRgba(0xFF1DA851u) : accent(); }
+
+    // The light end of the gradient of the accent shown.
+    Q_INVOKABLE static QColor accentLightFor(bool whatsApp)
+    {
+        return whatsApp ? QColor::fromRgba(0xFF2BD66Fu) : accentLight();
+    }
 
     BrandTheme *light() const { return m_light; }
 

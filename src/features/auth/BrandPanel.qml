@@ -31,7 +31,7 @@ Item {
         height: diagonal
         rotation: -Math.atan2(panel.width, panel.height) * 180 / Math.PI
         gradient: Gradient {
-            GradientStop { position: 0; color: "#FF4560" }
+            GradientStop { position: 0; color: Brand.accentLight }
             GradientStop { position: 1; color: "#D01030" }
         }
     }

@@ -8,7 +8,7 @@ Rectangle {
 
     required property string text
 
-    readonly property color red: "#EF4444"
+    readonly property color red: Brand.danger
 
     implicitHeight: label.implicitHeight + 24
     radius: 14

@@ -144,7 +144,7 @@ Item {
             RoundBtn {
                 objectName: card.buttons === "answer" ? card.prefix + ".decline" : card.prefix + ".mute"
                 glyph: card.buttons === "answer" ? "phoneDown" : (card.muted ? "micOff" : "mic")
-                fill: card.buttons === "answer" ? "#EF4444" : (card.muted ? "#FFFFFF" : Qt.rgba(1, 1, 1, 0.24))
+                fill: card.buttons === "answer" ? Brand.danger : (card.muted ? "#FFFFFF" : Qt.rgba(1, 1, 1, 0.24))
                 glyphColor: card.buttons !== "answer" && card.muted ? Qt.rgba(0, 0, 0, 0.87) : "#FFFFFF"
                 label: card.buttons === "answer" ? "Decline" : CallRules.muteLabel(card.muted)
                 onTapped: card.buttons === "answer" ? card.decline() : card.toggleMute()
@@ -152,7 +152,7 @@ Item {
             RoundBtn {
                 objectName: card.buttons === "answer" ? card.prefix + ".accept" : card.prefix + ".end"
                 glyph: card.buttons === "answer" ? "phone" : "phoneDown"
-                fill: card.buttons === "answer" ? "#22C55E" : "#EF4444"
+                fill: card.buttons === "answer" ? Brand.online : Brand.danger
                 label: card.buttons === "answer" ? "Accept" : "End"
                 onTapped: card.buttons === "answer" ? card.accept() : card.hangup()
             }

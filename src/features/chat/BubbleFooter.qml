@@ -21,7 +21,7 @@ Row {
             objectName: "chat.message." + message.msgId + ".lan"
             name: "radio"
             size: 13
-            color: "#22C55E"
+            color: Brand.online
         }
     }
     Loader {

@@ -11,7 +11,7 @@ Row {
     property var card: ({})
     property color accent
 
-    readonly property color toneColor: card.tone === "missed" ? "#EF4444" : card.tone === "answered" ? "#22C55E" : accent
+    readonly property color toneColor: card.tone === "missed" ? Brand.danger : card.tone === "answered" ? Brand.online : accent
 
     spacing: 10
 

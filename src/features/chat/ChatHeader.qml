@@ -90,7 +90,7 @@ Item {
             size: 42
             name: ctl.title
             photoUrl: ctl.avatar
-            dotColor: ctl.live ? "#22C55E" : "transparent"
+            dotColor: ctl.live ? Brand.online : "transparent"
         }
         Column {
             anchors.left: face.right
@@ -133,7 +133,7 @@ Item {
                 width: parent.width
                 text: ctl.subtitle
                 elide: Text.ElideRight
-                color: ctl.live ? "#22C55E" : Brand.sub
+                color: ctl.live ? Brand.online : Brand.sub
                 font.family: Brand.fontFamily
                 font.pixelSize: 13
                 Behavior on color { ColorAnimation { duration: 220 } }

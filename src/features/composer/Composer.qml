@@ -231,7 +231,7 @@ Item {
                                 GradientTile {
                                     anchors.fill: parent
                                     radius: 22
-                                    from: composer.whatsApp ? "#2BD66F" : "#FF4560"
+                                    from: Brand.accentLightFor(composer.whatsApp)
                                     to: composer.whatsApp ? "#0E7A3C" : "#C90F2D"
                                 }
                                 Glyph {

@@ -23,7 +23,7 @@ Item {
         x: 8
         width: 40
         height: parent.height
-        Glyph { outlines: "composer"; size: 22; anchors.centerIn: parent; name: "bin"; color: "#EF4444" }
+        Glyph { outlines: "composer"; size: 22; anchors.centerIn: parent; name: "bin"; color: Brand.danger }
         TapHandler { onTapped: bar.cancelRequested() }
     }
     Rectangle {
@@ -35,7 +35,7 @@ Item {
         width: 10
         height: 10
         radius: 5
-        color: "#EF4444"
+        color: Brand.danger
         SequentialAnimation on opacity {
             running: bar.visible
             loops: Animation.Infinite

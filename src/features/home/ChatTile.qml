@@ -35,7 +35,7 @@ Item {
 
     readonly property bool selected: appState.navigation.selectedId === convId
     readonly property bool hovered: HoveredRow.convId === convId
-    readonly property color callColor: callTone === "missed" ? "#EF4444" : callTone === "answered" ? "#22C55E" : Brand.sub
+    readonly property color callColor: callTone === "missed" ? Brand.danger : callTone === "answered" ? Brand.online : Brand.sub
 
     objectName: "sidebar.row." + convId
     Accessible.name: title
@@ -67,7 +67,7 @@ Item {
             size: 48
             name: tile.title
             photoUrl: tile.avatar
-            dotColor: tile.onLan || tile.online ? "#22C55E" : "#D1D5DB"
+            dotColor: tile.onLan || tile.online ? Brand.online : "#D1D5DB"
         }
 
         Column {
@@ -152,7 +152,7 @@ Item {
                         visible: tile.onLan
                         name: "antenna"
                         size: 14
-                        color: "#22C55E"
+                        color: Brand.online
                     }
                     Glyph {
                         id: kind

@@ -72,7 +72,7 @@ Item {
                     required property var modelData
                     readonly property bool isLan: modelData.filter === Navigation.Lan
                     readonly property bool selected: chips.appState.navigation.filter === modelData.filter
-                    readonly property color tone: isLan ? "#22C55E" : chips.accent
+                    readonly property color tone: isLan ? Brand.online : chips.accent
                     readonly property string badge: modelData.filter === Navigation.All ? HomeRules.badgeText(chips.appState.store.unreadTotal)
                                                   : isLan ? HomeRules.badgeText(chips.appState.store.lanPeerCount, false) : ""
                     objectName: "sidebar.filter." + modelData.value

@@ -49,7 +49,7 @@ Item {
             start: Qt.point(0, 0)
             end: Qt.point(width, height)
             gradient: Gradient {
-                GradientStop { position: 0; color: item.wa ? "#2BD66F" : "#FF4560" }
+                GradientStop { position: 0; color: Brand.accentLightFor(item.wa) }
                 GradientStop { position: 1; color: item.wa ? "#0E7A3C" : "#C90F2D" }
             }
         }

@@ -83,7 +83,7 @@ Rectangle {
                 size: 112
                 name: ctl.title
                 photoUrl: ctl.avatar
-                dotColor: ctl.online ? "#22C55E" : "transparent"
+                dotColor: ctl.online ? Brand.online : "transparent"
             }
 
             Row {

@@ -18,7 +18,7 @@ Rectangle {
     signal tapped()
     signal callTapped()
 
-    readonly property color red: "#EF4444"
+    readonly property color red: Brand.danger
 
     objectName: "calls.row." + index
     Accessible.role: Accessible.Button
@@ -75,7 +75,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 name: row.direction
                 size: 16
-                color: row.direction === "missed" ? row.red : row.direction === "outgoing" ? Brand.sub : "#22C55E"
+                color: row.direction === "missed" ? row.red : row.direction === "outgoing" ? Brand.sub : Brand.online
             }
             Text {
                 objectName: row.objectName + ".detail"

@@ -37,7 +37,7 @@ Item {
             strokeWidth: -1
             fillGradient: LinearGradient {
                 x1: 0; y1: 0; x2: card.width; y2: card.height
-                GradientStop { position: 0; color: "#FF4560" }
+                GradientStop { position: 0; color: Brand.accentLight }
                 GradientStop { position: 1; color: "#C90F2D" }
             }
             startX: 24; startY: 0

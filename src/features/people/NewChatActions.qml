@@ -83,7 +83,7 @@ Rectangle {
             title: "My QR & scan"
             subtitle: "Show your QR or scan someone else"
             glyph: "scanQr"
-            from: "#FF4560"
+            from: Brand.accentLight
             to: "#C90F2D"
             onTapped: block.scan()
         }

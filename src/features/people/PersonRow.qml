@@ -33,7 +33,7 @@ Rectangle {
         size: 46
         name: row.displayName
         photoUrl: row.avatar || ""
-        dotColor: row.online ? "#22C55E" : "transparent"
+        dotColor: row.online ? Brand.online : "transparent"
         ringColor: area.containsMouse ? Brand.field : Brand.panel
     }
 

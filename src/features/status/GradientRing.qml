@@ -19,7 +19,7 @@ Item {
         rotation: 45
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: "#FF4560" }
+            GradientStop { position: 0; color: Brand.accentLight }
             GradientStop { position: 1; color: "#FF9F0A" }
         }
     }

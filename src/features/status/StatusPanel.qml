@@ -109,7 +109,7 @@ Rectangle {
                     height: 64
                     label: "Text"
                     glyph: "text"
-                    from: "#FF4560"
+                    from: Brand.accentLight
                     to: "#C90F2D"
                     onTapped: ctl.post()
                 }

@@ -24,7 +24,7 @@ Rectangle {
         onDisconnectAsked: {
             Shell.showAlert(page, "Disconnect WhatsApp?", "Unlink your WhatsApp account from Kestrivel?", [
                 { text: "Cancel", value: false },
-                { text: "Disconnect", value: true, destructive: true, color: "#EF4444" }
+                { text: "Disconnect", value: true, destructive: true, color: Brand.danger }
             ]).then(answer => controller.confirmDisconnect(answer));
         }
     }
@@ -251,7 +251,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: controller.mainLabel
                     textFormat: Text.PlainText
-                    color: mainButton.soft ? "#EF4444" : "#FFFFFF"
+                    color: mainButton.soft ? Brand.danger : "#FFFFFF"
                     font.family: Brand.fontFamily
                     font.pixelSize: 16
                     font.weight: Font.DemiBold

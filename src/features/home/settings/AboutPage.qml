@@ -40,7 +40,7 @@ IosPage {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: "Version " + controller.version + " · Windows"
-            color: "#8E8E93"
+            color: Brand.neutral
             font.family: Brand.fontFamily
             font.pixelSize: 15
         }
@@ -55,12 +55,12 @@ IosPage {
         }
         IosRow {
             objectName: "about.privacy"
-            icon: "document_text"; tileColor: "#8E8E93"; title: "Privacy policy"
+            icon: "document_text"; tileColor: Brand.neutral; title: "Privacy policy"
             action: () => controller.openSite("/privacy.html")
         }
         IosRow {
             objectName: "about.terms"
-            icon: "document"; tileColor: "#8E8E93"; title: "Terms of service"
+            icon: "document"; tileColor: Brand.neutral; title: "Terms of service"
             action: () => controller.openSite("/terms.html")
         }
         IosRow {

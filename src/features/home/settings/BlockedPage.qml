@@ -38,7 +38,7 @@ IosPage {
                 padding: 18
                 text: "Nobody is blocked."
                 textFormat: Text.PlainText
-                color: "#8E8E93"
+                color: Brand.neutral
                 font.family: Brand.fontFamily
                 font.pixelSize: 15
             }

@@ -8,7 +8,7 @@ Item {
 
     // Glyph name: an SVG of this module's icons folder.
     property string icon
-    property color tileColor: "#8E8E93"
+    property color tileColor: Brand.neutral
     property string title
     property string subtitle
     property string value
@@ -83,7 +83,7 @@ Item {
             text: row.subtitle
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            color: "#8E8E93"
+            color: Brand.neutral
             font.family: Brand.fontFamily
             font.pixelSize: 13
         }
@@ -101,7 +101,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: row.value
             textFormat: Text.PlainText
-            color: "#8E8E93"
+            color: Brand.neutral
             font.family: Brand.fontFamily
             font.pixelSize: 16
         }

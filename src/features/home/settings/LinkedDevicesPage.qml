@@ -68,7 +68,7 @@ IosPage {
                 horizontalAlignment: Text.AlignHCenter
                 text: controller.expiresText
                 textFormat: Text.PlainText
-                color: "#8E8E93"
+                color: Brand.neutral
                 font.family: Brand.fontFamily
                 font.pixelSize: 14
             }
@@ -95,7 +95,7 @@ IosPage {
                 padding: 18
                 text: "No other devices are linked."
                 textFormat: Text.PlainText
-                color: "#8E8E93"
+                color: Brand.neutral
                 font.family: Brand.fontFamily
                 font.pixelSize: 15
             }

@@ -29,7 +29,7 @@ Item {
         visible: field.prefix !== ""
         text: field.prefix
         textFormat: Text.PlainText
-        color: "#8E8E93"
+        color: Brand.neutral
         font: input.font
     }
 

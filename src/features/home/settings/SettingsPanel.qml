@@ -201,7 +201,7 @@ Rectangle {
             IosGroup {
                 IosRow {
                     objectName: "settings.about"
-                    icon: "info"; tileColor: "#8E8E93"; title: "About"
+                    icon: "info"; tileColor: Brand.neutral; title: "About"
                     value: controller.version
                     action: () => ops.openPage(aboutPage)
                 }

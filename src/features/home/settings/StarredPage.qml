@@ -50,7 +50,7 @@ IosPage {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: "Star a message from its menu to find it here."
-            color: "#8E8E93"
+            color: Brand.neutral
             font.family: Brand.fontFamily
             font.pixelSize: 15
         }
@@ -121,7 +121,7 @@ IosPage {
                             anchors.right: parent.right
                             text: entry.modelData.when
                             textFormat: Text.PlainText
-                            color: "#8E8E93"
+                            color: Brand.neutral
                             font.family: Brand.fontFamily
                             font.pixelSize: 13
                         }
