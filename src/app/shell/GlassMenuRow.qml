@@ -13,7 +13,7 @@ Item {
     required property var entry
     required property color textColor
 
-    readonly property color rowColor: entry.destructive ? "#FF3B30" : textColor
+    readonly property color rowColor: entry.destructive ? Brand.destructive : textColor
     readonly property bool hasSubtitle: entry.subtitle !== ""
     readonly property bool hasIcon: entry.icon !== ""
     readonly property bool hasLeading: !!entry.leading || entry.picture !== ""

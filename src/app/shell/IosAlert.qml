@@ -147,7 +147,7 @@ ShellRoute {
                             text: action.modelData.text
                             textFormat: Text.PlainText
                             color: action.modelData.color !== undefined ? action.modelData.color
-                                 : action.modelData.destructive ? "#FF3B30" : Brand.accent
+                                 : action.modelData.destructive ? Brand.destructive : Brand.accent
                             font.family: Brand.fontFamily
                             font.pixelSize: 17
                             font.weight: action.modelData.isDefault ? Font.DemiBold : Font.Normal

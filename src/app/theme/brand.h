@@ -111,6 +111,7 @@ class Brand : public QObject
     Q_PROPERTY(QColor online READ online CONSTANT)
     Q_PROPERTY(QColor danger READ danger CONSTANT)
     Q_PROPERTY(QColor neutral READ neutral CONSTANT)
+    Q_PROPERTY(QColor destructive READ destructive CONSTANT)
     Q_PROPERTY(QColor accentLight READ accentLight CONSTANT)
     Q_PROPERTY(BrandTheme *light READ light CONSTANT)
 
@@ -139,6 +140,8 @@ public:
     static QColor danger() { return QColor::fromRgba(0xFFEF4444u); }
     // The settings' grey: neutral tiles, hints and chevrons.
     static QColor neutral() { return QColor::fromRgba(0xFF8E8E93u); }
+    // Destructive entries of menus, alerts and settings.
+    static QColor destructive() { return QColor::fromRgba(0xFFFF3B30u); }
     // The light end of the accent's gradients.
     static QColor accentLight() { return QColor::fromRgba(0xFFFF4560u); }
 

@@ -72,7 +72,7 @@ Item {
             text: row.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: row.destructive ? "#FF3B30" : "#1C1C1E"
+            color: row.destructive ? Brand.destructive : "#1C1C1E"
             font.family: Brand.fontFamily
             font.pixelSize: 16
         }

@@ -116,7 +116,7 @@ IosPage {
                         Accessible.role: Accessible.Button
                         Accessible.name: text
                         text: "Log out"
-                        color: "#FF3B30"
+                        color: Brand.destructive
                         font.family: Brand.fontFamily
                         font.pixelSize: 16
                         MouseArea {

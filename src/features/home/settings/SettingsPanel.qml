@@ -193,7 +193,7 @@ Rectangle {
             IosGroup {
                 IosRow {
                     objectName: "settings.blocked"
-                    icon: "hand"; tileColor: "#FF3B30"; title: "Blocked"
+                    icon: "hand"; tileColor: Brand.destructive; title: "Blocked"
                     action: () => panel.openAccountPage("BlockedPage.qml", "Blocked")
                 }
             }
@@ -219,7 +219,7 @@ Rectangle {
                 }
                 IosRow {
                     objectName: "settings.quit"
-                    icon: "power"; tileColor: "#FF3B30"; title: "Quit Kestrivel"
+                    icon: "power"; tileColor: Brand.destructive; title: "Quit Kestrivel"
                     subtitle: "Closing the window keeps it running for messages and calls"
                     action: () => ops.quit()
                 }
@@ -228,7 +228,7 @@ Rectangle {
             IosGroup {
                 IosRow {
                     objectName: "settings.logout"
-                    icon: "logout"; tileColor: "#FF3B30"; title: "Log out"
+                    icon: "logout"; tileColor: Brand.destructive; title: "Log out"
                     destructive: true
                     action: () => panel.askSignOut()
                 }
