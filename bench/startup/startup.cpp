@@ -2,6 +2,8 @@
 // same way in the same run. Warm (`ratio:`): both with caches filled by an earlier start. Cold (`cold-ratio:`):
 // both with empty cache folders and a GStreamer registry not built yet, as on the first start after install.
 // Every run has private folders, never the user's own. Needs a display and a session bus (scripts/bench).
+// `--compare <program>` times another build of the bundle (say, one kept from before a change) in the same run,
+// each of its starts between the others, and prints its figures as `compare-...`.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,9 +69,11 @@ struct Pair
 {
     std::vector<double> bundle;
     std::vector<double> bare;
+    std::vector<double> compared;
     bool failed() const
     {
-        return std::count(bundle.begin(), bundle.end(), -1.0) || std::count(bare.begin(), bare.end(), -1.0);
+        return std::count(bundle.begin(), bundle.end(), -1.0) || std::count(bare.begin(), bare.end(), -1.0)
+            || std::count(compared.begin(), compared.end(), -1.0);
     }
 };
 
@@ -91,6 +95,13 @@ int main(int argc, char **argv)
     env.remove(u"KESTRIVEL_SERVICE_URL"_s);
     const QString bundleProgram = QStringLiteral(KV_BUNDLE_PROGRAM);
     const QString bareProgram = QStringLiteral(KV_BARE_PROGRAM);
+    const QStringList arguments = app.arguments();
+    const qsizetype compareAt = arguments.indexOf(u"--compare"_s);
+    const QString compareProgram = compareAt > 0 && compareAt + 1 < arguments.size() ? arguments.at(compareAt + 1) : QString();
+    if (compareAt > 0 && compareProgram.isEmpty()) {
+        std::fprintf(stderr, "startup: --compare needs the program to time\n");
+        return 2;
+    }
 
     const int runs = 9;
     int fresh = 0;
@@ -101,17 +112,24 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         cold.bare.push_back(timeToFirstFrame(bareProgram, withCaches(env, freshFolder())));
         cold.bundle.push_back(timeToFirstFrame(bundleProgram, withCaches(env, freshFolder())));
+        if (!compareProgram.isEmpty())
+            cold.compared.push_back(timeToFirstFrame(compareProgram, withCaches(env, freshFolder())));
     }
 
     // Warm: each program in its own cache folders, filled by one start that is not counted.
     const QString bareCaches = home.filePath(u"warm-bare"_s);
     const QString bundleCaches = home.filePath(u"warm-bundle"_s);
     timeToFirstFrame(bareProgram, withCaches(env, bareCaches));
+    const QString comparedCaches = home.filePath(u"warm-compared"_s);
     timeToFirstFrame(bundleProgram, withCaches(env, bundleCaches));
+    if (!compareProgram.isEmpty())
+        timeToFirstFrame(compareProgram, withCaches(env, comparedCaches));
     Pair warm;
     for (int i = 0; i < runs; ++i) {
         warm.bare.push_back(timeToFirstFrame(bareProgram, withCaches(env, bareCaches)));
         warm.bundle.push_back(timeToFirstFrame(bundleProgram, withCaches(env, bundleCaches)));
+        if (!compareProgram.isEmpty())
+            warm.compared.push_back(timeToFirstFrame(compareProgram, withCaches(env, comparedCaches)));
     }
 
     if (cold.failed() || warm.failed()) {
@@ -122,5 +140,10 @@ int main(int argc, char **argv)
     const double cb = median(cold.bundle), cy = median(cold.bare);
     std::printf("bundle: %.1f ms\nbare: %.1f ms\nratio: %.2f\n", b, y, b / y);
     std::printf("cold-bundle: %.1f ms\ncold-bare: %.1f ms\ncold-ratio: %.2f\n", cb, cy, cb / cy);
+    if (!compareProgram.isEmpty()) {
+        const double c = median(warm.compared), cc = median(cold.compared);
+        std::printf("compare-bundle: %.1f ms\ncompare-ratio: %.2f\n", c, c / y);
+        std::printf("compare-cold-bundle: %.1f ms\ncompare-cold-ratio: %.2f\n", cc, cc / cy);
+    }
     return 0;
 }

@@ -77,9 +77,11 @@ Item {
         asynchronous: true
     }
 
+    // The root's page colour shows through the splash: a second opaque fill inside the gate's clip, under the
+    // logo's textures, made a software renderer build shader variants over the first two frames.
     Component {
         id: splashScreen
-        Splash { }
+        Splash { color: "transparent" }
     }
 
     // The screens are built from their files when first shown, so that the first frame waits for the splash

@@ -1,14 +1,16 @@
 // The soft accent shadow the logo casts: a rounded square blurred on the CPU once per size and colour, so that
 // the first frame of the splash compiles no blur shader (a glow effect cost it about 185 ms on a software
-// renderer). The item is the square grown by `glowRadius` on every side.
+// renderer). The item is the square grown by `glowRadius` on every side. The picture sits in the texture atlas
+// with the logo's own, so the splash samples one texture in one way: a painted item's texture of its own made
+// a software renderer build one more shader variant on the first frames.
 #pragma once
 
+#include "shared_picture.h"
+
 #include <QColor>
-#include <QImage>
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
-class LogoGlow : public QQuickPaintedItem
+class LogoGlow : public SharedPicture
 {
     Q_OBJECT
     QML_ELEMENT
@@ -28,10 +30,12 @@ public:
     qreal cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(qreal radius);
 
-    void paint(QPainter *painter) override;
-
 Q_SIGNALS:
     void changed();
+
+protected:
+    QString pictureKey() const override;
+    void paintPicture(QPainter *painter, const QSizeF &size) const override;
 
 private:
     QColor m_color;
