@@ -31,7 +31,7 @@ set(KESTRIVEL_NO_LEAK_CHECK
     call_signals call_lifecycle wa_call sse_stream app_state app_state_devservice app_state_store
     app_state_realtime account_replies account_service navigation navigation_deep_links
     send_text_file send_message_actions send_statuses send_unsent state_signals
-    login_form link_login wa_connect chat_pane_controller_test
+    login_form link_login wa_connect chat_pane_controller_test family_signals
 )
 
 # Sets `out` when the test `name` (GUI flag, linked libraries) runs without leak detection.

@@ -7,6 +7,7 @@
 
 #include "core/calls/call_controller.h"
 #include "core/calls/wa_call_controller.h"
+#include "core/state/call_window_hooks.h"
 
 #include <QCoroTask>
 #include <QJsonDocument>
@@ -106,7 +107,7 @@ private Q_SLOTS:
         QVERIFY(probe->property("peerIdle").toBool());
         QVERIFY(probe->property("waIdle").toBool());
         QTRY_VERIFY(!state->store()->conversationModel()->rows().isEmpty());
-        QTRY_VERIFY(state->wsRunning());
+        QTRY_VERIFY(state->realtime()->wsRunning());
         QCOMPARE(probe->property("me").toString(), u"Alice Archer"_s);
 
         // Navigation re-evaluates what reads navigation only.
@@ -174,7 +175,7 @@ private Q_SLOTS:
         // Hanging up is one more phase edge for the state.
         QVERIFY(QMetaObject::invokeMethod(probe, "hangUp"));
         QTRY_VERIFY(probe->property("peerIdle").toBool());
-        QTRY_COMPARE(state->lastCallPhase(), CallPhase::Idle);
+        QTRY_COMPARE(state->callHooks()->lastCallPhase(), CallPhase::Idle);
         QTRY_VERIFY(changed.size() >= 1);
     }
     // The state's models as typed QML properties and as a view's model: rows, count, and a search written

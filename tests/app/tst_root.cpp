@@ -104,9 +104,9 @@ private Q_SLOTS:
         ScreenHarness h;
         QVERIFY(h.start({.user = u"alice"_s, .service = &m_service}));
         AppState *state = h.state();
-        QTRY_VERIFY(state->sseRunning());
+        QTRY_VERIFY(state->realtime()->sseRunning());
         bool disposedFirst = false;
-        connect(h.root(), &QObject::destroyed, state, [&] { disposedFirst = state->disposed() && !state->sseRunning(); });
+        connect(h.root(), &QObject::destroyed, state, [&] { disposedFirst = state->disposed() && !state->realtime()->sseRunning(); });
         QSignalSpy gone(state, &QObject::destroyed);
         delete h.root();
         QVERIFY(disposedFirst);

@@ -33,7 +33,7 @@ AppState::AppState(Timings timings, QObject *parent)
         if (!m_disposed)
             Q_EMIT changed();
     });
-    initRealtime();
+    m_realtime = new Realtime(*this);
     initCalls();
     m_store->followLan();
 }
@@ -153,7 +153,7 @@ QCoro::Task<void> AppState::enterApp(quint64 session)
     // The stored local-network threads, then the cached list, before anything is loaded.
     m_store->loadStored();
     m_messaging->loadUnsent();
-    loadNoticeLedger();
+    m_realtime->loadNoticeLedger();
 
     // Local-network service for this user; peer changes re-notify the screens.
     const QString name = me.displayName;
@@ -173,7 +173,7 @@ QCoro::Task<void> AppState::enterApp(quint64 session)
     if (!self || !isCurrent(session))
         co_return;
     m_statuses->loadStatuses();
-    startRealtime();
+    m_realtime->start();
 }
 
 QCoro::Task<void> AppState::saveMe(QJsonObject map)
@@ -202,7 +202,7 @@ QCoro::Task<void> AppState::logout()
 
     // A pending "lan_chats" write goes out for the user it was scheduled for, before the threads go.
     m_store->flushLanSave();
-    co_await stopRealtime();
+    co_await m_realtime->stop();
     if (!self || !isCurrent(session))
         co_return;
 
@@ -235,7 +235,7 @@ void AppState::dispose()
     ++m_session;
     m_changedLater->stop();
     m_sessionState->stopLoginPoll();
-    disposeRealtime();
+    m_realtime->dispose();
     m_store->flushLanSave();
     m_store->listenToLan(false);
     m_lan->dispose();

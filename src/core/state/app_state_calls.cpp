@@ -6,7 +6,6 @@
 #include "core/calls/call_controller.h"
 #include "core/calls/wa_call_controller.h"
 #include "core/lan/lan_service.h"
-#include "core/realtime/relay_socket.h"
 #include "core/system/update_service.h"
 #include "plugin_registry.h"
 #include "realtime_media.h"
@@ -28,8 +27,9 @@ void AppState::initCalls()
         const bool sent = co_await lan->sendSignalJson(peerUserId, payload);
         co_return sent;
     });
-    m_calls->setWsSend([this](const CallSignal &signal) { return m_relay->sendText(signal.toJson()); });
-    connect(this, &AppState::callSignalReceived, m_calls, qOverload<const QJsonObject &>(&CallController::handleSignal));
+    QPointer<Realtime> realtime(m_realtime);
+    m_calls->setWsSend([realtime](const CallSignal &signal) { return realtime && realtime->wsSendText(signal.toJson()); });
+    connect(m_realtime, &Realtime::callSignalReceived, m_calls, qOverload<const QJsonObject &>(&CallController::handleSignal));
     connect(m_lan, &LanService::signalReceived, m_calls, qOverload<const QVariantMap &>(&CallController::handleSignal));
 }
 

@@ -1,5 +1,5 @@
 // The root's hooks into the process: the Escape key and the window, the deep links the router hands over, the
-// call window's hooks and the WhatsApp caller lookup.
+// call window's hooks and the WhatsApp caller lookup (wa_peer.h).
 #include "app_state.h"
 
 #include "app_window.h"
@@ -7,10 +7,10 @@
 #include "core/calls/wa_call_controller.h"
 #include "core/system/url_router.h"
 #include "ui_flags.h"
+#include "wa_peer.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -52,16 +52,6 @@ private:
     std::function<bool()> m_handle;
 };
 
-QString asciiDigits(const QString &text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c >= u'0' && c <= u'9')
-            out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 void AppState::refreshWaCallsIfUnavailable()
@@ -96,65 +86,11 @@ void AppState::hookEsc()
     });
 }
 
-CallPhase AppState::lastCallPhase() const
-{
-    return m_callHooks->lastCallPhase();
-}
-
-bool AppState::lastCallOutgoing() const
-{
-    return m_callHooks->lastCallOutgoing();
-}
-
-QString AppState::waPhoneOf(const Conv &conv)
-{
-    const QString digits = asciiDigits(conv.phone);
-    if (digits.size() >= 8)
-        return digits;
-    static const QRegularExpression shadowName(u"\\Awa_?([0-9]{8,15})\\z"_s);
-    const QRegularExpressionMatch m = shadowName.match(conv.username);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
-std::pair<QString, std::optional<QString>> AppState::waPeer(const QString &number) const
-{
-    return waPeerIn(m_store->waChats(), m_store->chats(), number);
-}
-
-std::pair<QString, std::optional<QString>> AppState::waPeerIn(const QList<Conv> &waChats, const QList<Conv> &chats,
-                                                              const QString &number)
-{
-    const QString digits = asciiDigits(number);
-    if (digits.size() < 8)
-        return {QString(), std::nullopt};
-    const QString tail = digits.right(9);
-    for (const QList<Conv> *list : {&waChats, &chats}) {
-        for (const Conv &c : *list) {
-            if (c.isGroup())
-                continue;
-            const QString phone = waPhoneOf(c);
-            if (phone.size() >= 9 && phone.endsWith(tail))
-                return {c.title, c.avatar};
-        }
-    }
-    return {QString(), std::nullopt};
-}
-
 CallWindowHooks *AppState::createCallHooks()
 {
     auto *hooks = new CallWindowHooks(m_window, m_timings.ringRecheck, this);
     connect(hooks, &CallWindowHooks::changed, this, &AppState::notify);
     return hooks;
-}
-
-void AppState::onCallChanged()
-{
-    m_callHooks->onCallChanged();
-}
-
-void AppState::onWaCallChanged()
-{
-    m_callHooks->onWaCallChanged();
 }
 
 void AppState::subscribeDeepLinks()
@@ -178,7 +114,7 @@ void AppState::hookCalls(CallController *peer, WaCallController *wa)
 {
     m_hookedWaCalls = wa;
     wa->setPeerResolver([this](const QString &digits) {
-        const auto [name, avatar] = waPeer(digits);
+        const auto [name, avatar] = waPeerIn(m_store->waChats(), m_store->chats(), digits);
         return std::pair{name, avatar ? QUrl(*avatar) : QUrl()};
     });
     if (!m_callsHooked) {
@@ -196,8 +132,8 @@ void AppState::hookCalls(CallController *peer, WaCallController *wa)
             return CallWindowHooks::WaCall{waCall->phase(), waCall->peerName()};
         });
         // Only phase edges matter to the hooks; the duration ticks of a running call stay with the controllers.
-        connect(peer, &CallController::phaseChanged, this, &AppState::onCallChanged);
-        connect(wa, &WaCallController::phaseChanged, this, &AppState::onWaCallChanged);
+        connect(peer, &CallController::phaseChanged, m_callHooks, &CallWindowHooks::onCallChanged);
+        connect(wa, &WaCallController::phaseChanged, m_callHooks, &CallWindowHooks::onWaCallChanged);
     }
     wa->refresh();
 }

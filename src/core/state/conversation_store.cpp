@@ -1,7 +1,7 @@
-// The conversation store: both channels' lists, the messages per conversation, the local-network threads, the
-// views built from them, selection with mark-read, the conversation actions, the two JSON stores ("chat_list",
-// "lan_chats") and the models, rebuilt only when the store's data they are made of changed: a notification that
-// changed only navigation, a flag or a call leaves them alone.
+// The conversation store: the views of its lists, selection with mark-read, the conversation actions, the
+// models (rebuilt only when the store's data they are made of changed: a notification that changed only
+// navigation, a flag or a call leaves them alone) and the steps Messaging writes messages through. The loads
+// are in conversation_store_loads.cpp, the local-network threads in conversation_store_lan.cpp.
 #include "conversation_store.h"
 #include "log.h"
 
@@ -10,12 +10,9 @@
 #include "conversation_views.h"
 #include "core/lan/lan_service.h"
 #include "family_value.h"
-#include "local_message_id.h"
 #include "messaging.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,22 +22,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString noConnection = u"No connection"_s;
-
-// The own channel keeps the service's conversations of its own: no WhatsApp shadows, no WhatsApp groups.
-QList<Conv> ownChannelOnly(QList<Conv> list)
-{
-    list.removeIf([](const Conv &c) {
-        return c.id <= 0 || c.waShadow || (c.isGroup() && c.channel == u"whatsapp");
-    });
-    return list;
-}
-
-void sortOldestFirst(QList<Msg> &list)
-{
-    const auto earlier = [](const Msg &a, const Msg &b) { return a.createdAt < b.createdAt; };
-    if (!std::is_sorted(list.cbegin(), list.cend(), earlier))
-        std::stable_sort(list.begin(), list.end(), earlier);
-}
 
 ApiRequestOptions postWith(int conversationId, std::chrono::milliseconds timeout)
 {
@@ -227,196 +208,6 @@ void ConversationStore::markOpenConversationRead()
     markRead(*m_root.navigation()->selectedId());
 }
 
-// ---- Loads ----
-
-QCoro::Task<void> ConversationStore::loadConversations(bool silent)
-{
-    QPointer self(this);
-    const quint64 session = m_root.session();
-    if (!silent) {
-        setConvLoading(true);
-        setConvError(std::nullopt);
-        m_root.notify();
-    }
-    const QString path = u"conversations.php?action=list"_s;
-    ApiRequestOptions options;
-    options.timeout = m_root.timings().storeRequestTimeout;
-    const ApiResult result = co_await m_root.api()->request(path, options);
-    // A reply of an earlier sign-in, a 401 among them, changes nothing.
-    if (!self || !m_root.isCurrent(session))
-        co_return;
-
-    // Whether anything shown changed; a silent reload that brings the same list changes nothing.
-    bool changed = !silent;
-    const bool wasOnline = m_online;
-    const std::optional<QString> oldError = m_convError;
-    if (result.ok()) {
-        if (result.rawBody() == m_lastConvReply && !m_lastConvReply.isNull()) {
-            // The same reply as the one last read: no reading, no cache write. Only records changed here
-            // since (an unread count cleared, a flag flipped) go back to what the service says.
-            // An equal list is left as it is: the models know it by its storage.
-            if (!m_chats.isSharedWith(m_chatsAsRead) && m_chats != m_chatsAsRead) {
-                changed = true;
-                m_chats = m_chatsAsRead;
-            }
-            setOnline(true);
-            setConvError(std::nullopt);
-        } else {
-            QByteArrayView listText;
-            const auto list = Conv::listFromReply(result.rawBody(), "conversations"_L1, &listText);
-            if (list) {
-                writeConvCache(result, listText);
-                QList<Conv> chats = ownChannelOnly(*list);
-                if (chats != m_chats || chats != m_chatsAsRead)
-                    changed = true;
-                m_chats = std::move(chats);
-                m_chatsAsRead = m_chats;
-                m_lastConvReply = result.rawBody();
-                m_lastConvList = listText;
-                setOnline(true);
-                setConvError(std::nullopt);
-            } else {
-                setConvError(noConnection);
-                setOnline(false);
-            }
-        }
-    } else if (result.isApiError() && result.statusCode() == 401) {
-        co_await m_root.logout();
-        co_return;
-    } else {
-        setConvError(result.messageOr(noConnection));
-        setOnline(false);
-    }
-    setConvLoading(false);
-    if (changed || m_online != wasOnline || m_convError != oldError)
-        m_root.notify();
-    if (!m_root.navigation()->isWa())
-        markOpenConversationRead();
-    prefetchTop();
-}
-
-void ConversationStore::writeConvCache(const ApiResult &result, QByteArrayView listText)
-{
-    // The list exactly as received, written only when it is not the list written last.
-    QByteArray list;
-    if (!listText.isNull() && listText != "null") {
-        if (!m_lastConvList.isNull() && listText == m_lastConvList)
-            return;
-        list = listText.toByteArray();
-    } else {
-        const QJsonValue value = result.value().value("conversations"_L1);
-        list = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact) : "[]"_ba;
-    }
-    if (!m_chatListStore.write(m_root.sessionState()->myId(), list))
-        qCDebug(lcStore).noquote() << "[STORE] chat_list not written";
-}
-
-QCoro::Task<void> ConversationStore::loadWaConversations(bool silent)
-{
-    QPointer self(this);
-    const quint64 session = m_root.session();
-    if (silent && m_waLoadedAt && m_waLoadedAt->secsTo(QDateTime::currentDateTime()) < m_root.timings().waSilentReloadGap.count())
-        co_return;
-    if (!silent) {
-        setWaLoading(true);
-        setWaError(std::nullopt);
-        m_root.notify();
-    }
-    const QString path = u"conversations.php?action=list"_s;
-    ApiRequestOptions options;
-    options.query = {{u"channel"_s, u"whatsapp"_s}};
-    options.timeout = m_root.timings().waListTimeout;
-    const ApiResult result = co_await m_root.api()->request(path, options);
-    if (!self || !m_root.isCurrent(session))
-        co_return;
-
-    // A 401 here only shows as the list's error.
-    if (result.ok()) {
-        if (auto list = Conv::listFromReply(result.rawBody(), "conversations"_L1)) {
-            list->removeIf([](const Conv &c) { return c.id <= 0; });
-            m_waChats = std::move(*list);
-            m_waLoadedAt = QDateTime::currentDateTime();
-            setWaError(std::nullopt);
-        } else {
-            setWaError(noConnection);
-        }
-    } else {
-        setWaError(result.messageOr(noConnection));
-    }
-    // The rows and the end of loading are shown together: a frame between them would show the empty text.
-    refreshModels();
-    setWaLoading(false);
-    m_root.notify();
-    if (m_root.navigation()->isWa())
-        markOpenConversationRead();
-}
-
-QCoro::Task<void> ConversationStore::loadMessages(int id, bool silent)
-{
-    if (id <= 0)
-        co_return; // a local-network-only chat has nothing on the service
-    QPointer self(this);
-    const quint64 session = m_root.session();
-    if (!silent) {
-        setLoadingMessages(id, true);
-        m_root.notify();
-    }
-    const QString path = u"messages.php?action=list"_s;
-    ApiRequestOptions options;
-    options.query = {{u"conversation_id"_s, QString::number(id)}, {u"limit"_s, QString::number(m_root.timings().messagesLimit)}};
-    options.timeout = m_root.timings().storeRequestTimeout;
-    const ApiResult result = co_await m_root.api()->request(path, options);
-    if (!self || !m_root.isCurrent(session))
-        co_return;
-    bool changed = m_loadingConvIds.contains(id);
-    setLoadingMessages(id, false);
-    if (result.ok()) {
-        if (auto list = Msg::listFromReply(result.rawBody(), "messages"_L1)) {
-            // A message still being sent, or that failed to send, exists only here: a reload must not lose it.
-            const auto known = m_messages.constFind(id);
-            if (known != m_messages.cend()) {
-                for (const Msg &m : *known) {
-                    if (m.id < 0 && (m.status == u"failed" || m.status == u"sending"))
-                        list->append(m);
-                }
-            }
-            sortOldestFirst(*list);
-            // The same messages again (the periodic reload of a quiet chat) leave the list, and so the model
-            // built from it, as they are.
-            if (known == m_messages.cend() || *known != *list) {
-                m_messages.insert(id, std::move(*list));
-                changed = true;
-            }
-        }
-    }
-    if (changed)
-        m_root.notify();
-}
-
-QCoro::Task<void> ConversationStore::prefetchTop()
-{
-    if (m_prefetching)
-        co_return;
-    m_prefetching = true;
-    QPointer self(this);
-    const quint64 session = m_root.session();
-    const QList<Conv> top = m_chats.mid(0, m_root.timings().prefetchCount);
-    for (const Conv &c : top) {
-        // A conversation holding only this user's unsent messages has not been loaded yet.
-        const auto loaded = m_messages.constFind(c.id);
-        if (c.lanOnly || (loaded != m_messages.cend()
-                          && (loaded->isEmpty() || std::any_of(loaded->cbegin(), loaded->cend(), [](const Msg &m) { return m.id > 0; }))))
-            continue;
-        const int id = c.id;
-        co_await loadMessages(id, true);
-        if (!self)
-            co_return;
-        if (!m_root.isCurrent(session))
-            break;
-    }
-    m_prefetching = false;
-}
-
 // ---- Conversation actions ----
 
 QCoro::Task<std::optional<QString>> ConversationStore::deleteChat(Conv conv)
@@ -462,101 +253,6 @@ QCoro::Task<void> ConversationStore::pinChat(Conv conv)
     QPointer self(this);
     if (co_await toggleOnService(conv.id, u"pin"_s, &Conv::pinned) && self)
         loadConversations(true);
-}
-
-// ---- Local-network threads ----
-
-void ConversationStore::onLanMessage(const LanMessage &m)
-{
-    Msg message;
-    message.id = nextLocalMessageId();
-    message.senderId = m.uid;
-    message.type = u"text"_s;
-    message.createdAt = m.at;
-    message.content = m.text;
-    message.senderName = m.name;
-    message.status = u"sent"_s;
-    message.viaLan = true;
-    m_lanChats.thread(m.uid).append(message);
-    if (!m.name.isEmpty())
-        m_lanChats.names.insert(m.uid, m.name);
-
-    const auto direct = std::find_if(m_chats.begin(), m_chats.end(), [&m](const Conv &c) {
-        return !c.isGroup() && c.otherUserId == m.uid;
-    });
-    const int chatId = direct != m_chats.end() ? direct->id : -m.uid;
-
-    if (m_root.window()->focused() && m_root.navigation()->tab() == Navigation::Tab::Chats && m_root.navigation()->selectedId() == chatId && !m_root.navigation()->isWa()) {
-        saveLan();
-        m_root.notify();
-        return;
-    }
-    m_lanChats.unread.insert(m.uid, m_lanChats.unread.value(m.uid) + 1);
-    const bool muted = direct != m_chats.end() && direct->muted;
-    if (direct != m_chats.end())
-        ++direct->unreadCount;
-    if (!muted) {
-        QPointer self(this);
-        m_root.window()->toast(m.name.isEmpty() ? u"Kestrivel"_s : m.name, m.text, [self, chatId] {
-            if (!self)
-                return;
-            self->m_root.window()->bringToFront(false);
-            self->m_root.navigation()->showTab(Navigation::Tab::Chats);
-            self->select(chatId);
-        });
-    }
-    saveLan();
-    m_root.notify();
-}
-
-void ConversationStore::loadLan()
-{
-    if (!m_root.sessionState()->me())
-        return;
-    const auto bytes = m_lanStore.read(m_root.sessionState()->me()->id);
-    if (bytes)
-        LanChatsStore::decode(*bytes, m_lanChats, QDateTime::currentDateTime());
-}
-
-void ConversationStore::loadConvCache()
-{
-    if (!m_chats.isEmpty() || !m_root.sessionState()->me())
-        return;
-    const auto bytes = m_chatListStore.read(m_root.sessionState()->me()->id);
-    if (!bytes)
-        return;
-    const auto list = Conv::listFromJson(*bytes);
-    if (!list)
-        return;
-    m_chats = ownChannelOnly(*list);
-    m_root.notify();
-}
-
-void ConversationStore::saveLan()
-{
-    // Written for the user it was scheduled for, whoever is signed in when it is written.
-    if (!m_root.sessionState()->me())
-        return;
-    m_lanSaveUser = m_root.sessionState()->me()->id;
-    m_lanSaveTimer->start();
-}
-
-void ConversationStore::writeLan()
-{
-    if (!m_lanSaveUser)
-        return;
-    const int user = *m_lanSaveUser;
-    m_lanSaveUser.reset();
-    if (!m_lanStore.write(user, LanChatsStore::encode(m_lanChats)))
-        qCDebug(lcStore).noquote() << "[STORE] lan_chats not written";
-}
-
-void ConversationStore::flushLanSave()
-{
-    if (!m_lanSaveTimer->isActive())
-        return;
-    m_lanSaveTimer->stop();
-    writeLan();
 }
 
 void ConversationStore::clear()
@@ -671,13 +367,6 @@ void ConversationStore::followSelection()
     setFamilyValue(this, m_selected, std::move(selected), &ConversationStore::selectedChanged);
 }
 
-void ConversationStore::followLan()
-{
-    setFamilyValue(this, m_lanRunning, m_root.lan()->running(), &ConversationStore::lanRunningChanged);
-    setFamilyValue(this, m_lanPeerCount, int(m_root.lan()->peersByUid().size()), &ConversationStore::lanPeerCountChanged);
-    followSelection();
-}
-
 void ConversationStore::scheduleModelRefresh()
 {
     if (!m_modelRefresh->isActive())
@@ -736,21 +425,6 @@ void ConversationStore::setOnline(bool online)
     setFamilyValue(this, m_online, online, &ConversationStore::onlineChanged);
 }
 
-// ---- Steps of the lifecycle ----
-
-void ConversationStore::loadStored()
-{
-    loadLan();
-    loadConvCache();
-}
-
-void ConversationStore::listenToLan(bool listening)
-{
-    disconnect(m_lanMessageSub);
-    if (listening)
-        m_lanMessageSub = connect(m_root.lan(), &LanService::messageReceived, this, &ConversationStore::onLanMessage);
-}
-
 // ---- What Messaging writes ----
 
 Msg *ConversationStore::findMessage(int convId, qint64 id)
@@ -785,14 +459,6 @@ bool ConversationStore::removeMessage(int convId, qint64 id)
     return list->removeIf([id](const Msg &m) { return m.id == id; }) > 0;
 }
 
-void ConversationStore::appendLanMessage(int peer, const Msg &message, const QString &name)
-{
-    m_lanChats.thread(peer).append(message);
-    if (!name.isEmpty())
-        m_lanChats.names.insert(peer, name);
-    saveLan();
-}
-
 void ConversationStore::restoreMessages(const QList<std::pair<int, Msg>> &kept)
 {
     for (const auto &entry : kept) {
@@ -805,10 +471,3 @@ void ConversationStore::restoreMessages(const QList<std::pair<int, Msg>> &kept)
         std::stable_sort(list.begin(), list.end(), [](const Msg &a, const Msg &b) { return a.createdAt < b.createdAt; });
 }
 
-void ConversationStore::reloadListOf(bool whatsApp)
-{
-    if (whatsApp)
-        loadWaConversations(true);
-    else
-        loadConversations(true);
-}

@@ -5,6 +5,7 @@
 #include "core/models/msg.h"
 #include "core/state/conversation_filter_model.h"
 #include "core/state/conversation_list_model.h"
+#include "core/state/group_details.h"
 #include "core/state/message_list_model.h"
 #include "core/state/navigation.h"
 #include "core/storage/json_store.h"
@@ -30,8 +31,9 @@ class QTimer;
 struct LanMessage;
 
 // The conversation store of AppState: both channels' lists, the messages per conversation, the local-network
-// threads, the caches ("chat_list", "lan_chats"), loads and reloads, selection with mark-read, the conversation
-// actions, and the list and message models the screens show.
+// threads, the caches ("chat_list", "lan_chats"), loads and reloads (conversation_store_loads.cpp; the
+// local-network side in conversation_store_lan.cpp), selection with mark-read, the conversation actions, a group's
+// details, and the list and message models the screens show.
 class ConversationStore : public QObject
 {
     Q_OBJECT
@@ -83,6 +85,8 @@ public:
     QCoro::Task<void> loadMessages(int id, bool silent = false);
     // The silent reload of one channel's list.
     void reloadListOf(bool whatsApp);
+    // A group's members and description, as the service has them now; none on failure.
+    QCoro::Task<std::optional<GroupDetails>> groupDetails(int convId);
     QCoro::Task<std::optional<QString>> deleteChat(Conv conv);
     QCoro::Task<void> muteChat(Conv conv);
     QCoro::Task<void> pinChat(Conv conv);

@@ -531,32 +531,3 @@ void Messaging::clear()
 {
     m_unsent.clear();
 }
-
-QCoro::Task<std::optional<QString>> Messaging::aiTranslate(QString text, QString lang)
-{
-    QPointer self(this);
-    const QString path = u"ai.php?action=translate"_s;
-    const QJsonObject body{{u"text"_s, text}, {u"lang"_s, lang}};
-    const ApiRequestOptions options = m_root.requestOptions(ApiMethod::Post, body);
-    const ApiResult result = co_await m_root.api()->request(path, options);
-    if (!self || !result.ok())
-        co_return std::nullopt;
-    co_return JsonRead::textOrNone(result.value().value("translation"_L1));
-}
-
-QCoro::Task<std::optional<QString>> Messaging::aiTranscribe(qint64 messageId)
-{
-    if (const auto known = m_transcripts.find(messageId))
-        co_return known;
-    QPointer self(this);
-    const QString path = u"ai.php?action=transcribe_text"_s;
-    const QJsonObject body{{u"message_id"_s, messageId}};
-    const ApiRequestOptions options = m_root.requestOptions(ApiMethod::Post, body);
-    const ApiResult result = co_await m_root.api()->request(path, options);
-    if (!self || !result.ok())
-        co_return std::nullopt;
-    const std::optional<QString> text = JsonRead::textOrNone(result.value().value("text"_L1));
-    if (text)
-        m_transcripts.store(messageId, *text);
-    co_return text;
-}

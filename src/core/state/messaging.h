@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -25,7 +26,8 @@ class ConversationStore;
 
 // The messaging family of AppState: local-first text and file sends (to the service's messaging script or to the
 // WhatsApp relay, by the channel shown, with the local network as fallback), reply targets, the failed messages
-// kept across restarts, edits, deletions, reactions and stars; translation and voice-note transcripts. The
+// kept across restarts, edits, deletions, reactions and stars; translation, voice-note transcripts and the
+// assistant's suggested answers (messaging_ai.cpp). The
 // messages themselves live in the conversation store, written through its few steps for them.
 class Messaging : public QObject
 {
@@ -59,6 +61,11 @@ public:
     QCoro::Task<QList<QJsonObject>> starredMessages();
     QCoro::Task<std::optional<QString>> aiTranslate(QString text, QString lang);
     QCoro::Task<std::optional<QString>> aiTranscribe(qint64 messageId);
+    // The suggested answers to `message` in the assistant's conversation; none on failure.
+    QCoro::Task<std::optional<QStringList>> aiSmartReplies(int convId, QString message);
+    static constexpr int maxSmartReplies = 3;
+    // The suggestions of a reply: its `replies` as texts, blank ones dropped, the first three.
+    static QStringList smartRepliesOf(const QJsonObject &reply);
     // The chat pane shows the error once, then clears it.
     Q_INVOKABLE void clearSendError();
 

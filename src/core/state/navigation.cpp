@@ -22,6 +22,18 @@ namespace {
 
 const QString noConnectionCheck = u"No connection. Check your internet."_s;
 
+int createdId(const QJsonObject &reply)
+{
+    return JsonRead::intOr(reply.value("conversation_id"_L1), 0);
+}
+
+std::optional<QString> checkCreated(const QJsonObject &reply)
+{
+    if (createdId(reply) <= 0)
+        return u"Could not open this chat"_s;
+    return std::nullopt;
+}
+
 } // namespace
 
 Navigation::Navigation(AppState &root)
@@ -162,10 +174,33 @@ QCoro::Task<std::optional<QString>> Navigation::openDirectInChats(int userId)
     co_return opened;
 }
 
-QCoro::Task<std::optional<QString>> Navigation::openDirect(int userId)
+QCoro::Task<Navigation::PostReply> Navigation::postThenReload(QString path, QJsonObject body, ReplyCheck check)
 {
     QPointer self(this);
     const quint64 session = m_root.session();
+    ApiRequestOptions options;
+    options.method = ApiMethod::Post;
+    options.body = std::move(body);
+    options.timeout = m_root.timings().navigationRequestTimeout;
+    const ApiResult result = co_await m_root.api()->request(path, options);
+    if (!self)
+        co_return PostReply{};
+    if (!result.ok())
+        co_return PostReply{.error = result.messageOr(noConnectionCheck)};
+    if (check) {
+        if (std::optional<QString> failed = check(result.value()))
+            co_return PostReply{.error = std::move(failed)};
+    }
+    if (!m_root.isCurrent(session))
+        co_return PostReply{};
+    co_await m_root.store()->loadConversations(true);
+    if (!self || !m_root.isCurrent(session))
+        co_return PostReply{};
+    co_return PostReply{.goOn = true, .reply = result.value()};
+}
+
+QCoro::Task<std::optional<QString>> Navigation::openDirect(int userId)
+{
     showChannel(Channel::Kestrivel);
     const auto existing = std::find_if(m_root.store()->chats().cbegin(), m_root.store()->chats().cend(),
                                        [userId](const Conv &c) { return !c.isGroup() && c.otherUserId == userId; });
@@ -176,24 +211,11 @@ QCoro::Task<std::optional<QString>> Navigation::openDirect(int userId)
         co_return std::nullopt;
     }
 
-    const QString path = u"conversations.php?action=create_direct"_s;
-    ApiRequestOptions options;
-    options.method = ApiMethod::Post;
-    options.body = QJsonObject{{u"user_id"_s, userId}};
-    options.timeout = m_root.timings().navigationRequestTimeout;
-    const ApiResult result = co_await m_root.api()->request(path, options);
-    if (!self)
-        co_return std::nullopt;
-    if (!result.ok())
-        co_return result.messageOr(noConnectionCheck);
-    const int id = JsonRead::intOr(result.value().value("conversation_id"_L1), 0);
-    if (id <= 0)
-        co_return u"Could not open this chat"_s;
-    if (!m_root.isCurrent(session))
-        co_return std::nullopt;
-    co_await m_root.store()->loadConversations(true);
-    if (!self || !m_root.isCurrent(session))
-        co_return std::nullopt;
+    const QJsonObject body{{u"user_id"_s, userId}};
+    const PostReply posted = co_await postThenReload(u"conversations.php?action=create_direct"_s, body, &checkCreated);
+    if (!posted.goOn)
+        co_return posted.error;
+    const int id = createdId(posted.reply);
     showTab(Tab::Chats);
     co_await m_root.store()->select(id);
     co_return std::nullopt;
@@ -212,25 +234,11 @@ QCoro::Task<void> Navigation::openConversation(int id)
 
 QCoro::Task<std::optional<QString>> Navigation::openAiBot()
 {
-    QPointer self(this);
-    const quint64 session = m_root.session();
-    const QString path = u"ai.php?action=setup_bot"_s;
-    ApiRequestOptions options;
-    options.method = ApiMethod::Post;
-    options.body = QJsonObject{};
-    options.timeout = m_root.timings().navigationRequestTimeout;
-    const ApiResult result = co_await m_root.api()->request(path, options);
-    if (!self)
-        co_return std::nullopt;
-    if (!result.ok())
-        co_return result.messageOr(noConnectionCheck);
-    if (!m_root.isCurrent(session))
-        co_return std::nullopt;
-    co_await m_root.store()->loadConversations(true);
-    if (!self || !m_root.isCurrent(session))
-        co_return std::nullopt;
+    const PostReply posted = co_await postThenReload(u"ai.php?action=setup_bot"_s, QJsonObject{});
+    if (!posted.goOn)
+        co_return posted.error;
 
-    const QJsonObject &reply = result.value();
+    const QJsonObject &reply = posted.reply;
     const QJsonValue idValue = JsonRead::isMissing(reply.value("conversation_id"_L1)) ? reply.value("id"_L1)
                                                                                      : reply.value("conversation_id"_L1);
     const int wanted = JsonRead::intOr(idValue, 0);

@@ -2,11 +2,13 @@
 
 #include <QColor>
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class AppState;
@@ -106,6 +108,16 @@ Q_SIGNALS:
     void selectedIdChanged();
 
 private:
+    // A post whose success reloads the own list silently. `goOn` when the family and the sign-in outlived the
+    // waits and nothing failed; `error` is the failure to show: the service's, or what `check` finds in the reply.
+    struct PostReply
+    {
+        bool goOn = false;
+        std::optional<QString> error;
+        QJsonObject reply;
+    };
+    using ReplyCheck = std::function<std::optional<QString>(const QJsonObject &reply)>;
+    QCoro::Task<PostReply> postThenReload(QString path, QJsonObject body, ReplyCheck check = {});
     void setInfoOpen(bool open);
 
     AppState &m_root;

@@ -1,6 +1,7 @@
 #include "chat_pane_controller.h"
 
 #include "core/state/message_list_model.h"
+#include "core/state/wa_peer.h"
 
 #include "plugin_registry.h"
 #include "url_launcher.h"
@@ -187,13 +188,13 @@ bool ChatPaneController::lanOnly() const
 QString ChatPaneController::waPhone() const
 {
     const auto c = conversation();
-    return c ? AppState::waPhoneOf(*c) : QString();
+    return c ? waPhoneOf(*c) : QString();
 }
 
 bool ChatPaneController::showWaCall() const
 {
     const auto c = conversation();
-    return c && m_state->navigation()->isWa() && !c->isGroup() && !AppState::waPhoneOf(*c).isEmpty();
+    return c && m_state->navigation()->isWa() && !c->isGroup() && !waPhoneOf(*c).isEmpty();
 }
 
 bool ChatPaneController::showVoiceCall() const

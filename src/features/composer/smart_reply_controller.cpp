@@ -1,36 +1,8 @@
 #include "smart_reply_controller.h"
 
-#include "core/api/api_client.h"
 #include "core/state/message_list_model.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-QString textOf(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? u"true"_s : u"false"_s;
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return {};
-    }
-}
-
-} // namespace
 
 bool SmartReplyController::isAssistant(const Conv &conv)
 {
@@ -51,20 +23,6 @@ std::optional<qint64> SmartReplyController::candidate(bool assistant, const std:
     if (m.content.value_or(QString()).trimmed().isEmpty() || dismissed.contains(m.id))
         return std::nullopt;
     return m.id;
-}
-
-QStringList SmartReplyController::repliesOf(const QJsonObject &reply)
-{
-    QStringList out;
-    for (const QJsonValue &value : reply.value("replies"_L1).toArray()) {
-        const QString text = textOf(value);
-        if (text.trimmed().isEmpty())
-            continue;
-        out.append(text);
-        if (out.size() == maxSuggestions)
-            break;
-    }
-    return out;
 }
 
 SmartReplyController::SmartReplyController(QObject *parent)
@@ -196,18 +154,13 @@ void SmartReplyController::evaluate()
 QCoro::Task<void> SmartReplyController::request(qint64 id, QString content)
 {
     QPointer self(this);
-    QPointer<ApiClient> api = m_state ? m_state->api() : nullptr;
-    if (!api)
+    if (!m_state)
         co_return;
-    ApiRequestOptions options;
-    options.method = ApiMethod::Post;
-    options.body = QJsonObject{{u"conversation_id"_s, m_convId}, {u"message"_s, content}};
-    options.timeout = m_timeout;
-    const ApiResult result = co_await api->request(u"ai.php?action=smart_reply"_s, options);
+    const std::optional<QStringList> replies = co_await m_state->messaging()->aiSmartReplies(m_convId, content);
     if (!self)
         co_return;
-    if (result.ok() && m_suggestFor == id)
-        m_suggestions = repliesOf(result.value());
+    if (replies && m_suggestFor == id)
+        m_suggestions = *replies;
     m_loading = false;
     Q_EMIT barChanged();
 }

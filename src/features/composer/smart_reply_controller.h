@@ -4,7 +4,6 @@
 #include "core/models/msg.h"
 #include "core/state/app_state.h"
 
-#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -12,12 +11,11 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
-#include <chrono>
 #include <optional>
 
 class MessageListModel;
 
-// Suggested answers in a conversation with the assistant: asked for the newest shown message when it is a peer's
+// Suggested answers in a conversation with the assistant (asked of Messaging): asked for the newest shown message when it is a peer's
 // text, shown until one is used or dismissed; a used or dismissed message never asks again in this pane, and the
 // answer for an older message than the one asked for last is not shown.
 class SmartReplyController : public QObject
@@ -36,17 +34,12 @@ class SmartReplyController : public QObject
     Q_PROPERTY(QStringList suggestions READ suggestions NOTIFY barChanged)
 
 public:
-    static constexpr int maxSuggestions = 3;
-    static constexpr std::chrono::milliseconds requestTimeout{14000};
-
     // The conversation is the assistant's: flagged so, or named after it.
     static bool isAssistant(const Conv &conv);
     // The message to ask for, when the gate holds: the newest shown one, a peer's undeleted text with an id
     // above 0 that was not used or dismissed, while nothing is being edited or recorded.
     static std::optional<qint64> candidate(bool assistant, const std::optional<Msg> &newest, bool editing,
                                            bool recording, int myId, const QSet<qint64> &dismissed);
-    // The suggestions of a reply: its `replies` as texts, blank ones dropped, the first three.
-    static QStringList repliesOf(const QJsonObject &reply);
 
     explicit SmartReplyController(QObject *parent = nullptr);
 
@@ -66,7 +59,6 @@ public:
     QStringList suggestions() const { return m_suggestions; }
     qint64 suggestFor() const { return m_suggestFor; }
     const QSet<qint64> &dismissedIds() const { return m_dismissed; }
-    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
     // A chip was tapped: its text is sent and the suggestions go.
     Q_INVOKABLE void choose(const QString &text);
@@ -96,5 +88,4 @@ private:
     bool m_loading = false;
     QSet<qint64> m_dismissed;
     QTimer m_after; // the gate is looked at once the current change has been drawn
-    std::chrono::milliseconds m_timeout = requestTimeout;
 };

@@ -2,7 +2,6 @@
 
 #include "info_rules.h"
 
-#include "core/api/api_client.h"
 #include "core/api/profile_link.h"
 
 #include <QClipboard>
@@ -57,16 +56,12 @@ QCoro::Task<void> InfoPanelController::loadDetails()
     QPointer self(this);
     m_loading = true;
     Q_EMIT membersChanged();
-    ApiRequestOptions options;
-    options.query = {{u"id"_s, QString::number(m_convId)}};
-    const ApiResult reply = co_await m_state->api()->request(u"conversations.php?action=get"_s, options);
+    const std::optional<GroupDetails> details = co_await m_state->store()->groupDetails(m_convId);
     if (!self)
         co_return;
-    if (reply.ok()) {
-        if (const auto details = InfoRules::readDetails(reply.value())) {
-            m_members = details->members;
-            m_description = details->description;
-        }
+    if (details) {
+        m_members = details->members;
+        m_description = details->description;
     }
     m_loading = false;
     Q_EMIT membersChanged();

@@ -13,7 +13,7 @@
 #include <optional>
 
 // The information panel of one conversation (the one selected when the state is given): the contact's or the
-// group's details, and for a group its description and members, loaded from the service when the panel is made.
+// group's details, and for a group its description and members, loaded through the store when the panel is made.
 class InfoPanelController : public QObject
 {
     Q_OBJECT

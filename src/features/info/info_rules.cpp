@@ -17,27 +17,6 @@ QString text(const QVariant &value)
 
 } // namespace
 
-std::optional<Details> readDetails(const QJsonObject &reply)
-{
-    const QJsonValue nested = reply.value(u"conversation"_s);
-    const QJsonObject conv = nested.isObject() ? nested.toObject() : reply;
-    Details details;
-    const QJsonValue members = conv.value(u"members"_s);
-    if (!members.isUndefined() && !members.isNull()) {
-        if (!members.isArray())
-            return std::nullopt;
-        for (const QJsonValue &m : members.toArray()) {
-            if (!m.isObject())
-                return std::nullopt;
-            details.members.append(m.toObject().toVariantMap());
-        }
-    }
-    const QJsonValue description = conv.value(u"description"_s);
-    details.description = description.isUndefined() || description.isNull() ? QString()
-                                                                             : text(description.toVariant());
-    return details;
-}
-
 QString memberName(const QVariantMap &member)
 {
     const QString display = text(member.value(u"display_name"_s));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/group_details.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -11,15 +13,13 @@
 // the subtitle, the about text and the public profile link.
 namespace InfoRules {
 
-struct Details
-{
-    QList<QVariantMap> members; // the service's member objects as they came
-    QString description;
-};
+using Details = GroupDetails;
 
-// The group-details reply: its "conversation" object, else the reply itself; none when the members are not a
-// list of objects.
-std::optional<Details> readDetails(const QJsonObject &reply);
+// The group-details reply, read as the conversation store reads it (GroupDetails::fromReply).
+inline std::optional<Details> readDetails(const QJsonObject &reply)
+{
+    return GroupDetails::fromReply(reply);
+}
 
 // One member as its row shows it: {userId (0 when none), name, avatarName, avatar, status, admin, isMe}.
 QVariantMap memberRow(const QVariantMap &member, int myId);

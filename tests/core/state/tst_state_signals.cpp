@@ -2,6 +2,7 @@
 // (also where the state changes a value without its notification), a running call leaves the state alone, the
 // models are rebuilt only when the store's data changed, and the values read besides the fields.
 #include "support/app_state_fixture.h"
+#include "core/state/call_window_hooks.h"
 #include "core/state/conversation_list_model.h"
 #include "core/state/message_list_model.h"
 #include "support/fake_media.h"
@@ -289,7 +290,7 @@ private Q_SLOTS:
         QTRY_COMPARE(changed.size(), 4);
         QTest::qWait(20);
         QCOMPARE(changed.size(), 4);
-        QCOMPARE(m_state->lastCallPhase(), CallPhase::Idle);
+        QCOMPARE(m_state->callHooks()->lastCallPhase(), CallPhase::Idle);
     }
 
     void modelsFollowTheStoreNotTheNotifications()

@@ -28,7 +28,7 @@ class CallScreensTest : public ScreenTest
         CallController::Timings t = h.state()->calls()->timings();
         t.armDelay = 0ms;
         h.state()->calls()->setTimings(t);
-        return QTest::qWaitFor([&] { return h.state()->wsRunning() && h.find(u"home.rail"_s, true); }, 15000);
+        return QTest::qWaitFor([&] { return h.state()->realtime()->wsRunning() && h.find(u"home.rail"_s, true); }, 15000);
     }
     // The running time as the card shows it: "mm:ss".
     static bool isDuration(const QString &text)

@@ -229,7 +229,7 @@ private Q_SLOTS:
     void replies()
     {
         QFETCH(QByteArray, reply);
-        QTEST(SmartReplyController::repliesOf(QJsonDocument::fromJson(reply).object()), "shown");
+        QTEST(Messaging::smartRepliesOf(QJsonDocument::fromJson(reply).object()), "shown");
     }
 };
 

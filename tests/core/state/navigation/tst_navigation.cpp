@@ -4,6 +4,7 @@
 #include "support/app_state_fixture.h"
 #include "core/system/update_service.h"
 #include "core/state/ui_flags.h"
+#include "core/state/wa_peer.h"
 #include "navigation_fakes.h"
 #include "support/scripted_http_server.h"
 
@@ -441,7 +442,7 @@ private Q_SLOTS:
         QFETCH(QString, phone);
         QFETCH(QString, username);
         QFETCH(QString, digits);
-        QCOMPARE(AppState::waPhoneOf(conv(1, u"x"_s, phone, username)), digits);
+        QCOMPARE(::waPhoneOf(conv(1, u"x"_s, phone, username)), digits);
     }
 
     void waPeer_data()
@@ -467,7 +468,7 @@ private Q_SLOTS:
                              conv(13, u"Lena"_s, QString(), u"wa_4915123456789"_s)};
         const QList<Conv> own{conv(1, u"Zara"_s, u"0300 1234567"_s), conv(2, u"Omar"_s, u"15557770001"_s),
                               conv(3, u"Eight"_s, u"88887777"_s)};
-        const auto [found, avatar] = AppState::waPeerIn(wa, own, number);
+        const auto [found, avatar] = waPeerIn(wa, own, number);
         QCOMPARE(found, name);
         QCOMPARE(avatar.has_value(), !name.isEmpty());
     }

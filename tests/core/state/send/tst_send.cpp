@@ -606,7 +606,7 @@ private Q_SLOTS:
         }
         QVERIFY(atBob > 0);
         QCoro::waitFor(bob->store()->select(atBob));
-        QTRY_VERIFY_WITH_TIMEOUT(bob->sseRunning() && bob->wsRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bob->realtime()->sseRunning() && bob->realtime()->wsRunning(), 10000);
         QTRY_VERIFY([&] {
             for (const QJsonValue c : m_service.control(u"connections"_s).value(u"sse"_s).toArray()) {
                 if (c.toObject().value(u"user_id"_s).toInt() == 2)

@@ -33,7 +33,7 @@ class AppStateRealtimeTest : public QObject
     bool connected()
     {
         return QTest::qWaitFor([&] {
-            return m_state->sseStream()->connected() && m_state->relaySocket()->connected() && open(u"sse"_s) == 1
+            return m_state->realtime()->sseStream()->connected() && m_state->realtime()->relaySocket()->connected() && open(u"sse"_s) == 1
                     && open(u"ws"_s) == 1;
         }, 10000);
     }
@@ -93,7 +93,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(ownListLoads(), 1, 8000);
         QTest::qWait(2000);
         QCOMPARE(ownListLoads(), 1);
-        QVERIFY(m_state->lastEventId() > 0);
+        QVERIFY(m_state->realtime()->lastEventId() > 0);
     }
 
     void messageEventNotifiesAndClickOpens()
@@ -152,14 +152,14 @@ private Q_SLOTS:
         m_state = m_fx->create();
         QVERIFY(m_fx->signIn(u"alice"_s));
         QVERIFY(connected());
-        QTRY_VERIFY(m_state->lastEventId() > 0);
+        QTRY_VERIFY(m_state->realtime()->lastEventId() > 0);
         push(withId(u"after restart"_s, 904), true, false);
         QTRY_COMPARE(toasts(), QStringList{u"toast:Bob|after restart"_s});
     }
 
     void callEventsGoToTheCallController()
     {
-        QSignalSpy calls(m_state, &AppState::callSignalReceived);
+        QSignalSpy calls(m_state->realtime(), &Realtime::callSignalReceived);
         m_fx->forget();
         push({{u"type"_s, u"call_offer"_s}, {u"call_id"_s, u"c-7"_s}}, false, true);
         QTRY_COMPARE(calls.size(), 1);
@@ -185,7 +185,7 @@ private Q_SLOTS:
     void droppedEventStreamResumesAfterTheLastId()
     {
         const qint64 id = push(messageEvent(u"x"_s), true, false);
-        QTRY_COMPARE(m_state->lastEventId(), id);
+        QTRY_COMPARE(m_state->realtime()->lastEventId(), id);
         m_fx->forget();
         QVERIFY(m_fx->control(u"sse/drop"_s, {{u"user"_s, m_fx->myId()}}));
         QTRY_VERIFY(!m_fx->received(u"sse.php"_s).isEmpty());
@@ -218,13 +218,13 @@ private Q_SLOTS:
         m_state = m_fx->create(timings);
         QVERIFY(m_fx->signIn(u"alice"_s));
         QVERIFY(connected());
-        QSignalSpy waits(m_state->relaySocket(), &RelaySocket::waiting);
+        QSignalSpy waits(m_state->realtime()->relaySocket(), &RelaySocket::waiting);
         QVERIFY(m_fx->control(u"ws/drop"_s, {{u"user"_s, m_fx->myId()}}));
         QTRY_VERIFY_WITH_TIMEOUT(!waits.isEmpty(), 5000); // the old loop now sleeps for 1.5 s
         m_fx->forget();
         QCoro::waitFor(m_state->logout());
-        QVERIFY(!m_state->wsRunning());
-        QVERIFY(!m_state->sseRunning());
+        QVERIFY(!m_state->realtime()->wsRunning());
+        QVERIFY(!m_state->realtime()->sseRunning());
         QVERIFY(m_fx->signIn(u"alice"_s));
         QTest::qWait(2500); // past the old loop's wake
         QCOMPARE(open(u"ws"_s), 1);
@@ -239,12 +239,12 @@ private Q_SLOTS:
     {
         const QJsonObject signal{{u"type"_s, u"call_offer"_s}, {u"target_user_id"_s, 2}, {u"call_id"_s, u"c-1"_s}};
         m_fx->forget();
-        QVERIFY(m_state->wsSend(signal));
+        QVERIFY(m_state->realtime()->wsSend(signal));
         QTRY_VERIFY(!m_fx->received(u"/realtime/"_s).isEmpty());
         const QJsonArray frames = m_fx->received(u"/realtime/"_s);
         QVERIFY(std::any_of(frames.cbegin(), frames.cend(), [](const QJsonValue &f) { return f[u"body"_s][u"call_id"_s] == u"c-1"_s; }));
         QCoro::waitFor(m_state->logout());
-        QVERIFY(!m_state->wsSend(signal));
+        QVERIFY(!m_state->realtime()->wsSend(signal));
     }
 
     void revokedTokenSignsOutAtTheNextReload()
@@ -256,8 +256,8 @@ private Q_SLOTS:
         QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedIn);
         push(messageEvent(u"refresh me"_s), false, true); // the relay connection is still open
         QTRY_COMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
-        QVERIFY(!m_state->sseRunning());
-        QVERIFY(!m_state->wsRunning());
+        QVERIFY(!m_state->realtime()->sseRunning());
+        QVERIFY(!m_state->realtime()->wsRunning());
         QTest::qWait(500);
         QCOMPARE(open(u"sse"_s), 0);
         QCOMPARE(open(u"ws"_s), 0);

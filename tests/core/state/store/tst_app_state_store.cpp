@@ -155,8 +155,8 @@ private Q_SLOTS:
         QCOMPARE(m_state->sessionState()->stage(), Stage::LoggedOut);
         QVERIFY(m_state->store()->chats().isEmpty());
         QVERIFY(!m_state->api()->token());
-        QVERIFY(!m_state->sseRunning());
-        QVERIFY(!m_state->wsRunning());
+        QVERIFY(!m_state->realtime()->sseRunning());
+        QVERIFY(!m_state->realtime()->wsRunning());
     }
 
     void otherFailuresKeepTheList_data()
@@ -258,7 +258,7 @@ private Q_SLOTS:
         const Conv bob = conversationWith(u"bob"_s);
         QCoro::waitFor(m_state->store()->select(bob.id));
         QCOMPARE(conversationWith(u"bob"_s).unreadCount, 0);
-        QVERIFY(QTest::qWaitFor([&] { return m_state->sseStream()->connected(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return m_state->realtime()->sseStream()->connected(); }, 10000));
         m_state->navigation()->setTab(tab);
         m_fx->window.isFocused = focused;
         m_fx->forget();
