@@ -335,21 +335,21 @@ QCoro::Task<std::optional<QString>> Account::respondLinkRequest(QString requestI
     return postOrError(this, m_root, u"device_link_codes.php?action=respond"_s, body);
 }
 
-QCoro::Task<QList<QJsonObject>> Account::blockedUsers()
+QCoro::Task<QList<BlockedUser>> Account::blockedUsers()
 {
     QPointer self(this);
     const QString path = u"users.php?action=contacts"_s;
     const ApiRequestOptions options = get(m_root.timings().accountRequestTimeout);
     const ApiResult result = co_await m_root.api()->request(path, options);
     if (!self || !result.ok())
-        co_return QList<QJsonObject>{};
+        co_return QList<BlockedUser>{};
     const QJsonObject &reply = result.value();
     const QJsonValue contacts = reply.value("contacts"_L1);
     const QJsonValue list = contacts.isArray() ? contacts : reply.value("users"_L1);
-    QList<QJsonObject> blocked;
+    QList<BlockedUser> blocked;
     for (const QJsonObject &entry : objectsOf(list)) {
         if (JsonRead::flagPlus(entry.value("is_blocked"_L1)))
-            blocked.append(entry);
+            blocked.append(BlockedUser::fromJson(entry));
     }
     co_return blocked;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/api_client.h"
+#include "core/models/blocked_user.h"
 #include "core/models/call_entry.h"
 #include "core/models/person.h"
 #include "core/state/people_models.h"
@@ -49,7 +50,7 @@ public:
     QCoro::Task<std::optional<std::pair<QString, int>>> generateLinkCode();
     QCoro::Task<QList<QJsonObject>> pendingLinkRequests();
     QCoro::Task<std::optional<QString>> respondLinkRequest(QString requestId, bool approve);
-    QCoro::Task<QList<QJsonObject>> blockedUsers();
+    QCoro::Task<QList<BlockedUser>> blockedUsers();
     QCoro::Task<std::optional<QString>> toggleBlock(int userId);
     QCoro::Task<std::optional<QString>> addContactByPhone(QString phone);
     QCoro::Task<std::optional<QJsonObject>> waStatus();

@@ -465,8 +465,8 @@ private Q_SLOTS:
         QFETCH(QList<int>, blocked);
         m_server->enqueue(reply);
         QList<int> ids;
-        for (const QJsonObject &entry : QCoro::waitFor(m_state->account()->blockedUsers()))
-            ids.append(entry.value("id"_L1).toInt());
+        for (const BlockedUser &entry : QCoro::waitFor(m_state->account()->blockedUsers()))
+            ids.append(entry.id);
         QCOMPARE(ids, blocked);
     }
 

@@ -147,9 +147,9 @@ private Q_SLOTS:
         const int dave = m_session->userId(u"dave"_s);
         QVERIFY(QCoro::waitFor(state()->account()->blockedUsers()).isEmpty());
         QCOMPARE(QCoro::waitFor(state()->account()->toggleBlock(dave)), std::nullopt);
-        const QList<QJsonObject> blocked = QCoro::waitFor(state()->account()->blockedUsers());
+        const QList<BlockedUser> blocked = QCoro::waitFor(state()->account()->blockedUsers());
         QCOMPARE(blocked.size(), 1);
-        QCOMPARE(blocked.first().value("id"_L1).toInt(), dave);
+        QCOMPARE(blocked.first().id, dave);
         QCOMPARE(QCoro::waitFor(state()->account()->toggleBlock(dave)), std::nullopt);
         QVERIFY(QCoro::waitFor(state()->account()->blockedUsers()).isEmpty());
         QCOMPARE(QCoro::waitFor(state()->account()->toggleBlock(99999)), std::optional<QString>(u"User not found"_s));

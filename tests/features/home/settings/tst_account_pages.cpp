@@ -221,7 +221,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, convId);
         QFETCH(QString, sender);
-        const QVariantMap row = StarredController::messageRow(json(record.toUtf8().constData()));
+        const QVariantMap row = StarredController::messageRow(StarredMessage::fromJson(json(record.toUtf8().constData())));
         QCOMPARE(row.value(u"text"_s).toString(), text);
         QCOMPARE(row.value(u"convId"_s).toInt(), convId);
         QCOMPARE(row.value(u"sender"_s).toString(), sender);
@@ -244,8 +244,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(int, id);
         const QJsonObject person = json(record.toUtf8().constData());
-        QCOMPARE(BlockedController::personName(person), name);
-        QCOMPARE(BlockedController::personId(person), id);
+        const BlockedUser user = BlockedUser::fromJson(person);
+        QCOMPARE(user.name, name);
+        QCOMPARE(user.id, id);
     }
 
     void aboutOf_data()
