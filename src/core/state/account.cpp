@@ -218,7 +218,22 @@ QCoro::Task<void> Account::loadCalls()
     });
 }
 
-QCoro::Task<std::optional<QJsonObject>> Account::loadMyProfile()
+MyProfile MyProfile::fromJson(const QJsonObject &user)
+{
+    MyProfile profile;
+    profile.id = JsonRead::intOr(user.value("id"_L1), 0);
+    profile.displayName = JsonRead::text(user.value("display_name"_L1));
+    for (const auto key : {"status_message"_L1, "about"_L1}) {
+        const QJsonValue value = user.value(key);
+        if (!value.isUndefined() && !value.isNull()) {
+            profile.about = JsonRead::text(value);
+            break;
+        }
+    }
+    return profile;
+}
+
+QCoro::Task<std::optional<MyProfile>> Account::loadMyProfile()
 {
     QPointer self(this);
     const QString path = u"auth.php?action=me"_s;
@@ -230,7 +245,7 @@ QCoro::Task<std::optional<QJsonObject>> Account::loadMyProfile()
     const QJsonValue user = JsonRead::isMissing(reply.value("user"_L1)) ? QJsonValue(reply) : reply.value("user"_L1);
     if (!user.isObject())
         co_return std::nullopt;
-    co_return user.toObject();
+    co_return MyProfile::fromJson(user.toObject());
 }
 
 QCoro::Task<std::optional<QString>> Account::updateProfile(QString about, QString displayName, QString username)

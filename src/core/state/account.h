@@ -19,6 +19,18 @@
 
 class AppState;
 
+// The signed-in user's profile as the service holds it.
+struct MyProfile
+{
+    int id = 0;          // 0 when absent or not a whole number
+    QString displayName;
+    QString about;       // status_message, else about; "" when neither has a value
+
+    bool operator==(const MyProfile &) const = default;
+
+    static MyProfile fromJson(const QJsonObject &user);
+};
+
 // The account family of AppState: the contacts and the call history (and their models), the WhatsApp link's
 // state, and the people, profile, linked-device, link-code and blocking requests of the screens.
 class Account : public QObject
@@ -41,7 +53,7 @@ public:
     QCoro::Task<QList<Person>> findPeople(QString query);
     QCoro::Task<void> loadContacts();
     QCoro::Task<void> loadCalls();
-    QCoro::Task<std::optional<QJsonObject>> loadMyProfile();
+    QCoro::Task<std::optional<MyProfile>> loadMyProfile();
     QCoro::Task<std::optional<QString>> updateProfile(QString about, QString displayName, QString username);
     QCoro::Task<std::optional<QString>> uploadAvatar(QByteArray bytes, QString fileName);
     QCoro::Task<QList<QJsonObject>> linkedDevices();

@@ -317,10 +317,10 @@ private Q_SLOTS:
         QFETCH(Reply, reply);
         QFETCH(QString, name);
         m_server->enqueue(reply);
-        const std::optional<QJsonObject> profile = QCoro::waitFor(m_state->account()->loadMyProfile());
+        const std::optional<MyProfile> profile = QCoro::waitFor(m_state->account()->loadMyProfile());
         QCOMPARE(profile.has_value(), !name.isEmpty());
         if (profile)
-            QCOMPARE(profile->value("display_name"_L1).toString(), name);
+            QCOMPARE(profile->displayName, name);
     }
 
     void searchLeavesOutMeAndInvalidIds()

@@ -65,7 +65,7 @@ private Q_SLOTS:
     {
         const auto profile = QCoro::waitFor(state()->account()->loadMyProfile());
         QVERIFY(profile);
-        QCOMPARE(profile->value("id"_L1).toInt(), m_session->myId());
+        QCOMPARE(profile->id, m_session->myId());
 
         QCOMPARE(QCoro::waitFor(state()->account()->updateProfile(u"On holiday"_s, u"Alice A."_s, u"alice_a"_s)), std::nullopt);
         QCOMPARE(state()->sessionState()->me()->displayName, u"Alice A."_s);

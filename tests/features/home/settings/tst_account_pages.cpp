@@ -262,7 +262,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, record);
         QFETCH(QString, about);
-        QCOMPARE(EditProfileController::aboutOf(json(record.toUtf8().constData())), about);
+        QCOMPARE(EditProfileController::aboutOf(MyProfile::fromJson(json(record.toUtf8().constData()))), about);
         QCOMPARE(EditProfileController::aboutOf(std::nullopt), QString());
     }
 };
