@@ -70,12 +70,17 @@ QJsonObject meObject(const std::optional<Me> &me)
 }
 
 // The objects listed under `key` in the reply to GET `path`; empty on any failure.
-QCoro::Task<QList<QJsonObject>> objectList(QPointer<Account> self, const AppState &root, QString path, QString key)
+// The records under `key`, each read by Record::fromJson.
+template<typename Record>
+QCoro::Task<QList<Record>> recordList(QPointer<Account> self, const AppState &root, QString path, QString key)
 {
     const ApiResult result = co_await root.api()->request(path, get(root.timings().accountRequestTimeout));
     if (!self || !result.ok())
-        co_return QList<QJsonObject>{};
-    co_return objectsOf(result.value().value(key));
+        co_return QList<Record>{};
+    QList<Record> records;
+    for (const QJsonObject &object : objectsOf(result.value().value(key)))
+        records.append(Record::fromJson(object));
+    co_return records;
 }
 
 // A POST whose failure is reported, so that it is never shown as done.
@@ -310,9 +315,9 @@ QCoro::Task<std::optional<QString>> Account::uploadAvatar(QByteArray bytes, QStr
     co_return std::nullopt;
 }
 
-QCoro::Task<QList<QJsonObject>> Account::linkedDevices()
+QCoro::Task<QList<LinkedDevice>> Account::linkedDevices()
 {
-    return objectList(this, m_root, u"qr.php?action=list_devices"_s, u"devices"_s);
+    return recordList<LinkedDevice>(this, m_root, u"qr.php?action=list_devices"_s, u"devices"_s);
 }
 
 QCoro::Task<std::optional<QString>> Account::removeLinkedDevice(QString deviceId)
@@ -338,9 +343,9 @@ QCoro::Task<std::optional<std::pair<QString, int>>> Account::generateLinkCode()
     co_return std::pair{code, lifetime};
 }
 
-QCoro::Task<QList<QJsonObject>> Account::pendingLinkRequests()
+QCoro::Task<QList<LinkRequest>> Account::pendingLinkRequests()
 {
-    return objectList(this, m_root, u"device_link_codes.php?action=pending"_s, u"requests"_s);
+    return recordList<LinkRequest>(this, m_root, u"device_link_codes.php?action=pending"_s, u"requests"_s);
 }
 
 QCoro::Task<std::optional<QString>> Account::respondLinkRequest(QString requestId, bool approve)

@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/models/blocked_user.h"
 #include "core/models/call_entry.h"
+#include "core/models/linked_device.h"
 #include "core/models/person.h"
 #include "core/state/people_models.h"
 
@@ -56,11 +57,11 @@ public:
     QCoro::Task<std::optional<MyProfile>> loadMyProfile();
     QCoro::Task<std::optional<QString>> updateProfile(QString about, QString displayName, QString username);
     QCoro::Task<std::optional<QString>> uploadAvatar(QByteArray bytes, QString fileName);
-    QCoro::Task<QList<QJsonObject>> linkedDevices();
+    QCoro::Task<QList<LinkedDevice>> linkedDevices();
     QCoro::Task<std::optional<QString>> removeLinkedDevice(QString deviceId);
     // (code, lifetime in seconds)
     QCoro::Task<std::optional<std::pair<QString, int>>> generateLinkCode();
-    QCoro::Task<QList<QJsonObject>> pendingLinkRequests();
+    QCoro::Task<QList<LinkRequest>> pendingLinkRequests();
     QCoro::Task<std::optional<QString>> respondLinkRequest(QString requestId, bool approve);
     QCoro::Task<QList<BlockedUser>> blockedUsers();
     QCoro::Task<std::optional<QString>> toggleBlock(int userId);

@@ -21,8 +21,8 @@ class AccountServiceTest : public QObject
     QStringList deviceNames()
     {
         QStringList names;
-        for (const QJsonObject &d : QCoro::waitFor(state()->account()->linkedDevices()))
-            names.append(d.value("device_name"_L1).toString());
+        for (const LinkedDevice &d : QCoro::waitFor(state()->account()->linkedDevices()))
+            names.append(d.deviceName);
         return names;
     }
 
@@ -102,9 +102,9 @@ private Q_SLOTS:
         m_service.control(u"token"_s, {{u"user"_s, u"alice"_s}, {u"device_name"_s, u"Old laptop"_s}});
         QCOMPARE(deviceNames().size(), 2);
         QString oldId;
-        for (const QJsonObject &d : QCoro::waitFor(state()->account()->linkedDevices())) {
-            if (d.value("device_name"_L1).toString() == u"Old laptop")
-                oldId = d.value("device_id"_L1).toString();
+        for (const LinkedDevice &d : QCoro::waitFor(state()->account()->linkedDevices())) {
+            if (d.deviceName == u"Old laptop")
+                oldId = d.id;
         }
         QVERIFY(!oldId.isEmpty());
         QCOMPARE(QCoro::waitFor(state()->account()->removeLinkedDevice(oldId)), std::nullopt);
@@ -130,10 +130,10 @@ private Q_SLOTS:
         redeem.body = QJsonObject{{u"code"_s, code->first}, {u"device_name"_s, u"Tablet"_s}, {u"platform"_s, u"android"_s}};
         QVERIFY(QCoro::waitFor(other.request(u"device_link_codes.php?action=redeem"_s, redeem)).ok());
 
-        const QList<QJsonObject> pending = QCoro::waitFor(state()->account()->pendingLinkRequests());
+        const QList<LinkRequest> pending = QCoro::waitFor(state()->account()->pendingLinkRequests());
         QCOMPARE(pending.size(), 1);
-        QCOMPARE(pending.first().value("device_name"_L1).toString(), u"Tablet"_s);
-        const QString id = pending.first().value("request_id"_L1).toString();
+        QCOMPARE(pending.first().deviceName, u"Tablet"_s);
+        const QString id = pending.first().id;
         QCOMPARE(QCoro::waitFor(state()->account()->respondLinkRequest(id, true)), std::nullopt);
         QVERIFY(QCoro::waitFor(state()->account()->pendingLinkRequests()).isEmpty());
         // A second answer is refused, and the refusal reaches the page.
