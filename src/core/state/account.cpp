@@ -406,7 +406,7 @@ QCoro::Task<std::optional<QString>> Account::addContactByPhone(QString phone)
     co_return opened;
 }
 
-QCoro::Task<std::optional<QJsonObject>> Account::waStatus()
+QCoro::Task<std::optional<WaLinkStatus>> Account::waStatus()
 {
     QPointer self(this);
     const QString now = QString::number(QDateTime::currentMSecsSinceEpoch());
@@ -423,16 +423,16 @@ QCoro::Task<std::optional<QJsonObject>> Account::waStatus()
     const QJsonObject &reply = result.value();
     if (reply.value("success"_L1) != QJsonValue(true))
         co_return std::nullopt;
-    const QJsonValue online = reply.value("online"_L1);
-    const bool isOnline = reply.value("connected"_L1) == QJsonValue(true) && online != QJsonValue(false);
+    WaLinkStatus status = WaLinkStatus::fromJson(reply);
+    const bool isOnline = status.connected && status.online;
     if (isOnline)
         m_root.refreshWaCallsIfUnavailable();
     setWaOnline(isOnline);
     setWaServiceError(std::nullopt);
-    co_return reply;
+    co_return status;
 }
 
-QCoro::Task<std::optional<QJsonObject>> Account::waAction(QString action, QJsonObject body)
+QCoro::Task<std::optional<WaLinkStatus>> Account::waAction(QString action, QJsonObject body)
 {
     QPointer self(this);
     // Only the linking page's three actions go out; the action travels as an encoded query value.
@@ -453,7 +453,7 @@ QCoro::Task<std::optional<QJsonObject>> Account::waAction(QString action, QJsonO
         co_return std::nullopt;
     }
     setWaServiceError(std::nullopt);
-    co_return result.value();
+    co_return WaLinkStatus::fromJson(result.value());
 }
 
 void Account::setWaOnline(bool online)

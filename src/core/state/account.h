@@ -5,6 +5,7 @@
 #include "core/models/call_entry.h"
 #include "core/models/linked_device.h"
 #include "core/models/person.h"
+#include "core/models/wa_link_status.h"
 #include "core/state/people_models.h"
 
 #include <QCoro/QCoroTask>
@@ -66,9 +67,9 @@ public:
     QCoro::Task<QList<BlockedUser>> blockedUsers();
     QCoro::Task<std::optional<QString>> toggleBlock(int userId);
     QCoro::Task<std::optional<QString>> addContactByPhone(QString phone);
-    QCoro::Task<std::optional<QJsonObject>> waStatus();
+    QCoro::Task<std::optional<WaLinkStatus>> waStatus();
     // Only "connect", "disconnect" and "pair" are sent.
-    QCoro::Task<std::optional<QJsonObject>> waAction(QString action, QJsonObject body = {});
+    QCoro::Task<std::optional<WaLinkStatus>> waAction(QString action, QJsonObject body = {});
     // "desktop-" + host name, sent with a device-link code.
     static QString initiatorDeviceId();
 

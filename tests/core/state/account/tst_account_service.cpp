@@ -198,14 +198,15 @@ private Q_SLOTS:
 
         const auto off = QCoro::waitFor(state()->account()->waAction(u"disconnect"_s));
         QVERIFY(off);
-        QCOMPARE(off->value("connected"_L1).toBool(), false);
+        QVERIFY(!off->connected);
         state()->account()->setWaOnline(false);
         const auto qr = QCoro::waitFor(state()->account()->waAction(u"connect"_s));
         QVERIFY(qr);
-        QVERIFY(!qr->value("qr_raw"_L1).toString().isEmpty());
+        QVERIFY(!qr->qrRaw.isEmpty());
         const auto pair = QCoro::waitFor(state()->account()->waAction(u"pair"_s, {{u"phone"_s, u"923001234567"_s}}));
         QVERIFY(pair);
-        QCOMPARE(pair->value("code"_L1).toString().size(), 8);
+        QVERIFY(pair->code);
+        QCOMPARE(pair->code->size(), 8);
         QCOMPARE(state()->account()->waServiceError(), std::nullopt);
 
         QCOMPARE(QCoro::waitFor(state()->account()->waAction(u"pair"_s, {{u"phone"_s, u"12"_s}})), std::nullopt);
