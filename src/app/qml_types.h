@@ -70,6 +70,14 @@ KESTRIVEL_QML_UNCREATABLE(PersonListModel)
 KESTRIVEL_QML_UNCREATABLE(CallHistoryModel)
 KESTRIVEL_QML_UNCREATABLE(StatusGroupModel)
 
+// Records the state hands out as values (`group` of a StatusGroupModel row).
+struct StatusGroupForeign
+{
+    Q_GADGET
+    QML_FOREIGN(StatusGroup)
+    QML_VALUE_TYPE(statusGroup)
+};
+
 // Process-wide services.
 KESTRIVEL_QML_SERVICE(WindowService)
 KESTRIVEL_QML_SERVICE(UpdateService)

@@ -256,8 +256,8 @@ private Q_SLOTS:
             SessionState *session = h.state()->sessionState();
             QCOMPARE(QCoro::waitFor(session->sendOtp(u"+1 555 000 0003"_s, u"sms"_s)), std::nullopt);
             QCOMPARE(QCoro::waitFor(session->codeRedeem(u"ZZZZ-0000"_s)), std::optional(u"Invalid or expired code"_s));
-            const std::optional<QJsonObject> qr = QCoro::waitFor(session->qrGenerate());
-            QVERIFY(qr && qr->contains(u"token"_s));
+            const std::optional<LoginQr> qr = QCoro::waitFor(session->qrGenerate());
+            QVERIFY(qr && !qr->token.isEmpty());
             QCOMPARE(QCoro::waitFor(session->codePoll()), u"expired"_s);
             QCOMPARE(session->stage(), Stage::LoggedOut);
         }

@@ -167,9 +167,9 @@ private Q_SLOTS:
 
         // The account's answers that its pages' controllers take: an error text, an object, a list.
         QVERIFY(QCoro::waitFor(state->account()->removeLinkedDevice(u"no-such-device"_s)).has_value());
-        const std::optional<QJsonObject> profile = QCoro::waitFor(state->account()->loadMyProfile());
+        const std::optional<MyProfile> profile = QCoro::waitFor(state->account()->loadMyProfile());
         QVERIFY(profile);
-        QVERIFY2(QJsonDocument(*profile).toJson().contains("Alice Archer"), QJsonDocument(*profile).toJson().constData());
+        QVERIFY2(profile->displayName.contains(u"Alice Archer"_s), qPrintable(profile->displayName));
         QCoro::waitFor(state->account()->linkedDevices()); // a list, possibly empty; the reply must come
 
         // Hanging up is one more phase edge for the state.

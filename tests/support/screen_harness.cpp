@@ -392,9 +392,9 @@ bool ScreenHarness::viewAllStatuses(const QString &user)
     if (!m_state || !m_service)
         return false;
     Statuses *statuses = m_state->statuses();
-    for (const QJsonObject &group : statuses->statusGroups()) {
-        for (const QJsonValue status : group.value(u"statuses").toArray())
-            m_service->control(u"status/view"_s, {{u"user"_s, user}, {u"status_id"_s, status.toObject().value(u"id")}});
+    for (const StatusGroup &group : statuses->statusGroups()) {
+        for (const StatusPost &status : group.statuses)
+            m_service->control(u"status/view"_s, {{u"user"_s, user}, {u"status_id"_s, status.id}});
     }
     statuses->loadStatuses();
     return QTest::qWaitFor([statuses] { return !statuses->hasUnseenStatuses(); }, 30000);

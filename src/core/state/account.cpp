@@ -70,12 +70,17 @@ QJsonObject meObject(const std::optional<Me> &me)
 }
 
 // The objects listed under `key` in the reply to GET `path`; empty on any failure.
-QCoro::Task<QList<QJsonObject>> objectList(QPointer<Account> self, const AppState &root, QString path, QString key)
+// The records under `key`, each read by Record::fromJson.
+template<typename Record>
+QCoro::Task<QList<Record>> recordList(QPointer<Account> self, const AppState &root, QString path, QString key)
 {
     const ApiResult result = co_await root.api()->request(path, get(root.timings().accountRequestTimeout));
     if (!self || !result.ok())
-        co_return QList<QJsonObject>{};
-    co_return objectsOf(result.value().value(key));
+        co_return QList<Record>{};
+    QList<Record> records;
+    for (const QJsonObject &object : objectsOf(result.value().value(key)))
+        records.append(Record::fromJson(object));
+    co_return records;
 }
 
 // A POST whose failure is reported, so that it is never shown as done.
@@ -218,7 +223,22 @@ QCoro::Task<void> Account::loadCalls()
     });
 }
 
-QCoro::Task<std::optional<QJsonObject>> Account::loadMyProfile()
+MyProfile MyProfile::fromJson(const QJsonObject &user)
+{
+    MyProfile profile;
+    profile.id = JsonRead::intOr(user.value("id"_L1), 0);
+    profile.displayName = JsonRead::text(user.value("display_name"_L1));
+    for (const auto key : {"status_message"_L1, "about"_L1}) {
+        const QJsonValue value = user.value(key);
+        if (!value.isUndefined() && !value.isNull()) {
+            profile.about = JsonRead::text(value);
+            break;
+        }
+    }
+    return profile;
+}
+
+QCoro::Task<std::optional<MyProfile>> Account::loadMyProfile()
 {
     QPointer self(this);
     const QString path = u"auth.php?action=me"_s;
@@ -230,7 +250,7 @@ QCoro::Task<std::optional<QJsonObject>> Account::loadMyProfile()
     const QJsonValue user = JsonRead::isMissing(reply.value("user"_L1)) ? QJsonValue(reply) : reply.value("user"_L1);
     if (!user.isObject())
         co_return std::nullopt;
-    co_return user.toObject();
+    co_return MyProfile::fromJson(user.toObject());
 }
 
 QCoro::Task<std::optional<QString>> Account::updateProfile(QString about, QString displayName, QString username)
@@ -295,9 +315,9 @@ QCoro::Task<std::optional<QString>> Account::uploadAvatar(QByteArray bytes, QStr
     co_return std::nullopt;
 }
 
-QCoro::Task<QList<QJsonObject>> Account::linkedDevices()
+QCoro::Task<QList<LinkedDevice>> Account::linkedDevices()
 {
-    return objectList(this, m_root, u"qr.php?action=list_devices"_s, u"devices"_s);
+    return recordList<LinkedDevice>(this, m_root, u"qr.php?action=list_devices"_s, u"devices"_s);
 }
 
 QCoro::Task<std::optional<QString>> Account::removeLinkedDevice(QString deviceId)
@@ -323,9 +343,9 @@ QCoro::Task<std::optional<std::pair<QString, int>>> Account::generateLinkCode()
     co_return std::pair{code, lifetime};
 }
 
-QCoro::Task<QList<QJsonObject>> Account::pendingLinkRequests()
+QCoro::Task<QList<LinkRequest>> Account::pendingLinkRequests()
 {
-    return objectList(this, m_root, u"device_link_codes.php?action=pending"_s, u"requests"_s);
+    return recordList<LinkRequest>(this, m_root, u"device_link_codes.php?action=pending"_s, u"requests"_s);
 }
 
 QCoro::Task<std::optional<QString>> Account::respondLinkRequest(QString requestId, bool approve)
@@ -335,21 +355,21 @@ QCoro::Task<std::optional<QString>> Account::respondLinkRequest(QString requestI
     return postOrError(this, m_root, u"device_link_codes.php?action=respond"_s, body);
 }
 
-QCoro::Task<QList<QJsonObject>> Account::blockedUsers()
+QCoro::Task<QList<BlockedUser>> Account::blockedUsers()
 {
     QPointer self(this);
     const QString path = u"users.php?action=contacts"_s;
     const ApiRequestOptions options = get(m_root.timings().accountRequestTimeout);
     const ApiResult result = co_await m_root.api()->request(path, options);
     if (!self || !result.ok())
-        co_return QList<QJsonObject>{};
+        co_return QList<BlockedUser>{};
     const QJsonObject &reply = result.value();
     const QJsonValue contacts = reply.value("contacts"_L1);
     const QJsonValue list = contacts.isArray() ? contacts : reply.value("users"_L1);
-    QList<QJsonObject> blocked;
+    QList<BlockedUser> blocked;
     for (const QJsonObject &entry : objectsOf(list)) {
         if (JsonRead::flagPlus(entry.value("is_blocked"_L1)))
-            blocked.append(entry);
+            blocked.append(BlockedUser::fromJson(entry));
     }
     co_return blocked;
 }
@@ -386,7 +406,7 @@ QCoro::Task<std::optional<QString>> Account::addContactByPhone(QString phone)
     co_return opened;
 }
 
-QCoro::Task<std::optional<QJsonObject>> Account::waStatus()
+QCoro::Task<std::optional<WaLinkStatus>> Account::waStatus()
 {
     QPointer self(this);
     const QString now = QString::number(QDateTime::currentMSecsSinceEpoch());
@@ -403,16 +423,16 @@ QCoro::Task<std::optional<QJsonObject>> Account::waStatus()
     const QJsonObject &reply = result.value();
     if (reply.value("success"_L1) != QJsonValue(true))
         co_return std::nullopt;
-    const QJsonValue online = reply.value("online"_L1);
-    const bool isOnline = reply.value("connected"_L1) == QJsonValue(true) && online != QJsonValue(false);
+    WaLinkStatus status = WaLinkStatus::fromJson(reply);
+    const bool isOnline = status.connected && status.online;
     if (isOnline)
         m_root.refreshWaCallsIfUnavailable();
     setWaOnline(isOnline);
     setWaServiceError(std::nullopt);
-    co_return reply;
+    co_return status;
 }
 
-QCoro::Task<std::optional<QJsonObject>> Account::waAction(QString action, QJsonObject body)
+QCoro::Task<std::optional<WaLinkStatus>> Account::waAction(QString action, QJsonObject body)
 {
     QPointer self(this);
     // Only the linking page's three actions go out; the action travels as an encoded query value.
@@ -433,7 +453,7 @@ QCoro::Task<std::optional<QJsonObject>> Account::waAction(QString action, QJsonO
         co_return std::nullopt;
     }
     setWaServiceError(std::nullopt);
-    co_return result.value();
+    co_return WaLinkStatus::fromJson(result.value());
 }
 
 void Account::setWaOnline(bool online)

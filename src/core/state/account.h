@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/api/api_client.h"
+#include "core/models/blocked_user.h"
 #include "core/models/call_entry.h"
+#include "core/models/linked_device.h"
 #include "core/models/person.h"
+#include "core/models/wa_link_status.h"
 #include "core/state/people_models.h"
 
 #include <QCoro/QCoroTask>
@@ -17,6 +20,18 @@
 #include <utility>
 
 class AppState;
+
+// The signed-in user's profile as the service holds it.
+struct MyProfile
+{
+    int id = 0;          // 0 when absent or not a whole number
+    QString displayName;
+    QString about;       // status_message, else about; "" when neither has a value
+
+    bool operator==(const MyProfile &) const = default;
+
+    static MyProfile fromJson(const QJsonObject &user);
+};
 
 // The account family of AppState: the contacts and the call history (and their models), the WhatsApp link's
 // state, and the people, profile, linked-device, link-code and blocking requests of the screens.
@@ -40,21 +55,21 @@ public:
     QCoro::Task<QList<Person>> findPeople(QString query);
     QCoro::Task<void> loadContacts();
     QCoro::Task<void> loadCalls();
-    QCoro::Task<std::optional<QJsonObject>> loadMyProfile();
+    QCoro::Task<std::optional<MyProfile>> loadMyProfile();
     QCoro::Task<std::optional<QString>> updateProfile(QString about, QString displayName, QString username);
     QCoro::Task<std::optional<QString>> uploadAvatar(QByteArray bytes, QString fileName);
-    QCoro::Task<QList<QJsonObject>> linkedDevices();
+    QCoro::Task<QList<LinkedDevice>> linkedDevices();
     QCoro::Task<std::optional<QString>> removeLinkedDevice(QString deviceId);
     // (code, lifetime in seconds)
     QCoro::Task<std::optional<std::pair<QString, int>>> generateLinkCode();
-    QCoro::Task<QList<QJsonObject>> pendingLinkRequests();
+    QCoro::Task<QList<LinkRequest>> pendingLinkRequests();
     QCoro::Task<std::optional<QString>> respondLinkRequest(QString requestId, bool approve);
-    QCoro::Task<QList<QJsonObject>> blockedUsers();
+    QCoro::Task<QList<BlockedUser>> blockedUsers();
     QCoro::Task<std::optional<QString>> toggleBlock(int userId);
     QCoro::Task<std::optional<QString>> addContactByPhone(QString phone);
-    QCoro::Task<std::optional<QJsonObject>> waStatus();
+    QCoro::Task<std::optional<WaLinkStatus>> waStatus();
     // Only "connect", "disconnect" and "pair" are sent.
-    QCoro::Task<std::optional<QJsonObject>> waAction(QString action, QJsonObject body = {});
+    QCoro::Task<std::optional<WaLinkStatus>> waAction(QString action, QJsonObject body = {});
     // "desktop-" + host name, sent with a device-link code.
     static QString initiatorDeviceId();
 

@@ -485,7 +485,7 @@ QCoro::Task<void> Messaging::toggleStar(Msg msg)
     co_await fireAndForget(path, body);
 }
 
-QCoro::Task<QList<QJsonObject>> Messaging::starredMessages()
+QCoro::Task<QList<StarredMessage>> Messaging::starredMessages()
 {
     QPointer self(this);
     const QString path = u"messages.php?action=starred"_s;
@@ -494,12 +494,12 @@ QCoro::Task<QList<QJsonObject>> Messaging::starredMessages()
     if (!self || !result.ok())
         co_return {};
     const QJsonValue messages = result.value().value("messages"_L1);
-    QList<QJsonObject> out;
+    QList<StarredMessage> out;
     for (const QJsonValue item : messages.toArray()) {
         // One element that is not a message spoils the whole list, as any other failure does.
         if (!item.isObject())
             co_return {};
-        out.append(item.toObject());
+        out.append(StarredMessage::fromJson(item.toObject()));
     }
     co_return out;
 }

@@ -2,6 +2,7 @@
 
 #include "core/models/conv.h"
 #include "core/models/msg.h"
+#include "core/models/starred_message.h"
 #include "core/state/multipart_upload.h"
 #include "core/state/transcript_cache.h"
 #include "core/storage/json_store.h"
@@ -58,7 +59,7 @@ public:
     QCoro::Task<void> react(Conv conv, Msg msg, QString emoji);
     QCoro::Task<void> toggleStar(Msg msg);
     // Empty on any failure.
-    QCoro::Task<QList<QJsonObject>> starredMessages();
+    QCoro::Task<QList<StarredMessage>> starredMessages();
     QCoro::Task<std::optional<QString>> aiTranslate(QString text, QString lang);
     QCoro::Task<std::optional<QString>> aiTranscribe(qint64 messageId);
     // The suggested answers to `message` in the assistant's conversation; none on failure.

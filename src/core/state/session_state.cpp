@@ -294,14 +294,23 @@ QCoro::Task<void> SessionState::cancelBrowserLogin()
     co_await m_root.api()->request(path, o);
 }
 
-QCoro::Task<std::optional<QJsonObject>> SessionState::qrGenerate()
+std::optional<LoginQr> LoginQr::fromReply(const QJsonObject &reply)
+{
+    const QJsonValue value = reply.value("qr_value"_L1);
+    if (JsonRead::isMissing(value))
+        return std::nullopt;
+    return LoginQr{JsonRead::text(value), JsonRead::text(reply.value("token"_L1)),
+                   JsonRead::intOrNone(reply.value("expires_in"_L1))};
+}
+
+QCoro::Task<std::optional<LoginQr>> SessionState::qrGenerate()
 {
     const QString path = u"qr.php?action=generate"_s;
     const ApiRequestOptions o = options(ApiMethod::Get, m_root.timings().qrGenerateTimeout);
     const ApiResult result = co_await m_root.api()->request(path, o);
     if (!result.ok())
         co_return std::nullopt;
-    co_return result.value();
+    co_return LoginQr::fromReply(result.value());
 }
 
 QCoro::Task<QString> SessionState::qrPoll(QString token)

@@ -13,6 +13,19 @@
 class AppState;
 class QTimer;
 
+// A QR code to sign in with, as the service generated it.
+struct LoginQr
+{
+    QString value;                 // what the code shows
+    QString token;                 // what its scan is polled with
+    std::optional<int> expiresIn;  // seconds; none when absent or not a whole number
+
+    bool operator==(const LoginQr &) const = default;
+
+    // None without a `qr_value`.
+    static std::optional<LoginQr> fromReply(const QJsonObject &reply);
+};
+
 // The sign-in family of AppState: the stage, the signed-in user (`me`) and the sign-in flows (one-time code,
 // browser approval, QR code, link code) with what the sign-in screens show of them. Storing a new sign-in and
 // entering the app stay with the root, which owns the session generation.
@@ -50,7 +63,7 @@ public:
     // Opens verifyUrl in the browser, only when it is an http or https address.
     QCoro::Task<void> openLoginLink();
     QCoro::Task<void> cancelBrowserLogin();
-    QCoro::Task<std::optional<QJsonObject>> qrGenerate();
+    QCoro::Task<std::optional<LoginQr>> qrGenerate();
     // "scanned", "pending" or "expired".
     QCoro::Task<QString> qrPoll(QString token);
     QCoro::Task<std::optional<QString>> codeRedeem(QString code);

@@ -2,14 +2,7 @@
 
 #include "keyed_list_model.h"
 
-#include <QJsonObject>
-
-// One poster's statuses as the service groups them ({"user", "is_me", "all_viewed", "statuses"}).
-struct StatusGroup
-{
-    QJsonObject record;
-    bool operator==(const StatusGroup &) const = default;
-};
+#include "core/models/status_group.h"
 
 // One section of the status groups, in their stored order, keyed by the poster's user id: the user's own groups,
 // the others' groups not all viewed ("recent") or all viewed ("viewed"), or the others' groups that have
@@ -31,7 +24,7 @@ public:
         StatusesRole,    // [{id, type, content, bgColor, mediaUrl, createdAt}]
         StatusCountRole,
         LastStatusRole,  // the last of them, or none
-        GroupRole,       // the record as it came, for the viewer
+        GroupRole,       // the StatusGroup itself, for the viewer
     };
     Q_ENUM(Role)
 
@@ -40,10 +33,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     // All groups; this model keeps those of its section.
-    void show(const QList<QJsonObject> &groups);
-    bool belongs(const QJsonObject &group) const;
-
-    static QVariantMap statusMap(const QJsonObject &status);
+    void show(const QList<StatusGroup> &groups);
+    bool belongs(const StatusGroup &group) const;
 
 protected:
     qint64 key(const StatusGroup &group) const override;

@@ -20,11 +20,9 @@ namespace {
 
 const QString tooLong = u"Upload took too long. Check your internet and try again."_s;
 
-bool unseenIn(const QList<QJsonObject> &groups)
+bool unseenIn(const QList<StatusGroup> &groups)
 {
-    return std::any_of(groups.cbegin(), groups.cend(), [](const QJsonObject &g) {
-        return g.value("is_me"_L1) != QJsonValue(true) && g.value("all_viewed"_L1) != QJsonValue(true);
-    });
+    return std::any_of(groups.cbegin(), groups.cend(), [](const StatusGroup &g) { return !g.isMe && !g.allViewed; });
 }
 
 // The text of a failed status post (`prefix` before the transfer's detail); none when it was posted.
@@ -56,7 +54,7 @@ void Statuses::setStatusLoading(bool loading)
     setFamilyValue(this, m_statusLoading, loading, &Statuses::statusLoadingChanged);
 }
 
-void Statuses::setStatusGroups(QList<QJsonObject> groups)
+void Statuses::setStatusGroups(QList<StatusGroup> groups)
 {
     if (!setFamilyValue(this, m_statusGroups, std::move(groups), &Statuses::statusGroupsChanged))
         return;
@@ -82,19 +80,9 @@ QCoro::Task<void> Statuses::loadStatuses()
     if (!self || !m_root.isCurrent(session))
         co_return;
     if (result.ok()) {
-        const QJsonValue groups = result.value().value("groups"_L1);
         // Anything but a list of objects is a failed load: the groups shown stay.
-        bool readable = JsonRead::isMissing(groups) || groups.isArray();
-        QList<QJsonObject> next;
-        for (const QJsonValue group : groups.toArray()) {
-            if (!group.isObject()) {
-                readable = false;
-                break;
-            }
-            next.append(group.toObject());
-        }
-        if (readable)
-            setStatusGroups(std::move(next));
+        if (std::optional<QList<StatusGroup>> groups = StatusGroup::listFromReply(result.value()))
+            setStatusGroups(std::move(*groups));
     }
     setStatusLoading(false);
     m_root.notify();

@@ -4,7 +4,6 @@
 #include "core/state/status_group_model.h"
 
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -36,7 +35,7 @@ public:
     QCoro::Task<std::optional<QString>> postMediaStatusAt(QString path, QString fileName, QString caption);
     QCoro::Task<void> markStatusViewed(int statusId);
 
-    const QList<QJsonObject> &statusGroups() const { return m_statusGroups; }
+    const QList<StatusGroup> &statusGroups() const { return m_statusGroups; }
     bool statusLoading() const { return m_statusLoading; }
     bool hasUnseenStatuses() const { return m_hasUnseenStatuses; }
     StatusGroupModel *myStatusModel() const { return m_myStatusModel; }
@@ -52,12 +51,12 @@ Q_SIGNALS:
 
 private:
     void setStatusLoading(bool loading);
-    void setStatusGroups(QList<QJsonObject> groups);
+    void setStatusGroups(QList<StatusGroup> groups);
     QString statusPostPath() const;
     QCoro::Task<std::optional<QString>> postStatusUpload(MultipartUpload::File file, QString caption);
 
     AppState &m_root;
-    QList<QJsonObject> m_statusGroups;
+    QList<StatusGroup> m_statusGroups;
     bool m_statusLoading = false;
     bool m_hasUnseenStatuses = false;
     StatusGroupModel *m_myStatusModel = nullptr;

@@ -100,18 +100,18 @@ void LinkLoginController::newQr()
     Q_EMIT qrChanged();
     const quint64 request = ++m_qrRequest;
     [](QPointer<LinkLoginController> self, QPointer<AppState> state, quint64 request) -> QCoro::Task<void> {
-        const std::optional<QJsonObject> reply = co_await state->sessionState()->qrGenerate();
+        const std::optional<LoginQr> qr = co_await state->sessionState()->qrGenerate();
         if (!self || self->m_qrRequest != request)
             co_return;
         self->m_qrLoading = false;
-        if (!reply || JsonRead::isMissing(reply->value("qr_value"_L1))) {
+        if (!qr) {
             self->m_qrFailed = true;
             Q_EMIT self->qrChanged();
             co_return;
         }
-        self->m_qrValue = JsonRead::text(reply->value("qr_value"_L1));
-        self->m_qrToken = JsonRead::text(reply->value("token"_L1));
-        self->m_qrSeconds = JsonRead::intOr(reply->value("expires_in"_L1), defaultQrSeconds);
+        self->m_qrValue = qr->value;
+        self->m_qrToken = qr->token;
+        self->m_qrSeconds = qr->expiresIn.value_or(defaultQrSeconds);
         Q_EMIT self->qrChanged();
         self->m_qrTimer.start();
         self->pollQr(self->m_qrToken);

@@ -93,7 +93,7 @@ Item {
             required property string displayName
             required property string avatar
             required property bool unseen
-            required property var group
+            required property statusGroup group
             objectName: "sidebar.stories." + userId
             Accessible.name: displayName
             Accessible.role: Accessible.Button

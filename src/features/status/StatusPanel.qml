@@ -146,7 +146,7 @@ Rectangle {
                         required property string displayName
                         required property var avatar
                         required property var lastStatus
-                        required property var group
+                        required property statusGroup group
                         objectName: "status.card." + userId
                         width: grid.cellWidth
                         height: grid.cellWidth / 0.72
@@ -174,7 +174,7 @@ Rectangle {
                         required property var avatar
                         required property var statuses
                         required property bool unseen
-                        required property var group
+                        required property statusGroup group
                         objectName: "status.row." + userId
                         width: parent.width
                         title: displayName

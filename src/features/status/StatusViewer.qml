@@ -13,7 +13,7 @@ Item {
     id: viewer
 
     required property AppState appState
-    required property var group
+    required property statusGroup group
     required property var statuses
     // The page stack, handed over by the pane.
     property var pane: null

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/status_group.h"
 #include "core/state/app_state.h"
 
 #include <QColor>
@@ -20,8 +21,8 @@ public:
     using QObject::QObject;
 
     // Plays the group's statuses in the viewer; a group without any opens the statuses tab instead.
-    Q_INVOKABLE static void openStatusGroup(AppState *state, const QVariant &group);
+    Q_INVOKABLE static void openStatusGroup(AppState *state, const StatusGroup &group);
 
-    static QVariant viewerPage(AppState *state, const QVariant &group, const QVariantList &statuses);
+    static QVariant viewerPage(AppState *state, const StatusGroup &group);
     static QVariant composerPage();
 };

@@ -5,16 +5,15 @@
 #include "status_rules.h"
 
 #include <QJSValue>
-#include <QJsonArray>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-std::optional<QJsonObject> firstOwn(const QList<QJsonObject> &groups)
+std::optional<StatusGroup> firstOwn(const QList<StatusGroup> &groups)
 {
-    for (const QJsonObject &g : groups) {
-        if (g.value("is_me"_L1) == QJsonValue(true))
+    for (const StatusGroup &g : groups) {
+        if (g.isMe)
             return g;
     }
     return std::nullopt;
@@ -46,33 +45,33 @@ void StatusPanelController::setState(AppState *state)
     Q_EMIT groupsChanged();
 }
 
-QVariantMap StatusPanelController::ownGroup() const
+StatusGroup StatusPanelController::ownGroup() const
 {
     if (!m_state)
         return {};
-    if (const auto own = firstOwn(m_state->statuses()->statusGroups()))
-        return own->toVariantMap();
-    const std::optional<Me> &me = m_state->sessionState()->me();
-    const QVariant photo = me && me->avatar ? QVariant(*me->avatar) : QVariant();
-    return {{u"user"_s, QVariantMap{{u"display_name"_s, u"Me"_s}, {u"avatar"_s, photo}}}, {u"is_me"_s, true}};
+    if (std::optional<StatusGroup> own = firstOwn(m_state->statuses()->statusGroups()))
+        return *own;
+    StatusGroup placeholder;
+    placeholder.displayName = u"Me"_s;
+    placeholder.isMe = true;
+    if (const std::optional<Me> &me = m_state->sessionState()->me(); me && me->avatar)
+        placeholder.avatar = absUrl(*me->avatar);
+    return placeholder;
 }
 
 QString StatusPanelController::ownSubtitle() const
 {
-    return StatusRules::ownSubtitle(int(StatusRules::statusesOf(ownGroup()).size()));
+    return StatusRules::ownSubtitle(int(ownGroup().statuses.size()));
 }
 
 QString StatusPanelController::ownAvatar() const
 {
-    const QVariant avatar = ownGroup().value(u"user"_s).toMap().value(u"avatar"_s);
-    return absUrl(QJsonValue::fromVariant(avatar)).value_or(QString());
+    return ownGroup().avatarText();
 }
 
 bool StatusPanelController::ownUnseen() const
 {
-    const QVariantMap own = ownGroup();
-    const QVariant allViewed = own.value(u"all_viewed"_s);
-    return !StatusRules::statusesOf(own).isEmpty() && !(allViewed.typeId() == QMetaType::Bool && allViewed.toBool());
+    return ownGroup().unseen();
 }
 
 bool StatusPanelController::spinnerOnly() const
@@ -84,9 +83,8 @@ bool StatusPanelController::othersEmpty() const
 {
     if (!m_state)
         return true;
-    const QList<QJsonObject> &groups = m_state->statuses()->statusGroups();
-    return std::all_of(groups.cbegin(), groups.cend(),
-                       [](const QJsonObject &g) { return g.value("is_me"_L1) == QJsonValue(true); });
+    const QList<StatusGroup> &groups = m_state->statuses()->statusGroups();
+    return std::all_of(groups.cbegin(), groups.cend(), [](const StatusGroup &g) { return g.isMe; });
 }
 
 void StatusPanelController::load()
@@ -95,16 +93,15 @@ void StatusPanelController::load()
         m_state->statuses()->loadStatuses();
 }
 
-void StatusPanelController::open(const QVariant &group)
+void StatusPanelController::open(const StatusGroup &group)
 {
     if (!m_state)
         return;
-    const QVariantList statuses = StatusRules::statusesOf(group);
-    if (!statuses.isEmpty()) {
-        m_state->navigation()->openPage(StatusPages::viewerPage(m_state, group, statuses), Qt::black);
+    if (!group.statuses.isEmpty()) {
+        m_state->navigation()->openPage(StatusPages::viewerPage(m_state, group), Qt::black);
         return;
     }
-    if (StatusRules::isMine(group))
+    if (group.isMe)
         post();
 }
 

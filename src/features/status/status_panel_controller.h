@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/models/status_group.h"
 #include "core/state/app_state.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcorotask.h>
@@ -17,7 +17,7 @@ class StatusPanelController : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(AppState *state READ state WRITE setState NOTIFY stateChanged REQUIRED)
-    Q_PROPERTY(QVariantMap ownGroup READ ownGroup NOTIFY groupsChanged)
+    Q_PROPERTY(StatusGroup ownGroup READ ownGroup NOTIFY groupsChanged)
     Q_PROPERTY(QString ownSubtitle READ ownSubtitle NOTIFY groupsChanged)
     Q_PROPERTY(QString ownAvatar READ ownAvatar NOTIFY groupsChanged)
     Q_PROPERTY(bool ownUnseen READ ownUnseen NOTIFY groupsChanged)
@@ -31,7 +31,7 @@ public:
     AppState *state() const { return m_state; }
     void setState(AppState *state);
 
-    QVariantMap ownGroup() const;
+    StatusGroup ownGroup() const;
     QString ownSubtitle() const;
     QString ownAvatar() const;
     bool ownUnseen() const;
@@ -40,7 +40,7 @@ public:
 
     Q_INVOKABLE void load();
     // A tapped card or row: its statuses in the viewer; an own group without any opens the composer.
-    Q_INVOKABLE void open(const QVariant &group);
+    Q_INVOKABLE void open(const StatusGroup &group);
     // The composer, then the post of what it returns, also when this panel has gone meanwhile; a failure
     // comes back as `message` while the panel is there.
     Q_INVOKABLE void post();

@@ -1,10 +1,6 @@
 #include "status_rules.h"
 
-#include "core/state/status_group_model.h"
-
 #include <QJSValue>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
@@ -75,30 +71,13 @@ QString StatusRules::ownSubtitle(int count)
     return QString::number(count) + (count == 1 ? u" update"_s : u" updates"_s) + u" · tap to view"_s;
 }
 
-QString StatusRules::posterName(const QVariant &group, const QString &fallback)
+QString StatusRules::posterName(const StatusGroup &group, const QString &fallback)
 {
-    const QVariantMap user = mapOf(group).value(u"user"_s).toMap();
-    for (const QString key : {u"display_name"_s, u"username"_s}) {
-        const QVariant name = user.value(key);
-        if (name.typeId() == QMetaType::QString && !name.toString().isEmpty())
-            return name.toString();
+    for (const QString &name : {group.displayName, group.username}) {
+        if (!name.isEmpty())
+            return name;
     }
     return fallback;
-}
-
-bool StatusRules::isMine(const QVariant &group)
-{
-    const QVariant mine = mapOf(group).value(u"is_me"_s);
-    return mine.typeId() == QMetaType::Bool && mine.toBool();
-}
-
-QVariantList StatusRules::statusesOf(const QVariant &group)
-{
-    QVariantList out;
-    const QJsonArray statuses = QJsonObject::fromVariantMap(mapOf(group)).value("statuses"_L1).toArray();
-    for (const QJsonValue s : statuses)
-        out.append(StatusGroupModel::statusMap(s.toObject()));
-    return out;
 }
 
 bool StatusRules::showsPhoto(const QVariant &status)

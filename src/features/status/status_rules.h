@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models/status_group.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QObject>
@@ -9,8 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // The statuses' small decisions: card colours, relative times, names and subtitles, what a status shows and
-// which id it reports. Statuses are the maps of StatusGroupModel's `statuses` role; groups are the records
-// as the service sends them.
+// which id it reports. Statuses are the maps of StatusGroupModel's `statuses` role; groups are StatusGroups.
 class StatusRules : public QObject
 {
     Q_OBJECT
@@ -37,17 +38,14 @@ public:
     // The own row's subtitle for its number of statuses.
     Q_INVOKABLE static QString ownSubtitle(int count);
     // The poster's name: display name, else user name, else `fallback`.
-    Q_INVOKABLE static QString posterName(const QVariant &group, const QString &fallback);
-    Q_INVOKABLE static bool isMine(const QVariant &group);
-    // The group's statuses in the form of the model's `statuses` role; empty when absent.
-    Q_INVOKABLE static QVariantList statusesOf(const QVariant &group);
+    static QString posterName(const StatusGroup &group, const QString &fallback);
 
     // A photo status with an address; anything else shows its text on its colour.
     Q_INVOKABLE static bool showsPhoto(const QVariant &status);
     // The colour a status is shown on: black behind a photo, else its own.
     Q_INVOKABLE static QColor cardColor(const QVariant &status);
 
-    // A record or status as a map, also when it comes as a script object.
+    // A status as a map, also when it comes as a script object.
     static QVariantMap mapOf(const QVariant &value);
 
     // The id sent when a status is viewed: its number, 0 when it is none.

@@ -1,6 +1,5 @@
 #include "status_viewer_controller.h"
 
-#include "core/api/abs_url.h"
 #include "status_rules.h"
 
 #include <limits>
@@ -30,7 +29,7 @@ void StatusViewerController::setState(AppState *state)
     Q_EMIT groupChanged();
 }
 
-void StatusViewerController::setGroup(const QVariantMap &group)
+void StatusViewerController::setGroup(const StatusGroup &group)
 {
     // Fixed once playing: what the viewer was opened with is what it plays.
     if (m_begun || m_group == group)
@@ -56,23 +55,21 @@ void StatusViewerController::setTimings(const Timings &timings)
 
 QString StatusViewerController::name() const
 {
-    if (StatusRules::isMine(m_group))
+    if (m_group.isMe)
         return u"My status"_s;
     return StatusRules::posterName(m_group, QString());
 }
 
 QString StatusViewerController::avatar() const
 {
-    const QVariantMap user = m_group.value(u"user"_s).toMap();
-    const std::optional<QString> photo = absUrl(QJsonValue::fromVariant(user.value(u"avatar"_s)));
-    if (!photo && StatusRules::isMine(m_group) && m_state && m_state->sessionState()->me())
+    if (!m_group.avatar && m_group.isMe && m_state && m_state->sessionState()->me())
         return m_state->sessionState()->me()->avatar.value_or(QString());
-    return photo.value_or(QString());
+    return m_group.avatarText();
 }
 
 QString StatusViewerController::avatarName() const
 {
-    if (StatusRules::isMine(m_group) && m_state && m_state->sessionState()->me())
+    if (m_group.isMe && m_state && m_state->sessionState()->me())
         return m_state->sessionState()->me()->displayName;
     return StatusRules::posterName(m_group, QString());
 }
@@ -136,7 +133,7 @@ void StatusViewerController::close()
 
 void StatusViewerController::show()
 {
-    if (!StatusRules::isMine(m_group)) {
+    if (!m_group.isMe) {
         const qint64 id = StatusRules::reportId(m_statuses.value(m_index));
         // Only ids the service can have made; one beyond an int is not cut down to another status's id.
         if (id > 0 && id <= std::numeric_limits<int>::max()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/status_group.h"
 #include "core/state/app_state.h"
 
 #include <QObject>
@@ -21,7 +22,7 @@ class StatusViewerController : public QObject, public QQmlParserStatus
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(AppState *state READ state WRITE setState NOTIFY stateChanged)
-    Q_PROPERTY(QVariantMap group READ group WRITE setGroup NOTIFY groupChanged)
+    Q_PROPERTY(StatusGroup group READ group WRITE setGroup NOTIFY groupChanged)
     Q_PROPERTY(QVariantList statuses READ statuses WRITE setStatuses NOTIFY groupChanged)
     Q_PROPERTY(int count READ count NOTIFY groupChanged)
     Q_PROPERTY(QString name READ name NOTIFY groupChanged)
@@ -43,8 +44,8 @@ public:
 
     AppState *state() const { return m_state; }
     void setState(AppState *state);
-    QVariantMap group() const { return m_group; }
-    void setGroup(const QVariantMap &group);
+    StatusGroup group() const { return m_group; }
+    void setGroup(const StatusGroup &group);
     QVariantList statuses() const { return m_statuses; }
     void setStatuses(const QVariantList &statuses);
     void setTimings(const Timings &timings);
@@ -83,7 +84,7 @@ private:
     void restart();
 
     QPointer<AppState> m_state;
-    QVariantMap m_group;
+    StatusGroup m_group;
     QVariantList m_statuses;
     Timings m_timings;
     QVariantAnimation m_clock;

@@ -1,7 +1,6 @@
 #include "wa_connect_controller.h"
 
 #include "brand.h"
-#include "core/models/json_read.h"
 #include "core/state/page_host.h"
 
 #include <QClipboard>
@@ -79,7 +78,7 @@ QString WaConnectController::errorText(const QString &serverError)
     return WaLinkRules::errorText(serverError);
 }
 
-void WaConnectController::setStatus(const std::optional<QJsonObject> &status)
+void WaConnectController::setStatus(const std::optional<WaLinkStatus> &status)
 {
     m_status = status;
     m_view = WaLinkRules::read(status);
@@ -91,7 +90,7 @@ void WaConnectController::refresh()
     if (m_busy || !m_state)
         return;
     [](QPointer<WaConnectController> self, QPointer<AppState> state) -> QCoro::Task<void> {
-        const std::optional<QJsonObject> reply = co_await state->account()->waStatus();
+        const std::optional<WaLinkStatus> reply = co_await state->account()->waStatus();
         if (!self || self->m_busy)
             co_return;
         self->m_failed = !reply;
@@ -142,7 +141,7 @@ void WaConnectController::runAction(const QString &action)
     if (hadCode)
         Q_EMIT codeChanged();
     [](QPointer<WaConnectController> self, QPointer<AppState> state, QString action) -> QCoro::Task<void> {
-        const std::optional<QJsonObject> reply = co_await state->account()->waAction(action);
+        const std::optional<WaLinkStatus> reply = co_await state->account()->waAction(action);
         if (!self)
             co_return;
         self->m_busy = false;
@@ -168,7 +167,7 @@ void WaConnectController::relink()
         co_await QCoro::sleepFor(self->m_timings.relinkPause);
         if (!self || !state)
             co_return;
-        const std::optional<QJsonObject> reply = co_await state->account()->waAction(u"connect"_s);
+        const std::optional<WaLinkStatus> reply = co_await state->account()->waAction(u"connect"_s);
         if (!self)
             co_return;
         self->m_busy = false;
@@ -197,14 +196,14 @@ void WaConnectController::getCode(const QString &typed, const QString &dialCode)
     // The body is built out here: an initializer list inside the coroutine trips the compiler.
     QJsonObject body{{u"phone"_s, *number}};
     [](QPointer<WaConnectController> self, QPointer<AppState> state, QJsonObject body) -> QCoro::Task<void> {
-        const std::optional<QJsonObject> reply = co_await state->account()->waAction(u"pair"_s, body);
+        const std::optional<WaLinkStatus> reply = co_await state->account()->waAction(u"pair"_s, body);
         if (!self)
             co_return;
         self->m_codeBusy = false;
-        if (reply && !JsonRead::isMissing(reply->value("code"_L1))) {
-            self->m_code = JsonRead::text(reply->value("code"_L1));
+        if (reply && reply->code) {
+            self->m_code = *reply->code;
         } else {
-            const std::optional<QString> error = reply ? JsonRead::textOrNone(reply->value("error"_L1)) : std::nullopt;
+            const std::optional<QString> error = reply ? reply->error : std::nullopt;
             self->m_codeError = error.value_or(u"Could not create a code. Try again."_s);
         }
         Q_EMIT self->codeChanged();

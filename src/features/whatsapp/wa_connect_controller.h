@@ -7,7 +7,6 @@
 
 #include <QColor>
 #include <QImage>
-#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -104,13 +103,13 @@ Q_SIGNALS:
     void disconnectAsked();
 
 private:
-    void setStatus(const std::optional<QJsonObject> &status);
+    void setStatus(const std::optional<WaLinkStatus> &status);
 
     QPointer<AppState> m_state;
     Timings m_timings;
     QTimer m_pollTimer;
     bool m_started = false;
-    std::optional<QJsonObject> m_status;
+    std::optional<WaLinkStatus> m_status;
     WaLinkRules::View m_view;
     QImage m_qrImage;
     bool m_busy = false;

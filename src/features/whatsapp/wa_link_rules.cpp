@@ -1,7 +1,5 @@
 #include "wa_link_rules.h"
 
-#include "core/models/json_read.h"
-
 #include <QBuffer>
 #include <QImageReader>
 
@@ -15,14 +13,11 @@ constexpr auto pngPrefix = "data:image/png;base64,"_L1;
 
 } // namespace
 
-QByteArray pngOf(const QJsonValue &qr, const QJsonValue &qrAge)
+QByteArray pngOf(const QString &text, std::optional<int> qrAge)
 {
-    if (!qr.isString())
-        return {};
-    const QString text = qr.toString();
     if (!text.startsWith(pngPrefix))
         return {};
-    if (const std::optional<int> age = JsonRead::parseInt(JsonRead::text(qrAge)); age && *age >= qrMaxAge)
+    if (qrAge && *qrAge >= qrMaxAge)
         return {};
     const QStringView encoded = QStringView(text).mid(text.indexOf(u',') + 1);
     // Base64 grows by a third: anything longer cannot decode within the limit.
@@ -46,23 +41,22 @@ QImage decodePng(const QByteArray &png)
     return reader.read();
 }
 
-View read(const std::optional<QJsonObject> &status)
+View read(const std::optional<WaLinkStatus> &status)
 {
     View view;
     if (!status)
         return view;
     view.hasStatus = true;
-    view.connected = status->value("connected"_L1) == QJsonValue(true);
-    view.online = status->value("online"_L1) != QJsonValue(false);
+    view.connected = status->connected;
+    view.online = status->online;
     view.offline = view.connected && !view.online;
     if (view.connected)
         return view;
-    const QJsonValue raw = status->value("qr_raw"_L1);
-    if (raw.isString() && !raw.toString().isEmpty()) {
-        view.qrRaw = raw.toString();
+    if (!status->qrRaw.isEmpty()) {
+        view.qrRaw = status->qrRaw;
         return view;
     }
-    view.qrPng = pngOf(status->value("qr"_L1), status->value("qr_age"_L1));
+    view.qrPng = pngOf(status->qrImage, status->qrAge);
     return view;
 }
 

@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
-#include <QJsonObject>
+#include "core/models/wa_link_status.h"
+
 #include <QString>
 
 #include <optional>
@@ -29,11 +30,11 @@ struct View
     bool hasQr() const { return !qrRaw.isEmpty() || !qrPng.isEmpty(); }
 };
 
-View read(const std::optional<QJsonObject> &status);
+View read(const std::optional<WaLinkStatus> &status);
 
 // The PNG bytes of a "data:image/png;base64," address that is young enough (`qrAge` absent, unreadable or
 // below 60); empty otherwise, also when the Base64 text is malformed.
-QByteArray pngOf(const QJsonValue &qr, const QJsonValue &qrAge);
+QByteArray pngOf(const QString &qr, std::optional<int> qrAge);
 // The picture of PNG bytes, decoded within the allocation limit; null when they do not decode.
 QImage decodePng(const QByteArray &png);
 

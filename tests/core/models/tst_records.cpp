@@ -6,6 +6,7 @@
 #include "core/models/json_read.h"
 #include "core/models/msg.h"
 #include "core/models/person.h"
+#include "core/models/status_group.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -547,6 +548,60 @@ void RecordsTest::callEntryFields()
     QCOMPARE(list->at(0).status, u"missed"_s);
     QCOMPARE(list->at(1).peerAvatar, u"https://cdn/x.png"_s);
     QCOMPARE(CallEntry::listFromReply(object(R"({"calls":[1]})"), {}, "calls"_L1, 10), std::nullopt);
+}
+
+// A reply that is not a list of objects is no list (the groups shown stay); inside a group, parts that are
+// missing or of another type read as empty, and the flags count only as true.
+void RecordsTest::statusGroups_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<qint64>("userId");
+    QTest::addColumn<QString>("displayName");
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<bool>("isMe");
+    QTest::addColumn<bool>("allViewed");
+    QTest::addColumn<QList<qint64>>("statusIds");
+    const QList<qint64> none;
+    QTest::newRow("no groups") << "{}"_ba << true << 0 << qint64(0) << QString() << QString() << false << false << none;
+    QTest::newRow("groups not a list") << R"({"groups":"none"})"_ba << false << 0 << qint64(0) << QString() << QString() << false << false << none;
+    QTest::newRow("numbers for groups") << R"({"groups":[1,2]})"_ba << false << 0 << qint64(0) << QString() << QString() << false << false << none;
+    QTest::newRow("one not an object") << R"({"groups":[{"user":{"id":2}},null]})"_ba << false << 0 << qint64(0) << QString() << QString() << false << false << none;
+    QTest::newRow("empty group") << R"({"groups":[{}]})"_ba << true << 1 << qint64(0) << QString() << QString() << false << false << none;
+    QTest::newRow("full group")
+        << R"({"groups":[{"user":{"id":3,"display_name":"Ann","username":"ann"},"is_me":true,"all_viewed":true,"statuses":[{"id":5},{"id":6}]}]})"_ba
+        << true << 1 << qint64(3) << u"Ann"_s << u"ann"_s << true << true << QList<qint64>{5, 6};
+    QTest::newRow("user not an object") << R"({"groups":[{"user":"ann","statuses":[{"id":1}]}]})"_ba << true << 1 << qint64(0) << QString() << QString() << false << false << QList<qint64>{1};
+    QTest::newRow("id as digits, name a number")
+        << R"({"groups":[{"user":{"id":"12","display_name":5,"username":"cy"}}]})"_ba << true << 1 << qint64(12) << QString() << u"cy"_s << false << false << none;
+    QTest::newRow("flags as 1 and text") << R"({"groups":[{"is_me":1,"all_viewed":"true"}]})"_ba << true << 1 << qint64(0) << QString() << QString() << false << false << none;
+    QTest::newRow("statuses not a list") << R"({"groups":[{"statuses":{"id":1}}]})"_ba << true << 1 << qint64(0) << QString() << QString() << false << false << none;
+    QTest::newRow("a status not an object") << R"({"groups":[{"statuses":[7,{"id":"9"},{"id":"x"}]}]})"_ba << true << 1 << qint64(0) << QString() << QString() << false << false << QList<qint64>{0, 9, 0};
+}
+
+void RecordsTest::statusGroups()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, readable);
+    QFETCH(int, count);
+    const std::optional<QList<StatusGroup>> groups = StatusGroup::listFromReply(object(reply));
+    QCOMPARE(groups.has_value(), readable);
+    if (!groups)
+        return;
+    QCOMPARE(groups->size(), count);
+    if (count == 0)
+        return;
+    const StatusGroup &g = groups->first();
+    QTEST(g.userId, "userId");
+    QTEST(g.displayName, "displayName");
+    QTEST(g.username, "username");
+    QTEST(g.isMe, "isMe");
+    QTEST(g.allViewed, "allViewed");
+    QList<qint64> ids;
+    for (const StatusPost &s : g.statuses)
+        ids.append(s.id);
+    QTEST(ids, "statusIds");
 }
 
 void RecordsTest::readersAgree()

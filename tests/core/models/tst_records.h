@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-// Msg, Conv, Person and CallEntry read from service JSON. The fixtures live in the .cpp: moc misreads raw
+// Msg, Conv, Person, CallEntry and StatusGroup read from service JSON. The fixtures live in the .cpp: moc misreads raw
 // strings that hold "//" or "\"", so it only sees this declaration.
 class RecordsTest : public QObject
 {
@@ -39,5 +39,7 @@ private Q_SLOTS:
     void callEntry_data();
     void callEntry();
     void callEntryFields();
+    void statusGroups_data();
+    void statusGroups();
     void readersAgree();
 };

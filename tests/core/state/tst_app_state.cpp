@@ -16,6 +16,7 @@ using Stage = AppState::AuthStage;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(ScriptedHttpServer::Reply)
+Q_DECLARE_METATYPE(std::optional<LoginQr>)
 
 namespace {
 
@@ -488,14 +489,27 @@ private Q_SLOTS:
         QVERIFY(m_fx->browser.opened.isEmpty());
     }
 
+    // No code without a `qr_value`; a lifetime that is no whole number is none (the screen's default).
+    void qrGenerateReturnsTheReply_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<std::optional<LoginQr>>("qr");
+        QTest::newRow("code") << 200 << j("{'token':'q1','qr_value':'kestrivel-link:q1','expires_in':60}")
+                              << std::optional(LoginQr{u"kestrivel-link:q1"_s, u"q1"_s, 60});
+        QTest::newRow("lifetime as text") << 200 << j("{'token':'q1','qr_value':'v','expires_in':'x'}")
+                                          << std::optional(LoginQr{u"v"_s, u"q1"_s, std::nullopt});
+        QTest::newRow("no token") << 200 << j("{'qr_value':'v'}") << std::optional(LoginQr{u"v"_s, QString(), std::nullopt});
+        QTest::newRow("no qr_value") << 200 << j("{'token':'q1','expires_in':60}") << std::optional<LoginQr>();
+        QTest::newRow("null qr_value") << 200 << j("{'token':'q1','qr_value':null}") << std::optional<LoginQr>();
+        QTest::newRow("error") << 500 << QByteArray("{}") << std::optional<LoginQr>();
+    }
     void qrGenerateReturnsTheReply()
     {
-        m_server->enqueue(json(200, j("{'token':'q1','qr_value':'kestrivel-link:q1','expires_in':60}")));
-        const auto reply = QCoro::waitFor(m_state->sessionState()->qrGenerate());
-        QVERIFY(reply);
-        QCOMPARE(reply->value(u"qr_value"_s).toString(), u"kestrivel-link:q1"_s);
-        m_server->enqueue(json(500, "{}"));
-        QCOMPARE(QCoro::waitFor(m_state->sessionState()->qrGenerate()), std::nullopt);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_server->enqueue(json(status, body));
+        QTEST(QCoro::waitFor(m_state->sessionState()->qrGenerate()), "qr");
     }
 
     void qrPoll_data()

@@ -73,7 +73,7 @@ class AppStateDevServiceTest : public QObject
     {
         const auto generated = QCoro::waitFor(m_state->sessionState()->qrGenerate());
         QVERIFY(generated);
-        const QString token = generated->value(u"token"_s).toString();
+        const QString token = generated->token;
         QVERIFY(!token.isEmpty());
         QCOMPARE(QCoro::waitFor(m_state->sessionState()->qrPoll(token)), u"pending"_s); // nobody scanned within the long poll
         QCOMPARE(pollWhileScanning(token, u"alice"_s), u"scanned"_s);
@@ -206,7 +206,7 @@ private Q_SLOTS:
     {
         const auto generated = QCoro::waitFor(m_state->sessionState()->qrGenerate());
         QVERIFY(generated);
-        const QString token = generated->value(u"token"_s).toString();
+        const QString token = generated->token;
         QVERIFY(control(u"qr/expire"_s, {{u"token"_s, token}}));
         QCOMPARE(QCoro::waitFor(m_state->sessionState()->qrPoll(token)), u"expired"_s);
         QCOMPARE(QCoro::waitFor(m_state->sessionState()->qrPoll(u"no-such-code"_s)), u"expired"_s);

@@ -3,11 +3,21 @@
 #include "status_composer_controller.h"
 #include "status_rules.h"
 
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+StatusGroup groupFrom(const QVariantMap &record)
+{
+    return StatusGroup::fromJson(QJsonObject::fromVariantMap(record)).value();
+}
+
+} // namespace
 
 class StatusRulesTest : public QObject
 {
@@ -116,21 +126,21 @@ private Q_SLOTS:
     {
         QFETCH(QVariantMap, user);
         QFETCH(QString, name);
-        QCOMPARE(StatusRules::posterName(QVariantMap{{u"user"_s, user}}, u"User"_s), name);
+        QCOMPARE(StatusRules::posterName(groupFrom({{u"user"_s, user}}), u"User"_s), name);
     }
 
     // Only true counts as mine; the statuses come in the model's form with absolute addresses.
     void groups()
     {
-        QVERIFY(StatusRules::isMine(QVariantMap{{u"is_me"_s, true}}));
-        QVERIFY(!StatusRules::isMine(QVariantMap{{u"is_me"_s, 1}}));
-        QVERIFY(!StatusRules::isMine(QVariantMap{{u"is_me"_s, u"true"_s}}));
-        QVERIFY(StatusRules::statusesOf(QVariantMap{{u"user"_s, QVariantMap{}}}).isEmpty());
+        QVERIFY(groupFrom({{u"is_me"_s, true}}).isMe);
+        QVERIFY(!groupFrom({{u"is_me"_s, 1}}).isMe);
+        QVERIFY(!groupFrom({{u"is_me"_s, u"true"_s}}).isMe);
+        QVERIFY(groupFrom({{u"user"_s, QVariantMap{}}}).statusMaps().isEmpty());
         const QVariantMap group{
             {u"statuses"_s, QVariantList{QVariantMap{{u"id"_s, u"12"_s}, {u"type"_s, u"image"_s},
                                                      {u"media_url"_s, u"/uploads/a.jpg"_s}},
                                          QVariantMap{{u"id"_s, u"x1"_s}}}}};
-        const QVariantList statuses = StatusRules::statusesOf(group);
+        const QVariantList statuses = groupFrom(group).statusMaps();
         QCOMPARE(statuses.size(), 2);
         QCOMPARE(StatusRules::reportId(statuses[0]), 12);
         QCOMPARE(StatusRules::reportId(statuses[1]), 0);

@@ -3,6 +3,7 @@
 
 #include "status_viewer_controller.h"
 
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,6 +17,11 @@ QVariantList statusesWithIds(const QVariantList &ids)
     for (const QVariant &id : ids)
         out.append(QVariantMap{{u"id"_s, id}, {u"type"_s, u"text"_s}, {u"content"_s, u"s"_s}});
     return out;
+}
+
+StatusGroup groupFrom(const QVariantMap &record)
+{
+    return StatusGroup::fromJson(QJsonObject::fromVariantMap(record)).value();
 }
 
 QVariantMap groupOf(bool mine)
@@ -74,7 +80,7 @@ private Q_SLOTS:
         QFETCH(bool, closed);
         StatusViewerController c;
         c.setTimings({.perStatus = std::chrono::minutes(1)});
-        c.setGroup(groupOf(mine));
+        c.setGroup(groupFrom(groupOf(mine)));
         QVariantList statuses;
         for (const QVariant &id : ids)
             statuses.append(QVariantMap{{u"id"_s, id}});
@@ -100,7 +106,7 @@ private Q_SLOTS:
     {
         StatusViewerController c;
         c.setTimings({.perStatus = std::chrono::milliseconds(600)});
-        c.setGroup(groupOf(false));
+        c.setGroup(groupFrom(groupOf(false)));
         c.setStatuses(statusesWithIds({1, 2, 3}));
         QSignalSpy reports(&c, &StatusViewerController::reported);
         QSignalSpy finished(&c, &StatusViewerController::finished);
@@ -129,11 +135,11 @@ private Q_SLOTS:
     void keepsItsCopy()
     {
         StatusViewerController c;
-        c.setGroup(groupOf(false));
+        c.setGroup(groupFrom(groupOf(false)));
         c.setStatuses(statusesWithIds({1, 2}));
         c.begin();
         c.setStatuses(statusesWithIds({5}));
-        c.setGroup(groupOf(true));
+        c.setGroup(groupFrom(groupOf(true)));
         QCOMPARE(c.count(), 2);
         QCOMPARE(c.name(), u"Bob Brown"_s);
         c.next();
@@ -154,14 +160,14 @@ private Q_SLOTS:
         QFETCH(QVariantMap, group);
         QFETCH(QString, name);
         StatusViewerController c;
-        c.setGroup(group);
+        c.setGroup(groupFrom(group));
         QCOMPARE(c.name(), name);
     }
 
     void avatarIsAbsolute()
     {
         StatusViewerController c;
-        c.setGroup(groupOf(false));
+        c.setGroup(groupFrom(groupOf(false)));
         QVERIFY(c.avatar().startsWith(u"http"_s));
         QVERIFY(c.avatar().endsWith(u"/uploads/b.png"_s));
     }

@@ -95,7 +95,7 @@ private Q_SLOTS:
         QFETCH(bool, hasStatus);
         QFETCH(bool, failed);
         QFETCH(bool, requested);
-        const WaLinkRules::View view = WaLinkRules::read(hasStatus ? std::optional(status) : std::nullopt);
+        const WaLinkRules::View view = WaLinkRules::read(hasStatus ? std::optional(WaLinkStatus::fromJson(status)) : std::nullopt);
         QTEST(view.qrRaw, "qrRaw");
         QTEST(!view.qrPng.isEmpty(), "png");
         const WaLinkRules::StatusLine line = WaLinkRules::statusLine(view, failed, requested, Qt::gray);
@@ -128,7 +128,7 @@ private Q_SLOTS:
     void pngAddresses()
     {
         QFETCH(QString, qr);
-        const QByteArray png = WaLinkRules::pngOf(qr, QJsonValue());
+        const QByteArray png = WaLinkRules::pngOf(qr, std::nullopt);
         QTEST(!png.isEmpty(), "bytes");
         QTEST(!WaLinkRules::decodePng(png).isNull(), "picture");
     }
@@ -182,7 +182,7 @@ private Q_SLOTS:
         QFETCH(bool, requested);
         QFETCH(QJsonObject, status);
         const WaLinkRules::PollStep step = WaLinkRules::afterPoll(before, hadResult, requested,
-                                                                  WaLinkRules::read(status));
+                                                                  WaLinkRules::read(WaLinkStatus::fromJson(status)));
         QTEST(step.emptyPolls, "after");
         QTEST(step.reconnect, "reconnect");
     }

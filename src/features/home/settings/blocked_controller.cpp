@@ -1,37 +1,26 @@
 #include "blocked_controller.h"
 
-#include "account_record.h"
-#include "core/api/abs_url.h"
-
 using namespace Qt::Literals::StringLiterals;
-
-QString BlockedController::personName(const QJsonObject &person)
-{
-    return AccountRecord::firstText(person, {"display_name"_L1, "username"_L1});
-}
-
-int BlockedController::personId(const QJsonObject &person)
-{
-    return JsonRead::intOr(person.value("id"_L1), 0);
-}
 
 QVariantList BlockedController::people() const
 {
-    return AccountRecord::rowsOf(m_people, [this](const QJsonObject &person) {
-        const int id = personId(person);
-        return QVariantMap{
-            {u"id"_s, id},
-            {u"name"_s, personName(person)},
-            {u"avatar"_s, absUrl(person.value("avatar"_L1)).value_or(QString())},
-            {u"busy"_s, m_busy.contains(id)},
-        };
-    });
+    QVariantList rows;
+    rows.reserve(m_people.size());
+    for (const BlockedUser &person : m_people) {
+        rows.append(QVariantMap{
+            {u"id"_s, person.id},
+            {u"name"_s, person.name},
+            {u"avatar"_s, person.avatar.value_or(QString())},
+            {u"busy"_s, m_busy.contains(person.id)},
+        });
+    }
+    return rows;
 }
 
 QCoro::Task<void> BlockedController::runLoad()
 {
     QPointer self(this);
-    QList<QJsonObject> people = co_await m_state->account()->blockedUsers();
+    QList<BlockedUser> people = co_await m_state->account()->blockedUsers();
     if (!self)
         co_return;
     m_people = std::move(people);

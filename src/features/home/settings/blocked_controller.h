@@ -2,7 +2,8 @@
 
 #include "account_page_controller.h"
 
-#include <QJsonObject>
+#include "core/models/blocked_user.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -25,9 +26,6 @@ public:
     QVariantList people() const;
     bool loaded() const { return m_loaded; }
 
-    static QString personName(const QJsonObject &person);
-    static int personId(const QJsonObject &person);
-
     // Nothing while an unblock of the same person runs: blocking is a toggle on the service.
     Q_INVOKABLE void unblock(int userId);
 
@@ -40,7 +38,7 @@ private:
     QCoro::Task<void> runLoad();
     QCoro::Task<void> runUnblock(int userId);
 
-    QList<QJsonObject> m_people;
+    QList<BlockedUser> m_people;
     QSet<int> m_busy;
     bool m_loaded = false;
 };

@@ -1,6 +1,5 @@
 #include "edit_profile_controller.h"
 
-#include "account_record.h"
 #include "settings_controller.h"
 
 #include <QFile>
@@ -29,11 +28,9 @@ QString EditProfileController::usernameFooter()
     return u"People can find you with "_s + SettingsController::webHost() + u"/s/username"_s;
 }
 
-QString EditProfileController::aboutOf(const std::optional<QJsonObject> &profile)
+QString EditProfileController::aboutOf(const std::optional<MyProfile> &profile)
 {
-    if (!profile)
-        return QString();
-    return AccountRecord::firstText(*profile, {"status_message"_L1, "about"_L1});
+    return profile ? profile->about : QString();
 }
 
 QString EditProfileController::localPath(const QUrl &file)
@@ -46,7 +43,7 @@ QString EditProfileController::localPath(const QUrl &file)
 QCoro::Task<void> EditProfileController::loadAbout()
 {
     QPointer self(this);
-    const std::optional<QJsonObject> profile = co_await m_state->account()->loadMyProfile();
+    const std::optional<MyProfile> profile = co_await m_state->account()->loadMyProfile();
     if (!self)
         co_return;
     m_about = aboutOf(profile);

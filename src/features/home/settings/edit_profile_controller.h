@@ -37,7 +37,7 @@ public:
     static QString usernameFooter();
 
     // The profile's about text: "status_message", else "about", else none.
-    static QString aboutOf(const std::optional<QJsonObject> &profile);
+    static QString aboutOf(const std::optional<MyProfile> &profile);
     // The picture file as the dialog names it (a local path or a file: URL); empty: nothing chosen.
     static QString localPath(const QUrl &file);
 

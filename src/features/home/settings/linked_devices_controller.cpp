@@ -1,8 +1,5 @@
 #include "linked_devices_controller.h"
 
-#include "account_record.h"
-#include "core/api/server_time.h"
-
 #include <QLocale>
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,29 +25,27 @@ void LinkedDevicesController::setState(AppState *state)
     load();
 }
 
-QString LinkedDevicesController::deviceGlyph(const QJsonObject &device)
+QString LinkedDevicesController::deviceGlyph(const LinkedDevice &device)
 {
-    const QString name = AccountRecord::firstText(device, {"device_name"_L1, "name"_L1}).toLower();
-    const QString deviceName = JsonRead::text(device.value("device_name"_L1)).toLower();
-    return name.contains(u"desktop"_s) || deviceName.contains(u"windows"_s) ? u"desktop"_s : u"globe"_s;
+    const bool desktop = device.name.toLower().contains(u"desktop"_s) || device.deviceName.toLower().contains(u"windows"_s);
+    return desktop ? u"desktop"_s : u"globe"_s;
 }
 
-QString LinkedDevicesController::deviceWhen(const QJsonValue &value)
+QString LinkedDevicesController::deviceWhen(const std::optional<QDateTime> &at)
 {
-    const std::optional<QDateTime> at = parseServerTime(value);
     if (!at)
         return u"-"_s;
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(*at, u"d MMM, h:mm AP"_s);
 }
 
-QVariantMap LinkedDevicesController::deviceRow(const QJsonObject &device)
+QVariantMap LinkedDevicesController::deviceRow(const LinkedDevice &device)
 {
-    const QString name = AccountRecord::firstText(device, {"device_name"_L1, "name"_L1});
+    const QString &name = device.name;
     return {
-        {u"id"_s, AccountRecord::firstText(device, {"device_id"_L1, "id"_L1})},
+        {u"id"_s, device.id},
         {u"name"_s, name},
         {u"title"_s, name.isEmpty() ? u"Device"_s : name},
-        {u"subtitle"_s, u"Last active "_s + deviceWhen(AccountRecord::firstValue(device, {"last_active"_L1, "created_at"_L1}))},
+        {u"subtitle"_s, u"Last active "_s + deviceWhen(device.lastActive)},
         {u"glyph"_s, deviceGlyph(device)},
         {u"removeText"_s, removeText(name)},
     };
@@ -67,15 +62,10 @@ QString LinkedDevicesController::removeText(const QString &name)
     return (name.isEmpty() ? u"This device"_s : name) + u" will be signed out of Kestrivel."_s;
 }
 
-QString LinkedDevicesController::approvalText(const QJsonObject &request)
+QString LinkedDevicesController::approvalText(const LinkRequest &request)
 {
-    const QString name = AccountRecord::firstText(request, {"device_name"_L1});
+    const QString &name = request.deviceName;
     return (name.isEmpty() ? u"A new device"_s : name) + u" wants to link to your Kestrivel account."_s;
-}
-
-QString LinkedDevicesController::requestId(const QJsonObject &request)
-{
-    return AccountRecord::firstText(request, {"request_id"_L1, "id"_L1});
 }
 
 void LinkedDevicesController::load()
@@ -87,10 +77,14 @@ void LinkedDevicesController::load()
 QCoro::Task<void> LinkedDevicesController::runLoad()
 {
     QPointer self(this);
-    const QList<QJsonObject> devices = co_await m_state->account()->linkedDevices();
+    const QList<LinkedDevice> devices = co_await m_state->account()->linkedDevices();
     if (!self)
         co_return;
-    m_devices = AccountRecord::rowsOf(devices, &LinkedDevicesController::deviceRow);
+    QVariantList rows;
+    rows.reserve(devices.size());
+    for (const LinkedDevice &device : devices)
+        rows.append(deviceRow(device));
+    m_devices = std::move(rows);
     m_loaded = true;
     Q_EMIT devicesChanged();
 }
@@ -165,7 +159,7 @@ QCoro::Task<void> LinkedDevicesController::checkPending()
     QPointer self(this);
     m_checking = true;
     Q_EMIT checkStarted(m_secondsLeft);
-    QList<QJsonObject> requests;
+    QList<LinkRequest> requests;
     if (m_pendingSource)
         requests = co_await m_pendingSource();
     else if (m_state)
@@ -178,7 +172,7 @@ QCoro::Task<void> LinkedDevicesController::checkPending()
     }
     // The check goes on until the request is answered: no other one starts meanwhile.
     stopCountdown();
-    Q_EMIT approvalAsked(requestId(requests.first()), approvalText(requests.first()));
+    Q_EMIT approvalAsked(requests.first().id, approvalText(requests.first()));
 }
 
 void LinkedDevicesController::answer(const QString &requestId, bool approve)

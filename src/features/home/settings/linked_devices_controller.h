@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/models/linked_device.h"
 #include "core/state/app_state.h"
 
-#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -37,7 +37,7 @@ public:
     {
         std::chrono::milliseconds tick{1000};
     };
-    using PendingSource = std::function<QCoro::Task<QList<QJsonObject>>()>;
+    using PendingSource = std::function<QCoro::Task<QList<LinkRequest>>()>;
 
     explicit LinkedDevicesController(QObject *parent = nullptr);
 
@@ -56,16 +56,15 @@ public:
     // Where the pending link requests come from; the state's by default.
     void setPendingSource(PendingSource source) { m_pendingSource = std::move(source); }
 
-    static QVariantMap deviceRow(const QJsonObject &device);
+    static QVariantMap deviceRow(const LinkedDevice &device);
     // "desktop" when the name has "desktop" or the device_name has "windows" (case ignored), else "globe".
-    static QString deviceGlyph(const QJsonObject &device);
+    static QString deviceGlyph(const LinkedDevice &device);
     // The last activity in en_US as "d MMM, h:mm AP"; "-" without a readable time.
-    static QString deviceWhen(const QJsonValue &value);
+    static QString deviceWhen(const std::optional<QDateTime> &at);
     // "Expires in m:ss".
     static QString expiresText(int seconds);
     static QString removeText(const QString &name);
-    static QString approvalText(const QJsonObject &request);
-    static QString requestId(const QJsonObject &request);
+    static QString approvalText(const LinkRequest &request);
 
     Q_INVOKABLE void load();
     Q_INVOKABLE void makeCode();

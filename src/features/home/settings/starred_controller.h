@@ -2,7 +2,8 @@
 
 #include "account_page_controller.h"
 
-#include <QJsonObject>
+#include "core/models/starred_message.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -24,11 +25,9 @@ public:
     QVariantList messages() const { return m_messages; }
     bool loaded() const { return m_loaded; }
 
-    static QVariantMap messageRow(const QJsonObject &message);
+    static QVariantMap messageRow(const StarredMessage &message);
     // The content when it is not empty, else "Photo" for an image, else "Message".
-    static QString messageText(const QJsonObject &message);
-    // The message's conversation, 0 when there is none to open.
-    static int conversationOf(const QJsonObject &message);
+    static QString messageText(const StarredMessage &message);
 
     // Opens the conversation of the row; nothing for a row without one.
     Q_INVOKABLE void open(int convId);

@@ -123,7 +123,7 @@ private Q_SLOTS:
         QFETCH(QVariant, online);
         QFETCH(QString, error);
         m_server->enqueue(reply);
-        const std::optional<QJsonObject> result = QCoro::waitFor(m_state->account()->waStatus());
+        const std::optional<WaLinkStatus> result = QCoro::waitFor(m_state->account()->waStatus());
         QCOMPARE(result.has_value(), answered);
         QCOMPARE(m_state->account()->waOnline().has_value(), !online.isNull());
         if (!online.isNull())
@@ -183,7 +183,7 @@ private Q_SLOTS:
         m_server->enqueue(to("whatsapp-connection.php", 200, j("{'success':true,'code':'ABCD1234'}")));
         if (!sent)
             QTest::ignoreMessage(QtWarningMsg, qPrintable(u"[WA] unknown connection action refused: "_s + action));
-        const std::optional<QJsonObject> reply
+        const std::optional<WaLinkStatus> reply
             = QCoro::waitFor(m_state->account()->waAction(action, QJsonObject{{u"phone"_s, u"923001234567"_s}}));
         const QList<Request> requests = requestsTo("whatsapp-connection.php");
         QCOMPARE(requests.size(), sent ? 1 : 0);
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(r.method, QByteArray("POST"));
         QCOMPARE(QUrlQuery(QString::fromUtf8(r.query())).queryItemValue(u"action"_s), action);
         QCOMPARE(QJsonDocument::fromJson(r.body).object().value("phone"_L1).toString(), u"923001234567"_s);
-        QCOMPARE(reply->value("code"_L1).toString(), u"ABCD1234"_s);
+        QCOMPARE(reply->code, std::optional<QString>(u"ABCD1234"_s));
     }
 
     void waActionErrors_data()
@@ -317,10 +317,10 @@ private Q_SLOTS:
         QFETCH(Reply, reply);
         QFETCH(QString, name);
         m_server->enqueue(reply);
-        const std::optional<QJsonObject> profile = QCoro::waitFor(m_state->account()->loadMyProfile());
+        const std::optional<MyProfile> profile = QCoro::waitFor(m_state->account()->loadMyProfile());
         QCOMPARE(profile.has_value(), !name.isEmpty());
         if (profile)
-            QCOMPARE(profile->value("display_name"_L1).toString(), name);
+            QCOMPARE(profile->displayName, name);
     }
 
     void searchLeavesOutMeAndInvalidIds()
@@ -465,8 +465,8 @@ private Q_SLOTS:
         QFETCH(QList<int>, blocked);
         m_server->enqueue(reply);
         QList<int> ids;
-        for (const QJsonObject &entry : QCoro::waitFor(m_state->account()->blockedUsers()))
-            ids.append(entry.value("id"_L1).toInt());
+        for (const BlockedUser &entry : QCoro::waitFor(m_state->account()->blockedUsers()))
+            ids.append(entry.id);
         QCOMPARE(ids, blocked);
     }
 

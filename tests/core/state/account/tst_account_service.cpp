@@ -21,8 +21,8 @@ class AccountServiceTest : public QObject
     QStringList deviceNames()
     {
         QStringList names;
-        for (const QJsonObject &d : QCoro::waitFor(state()->account()->linkedDevices()))
-            names.append(d.value("device_name"_L1).toString());
+        for (const LinkedDevice &d : QCoro::waitFor(state()->account()->linkedDevices()))
+            names.append(d.deviceName);
         return names;
     }
 
@@ -65,7 +65,7 @@ private Q_SLOTS:
     {
         const auto profile = QCoro::waitFor(state()->account()->loadMyProfile());
         QVERIFY(profile);
-        QCOMPARE(profile->value("id"_L1).toInt(), m_session->myId());
+        QCOMPARE(profile->id, m_session->myId());
 
         QCOMPARE(QCoro::waitFor(state()->account()->updateProfile(u"On holiday"_s, u"Alice A."_s, u"alice_a"_s)), std::nullopt);
         QCOMPARE(state()->sessionState()->me()->displayName, u"Alice A."_s);
@@ -102,9 +102,9 @@ private Q_SLOTS:
         m_service.control(u"token"_s, {{u"user"_s, u"alice"_s}, {u"device_name"_s, u"Old laptop"_s}});
         QCOMPARE(deviceNames().size(), 2);
         QString oldId;
-        for (const QJsonObject &d : QCoro::waitFor(state()->account()->linkedDevices())) {
-            if (d.value("device_name"_L1).toString() == u"Old laptop")
-                oldId = d.value("device_id"_L1).toString();
+        for (const LinkedDevice &d : QCoro::waitFor(state()->account()->linkedDevices())) {
+            if (d.deviceName == u"Old laptop")
+                oldId = d.id;
         }
         QVERIFY(!oldId.isEmpty());
         QCOMPARE(QCoro::waitFor(state()->account()->removeLinkedDevice(oldId)), std::nullopt);
@@ -130,10 +130,10 @@ private Q_SLOTS:
         redeem.body = QJsonObject{{u"code"_s, code->first}, {u"device_name"_s, u"Tablet"_s}, {u"platform"_s, u"android"_s}};
         QVERIFY(QCoro::waitFor(other.request(u"device_link_codes.php?action=redeem"_s, redeem)).ok());
 
-        const QList<QJsonObject> pending = QCoro::waitFor(state()->account()->pendingLinkRequests());
+        const QList<LinkRequest> pending = QCoro::waitFor(state()->account()->pendingLinkRequests());
         QCOMPARE(pending.size(), 1);
-        QCOMPARE(pending.first().value("device_name"_L1).toString(), u"Tablet"_s);
-        const QString id = pending.first().value("request_id"_L1).toString();
+        QCOMPARE(pending.first().deviceName, u"Tablet"_s);
+        const QString id = pending.first().id;
         QCOMPARE(QCoro::waitFor(state()->account()->respondLinkRequest(id, true)), std::nullopt);
         QVERIFY(QCoro::waitFor(state()->account()->pendingLinkRequests()).isEmpty());
         // A second answer is refused, and the refusal reaches the page.
@@ -147,9 +147,9 @@ private Q_SLOTS:
         const int dave = m_session->userId(u"dave"_s);
         QVERIFY(QCoro::waitFor(state()->account()->blockedUsers()).isEmpty());
         QCOMPARE(QCoro::waitFor(state()->account()->toggleBlock(dave)), std::nullopt);
-        const QList<QJsonObject> blocked = QCoro::waitFor(state()->account()->blockedUsers());
+        const QList<BlockedUser> blocked = QCoro::waitFor(state()->account()->blockedUsers());
         QCOMPARE(blocked.size(), 1);
-        QCOMPARE(blocked.first().value("id"_L1).toInt(), dave);
+        QCOMPARE(blocked.first().id, dave);
         QCOMPARE(QCoro::waitFor(state()->account()->toggleBlock(dave)), std::nullopt);
         QVERIFY(QCoro::waitFor(state()->account()->blockedUsers()).isEmpty());
         QCOMPARE(QCoro::waitFor(state()->account()->toggleBlock(99999)), std::optional<QString>(u"User not found"_s));
@@ -198,14 +198,15 @@ private Q_SLOTS:
 
         const auto off = QCoro::waitFor(state()->account()->waAction(u"disconnect"_s));
         QVERIFY(off);
-        QCOMPARE(off->value("connected"_L1).toBool(), false);
+        QVERIFY(!off->connected);
         state()->account()->setWaOnline(false);
         const auto qr = QCoro::waitFor(state()->account()->waAction(u"connect"_s));
         QVERIFY(qr);
-        QVERIFY(!qr->value("qr_raw"_L1).toString().isEmpty());
+        QVERIFY(!qr->qrRaw.isEmpty());
         const auto pair = QCoro::waitFor(state()->account()->waAction(u"pair"_s, {{u"phone"_s, u"923001234567"_s}}));
         QVERIFY(pair);
-        QCOMPARE(pair->value("code"_L1).toString().size(), 8);
+        QVERIFY(pair->code);
+        QCOMPARE(pair->code->size(), 8);
         QCOMPARE(state()->account()->waServiceError(), std::nullopt);
 
         QCOMPARE(QCoro::waitFor(state()->account()->waAction(u"pair"_s, {{u"phone"_s, u"12"_s}})), std::nullopt);

@@ -67,12 +67,9 @@ QList<bool> chips(const MessageListModel &model)
     return out;
 }
 
-QList<QJsonObject> groupsFrom(const QByteArray &json)
+QList<StatusGroup> groupsFrom(const QByteArray &json)
 {
-    QList<QJsonObject> out;
-    for (const QJsonValue v : QJsonDocument::fromJson(json).array())
-        out.append(v.toObject());
-    return out;
+    return StatusGroup::listFromReply({{u"groups"_s, QJsonDocument::fromJson(json).array()}}).value();
 }
 
 const QByteArray fourGroups = R"([
@@ -401,7 +398,7 @@ private Q_SLOTS:
     {
         QFETCH(int, section);
         QFETCH(QList<qint64>, userIds);
-        const QList<QJsonObject> groups = groupsFrom(fourGroups);
+        const QList<StatusGroup> groups = groupsFrom(fourGroups);
         StatusGroupModel model{StatusGroupModel::Section(section)};
         Tester tester(&model, Tester::FailureReportingMode::QtTest);
         model.show(groups);
@@ -410,7 +407,7 @@ private Q_SLOTS:
 
     void statusGroupValues()
     {
-        const QList<QJsonObject> groups = groupsFrom(twoGroups);
+        const QList<StatusGroup> groups = groupsFrom(twoGroups);
         StatusGroupModel model(StatusGroupModel::Section::Stories);
         Tester tester(&model, Tester::FailureReportingMode::QtTest);
         model.show(groups);

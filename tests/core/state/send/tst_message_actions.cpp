@@ -113,10 +113,10 @@ private Q_SLOTS:
         QVERIFY(!msg.starred);
         QCoro::waitFor(m_state->messaging()->toggleStar(msg));
         QVERIFY(findIn(m_state, m_conv.id, msg.id)->starred);
-        const QList<QJsonObject> starred = QCoro::waitFor(m_state->messaging()->starredMessages());
+        const QList<StarredMessage> starred = QCoro::waitFor(m_state->messaging()->starredMessages());
         QCOMPARE(starred.size(), 1);
-        QCOMPARE(starred.first().value(u"id"_s).toInteger(), msg.id);
-        QCOMPARE(starred.first().value(u"content"_s).toString(), u"star me"_s);
+        QCOMPARE(starred.first().id, msg.id);
+        QCOMPARE(starred.first().content, u"star me"_s);
 
         // A failed star request is not reverted; a failed starred list is empty.
         m_fx->fail(u"messages.php?action=star"_s, {{u"drop"_s, true}});

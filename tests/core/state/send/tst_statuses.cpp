@@ -11,9 +11,9 @@ namespace {
 const QString tooLarge = u"This file is too large. Try a smaller photo or a shorter video."_s;
 const QString tooLong = u"Upload took too long. Check your internet and try again."_s;
 
-QString posterOf(const QJsonObject &group)
+QString posterOf(const StatusGroup &group)
 {
-    return group.value(u"user"_s).toObject().value(u"username"_s).toString();
+    return group.username;
 }
 
 } // namespace
@@ -47,7 +47,7 @@ private Q_SLOTS:
 
     void cleanup() { m_fx.reset(); }
 
-    // The groups are kept as the service sends them; a failed load keeps the groups shown.
+    // The groups are kept as the service lists them; a failed load keeps the groups shown.
     void loadStatuses()
     {
         QSignalSpy changed(m_state, &AppState::changed);
@@ -58,9 +58,9 @@ private Q_SLOTS:
         QVERIFY(!m_state->statuses()->statusLoading());
         QCOMPARE(loadingChanged.size(), 2);
         QTRY_VERIFY(changed.size() >= 1);
-        const QList<QJsonObject> groups = m_state->statuses()->statusGroups();
+        const QList<StatusGroup> groups = m_state->statuses()->statusGroups();
         QStringList posters;
-        for (const QJsonObject &g : groups)
+        for (const StatusGroup &g : groups)
             posters.append(posterOf(g));
         QVERIFY(posters.contains(u"bob"_s));
         QVERIFY(posters.contains(u"carol"_s));
@@ -109,8 +109,8 @@ private Q_SLOTS:
         QCOMPARE(posted.size(), 1);
         QCOMPARE(posted.first(), (QJsonObject{{u"content"_s, u"Out for lunch"_s}, {u"type"_s, u"text"_s}, {u"bg_color"_s, u"#16A34A"_s}}));
         bool mine = false;
-        for (const QJsonObject &g : m_state->statuses()->statusGroups())
-            mine = mine || (g.value(u"is_me"_s).toBool() && g.value(u"statuses"_s).toArray().size() == 1);
+        for (const StatusGroup &g : m_state->statuses()->statusGroups())
+            mine = mine || (g.isMe && g.statuses.size() == 1);
         QVERIFY(mine);
     }
 
@@ -264,9 +264,9 @@ private Q_SLOTS:
     {
         QCoro::waitFor(m_state->statuses()->loadStatuses());
         qint64 bobStatus = 0;
-        for (const QJsonObject &g : m_state->statuses()->statusGroups()) {
+        for (const StatusGroup &g : m_state->statuses()->statusGroups()) {
             if (posterOf(g) == u"bob")
-                bobStatus = g.value(u"statuses"_s).toArray().first().toObject().value(u"id"_s).toInteger();
+                bobStatus = g.statuses.first().id;
         }
         QVERIFY(bobStatus > 0);
         QCoro::waitFor(m_state->statuses()->markStatusViewed(0));
@@ -275,9 +275,9 @@ private Q_SLOTS:
         QCoro::waitFor(m_state->statuses()->markStatusViewed(int(bobStatus)));
         QCOMPARE(m_fx->bodies(u"statuses.php?action=view"_s), (QList<QJsonObject>{{{u"status_id"_s, bobStatus}}}));
         QCoro::waitFor(m_state->statuses()->loadStatuses());
-        for (const QJsonObject &g : m_state->statuses()->statusGroups()) {
+        for (const StatusGroup &g : m_state->statuses()->statusGroups()) {
             if (posterOf(g) == u"bob")
-                QVERIFY(g.value(u"all_viewed"_s).toBool());
+                QVERIFY(g.allViewed);
         }
     }
 

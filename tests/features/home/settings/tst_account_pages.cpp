@@ -29,14 +29,14 @@ QString serviceTime(int day, int hour, int minute)
 // Pending requests as the checks see them: what each check returns, and whether it waits for release().
 struct PendingScript
 {
-    QList<QJsonObject> requests;
+    QList<LinkRequest> requests;
     bool hold = false;
     int started = 0;
     QTimer gate;
 
     LinkedDevicesController::PendingSource source()
     {
-        return [this]() -> QCoro::Task<QList<QJsonObject>> {
+        return [this]() -> QCoro::Task<QList<LinkRequest>> {
             PendingScript *self = this;
             ++self->started;
             if (self->hold) {
@@ -91,7 +91,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, subtitle);
         QFETCH(QString, id);
-        const QVariantMap row = LinkedDevicesController::deviceRow(json(record.toUtf8().constData()));
+        const QVariantMap row = LinkedDevicesController::deviceRow(LinkedDevice::fromJson(json(record.toUtf8().constData())));
         QCOMPARE(row.value(u"glyph"_s).toString(), glyph);
         QCOMPARE(row.value(u"title"_s).toString(), title);
         QCOMPARE(row.value(u"subtitle"_s).toString(), subtitle);
@@ -102,12 +102,12 @@ private Q_SLOTS:
     {
         QCOMPARE(LinkedDevicesController::removeText(u"Office PC"_s), u"Office PC will be signed out of Kestrivel."_s);
         QCOMPARE(LinkedDevicesController::removeText(QString()), u"This device will be signed out of Kestrivel."_s);
-        QCOMPARE(LinkedDevicesController::approvalText(json(R"({"device_name":"Pixel"})")),
+        QCOMPARE(LinkedDevicesController::approvalText(LinkRequest::fromJson(json(R"({"device_name":"Pixel"})"))),
                  u"Pixel wants to link to your Kestrivel account."_s);
-        QCOMPARE(LinkedDevicesController::approvalText(json(R"({"request_id":"r"})")),
+        QCOMPARE(LinkedDevicesController::approvalText(LinkRequest::fromJson(json(R"({"request_id":"r"})"))),
                  u"A new device wants to link to your Kestrivel account."_s);
-        QCOMPARE(LinkedDevicesController::requestId(json(R"({"request_id":"r1","id":4})")), u"r1"_s);
-        QCOMPARE(LinkedDevicesController::requestId(json(R"({"id":4})")), u"4"_s);
+        QCOMPARE(LinkRequest::fromJson(json(R"({"request_id":"r1","id":4})")).id, u"r1"_s);
+        QCOMPARE(LinkRequest::fromJson(json(R"({"id":4})")).id, u"4"_s);
     }
 
     void expiresText_data()
@@ -171,7 +171,7 @@ private Q_SLOTS:
     {
         LinkedDevicesController controller;
         PendingScript script;
-        script.requests = {json(R"({"request_id":"r9","device_name":"Pixel"})")};
+        script.requests = {LinkRequest::fromJson(json(R"({"request_id":"r9","device_name":"Pixel"})"))};
         controller.setPendingSource(script.source());
         QSignalSpy asked(&controller, &LinkedDevicesController::approvalAsked);
         QSignalSpy toasts(&controller, &LinkedDevicesController::toast);
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, convId);
         QFETCH(QString, sender);
-        const QVariantMap row = StarredController::messageRow(json(record.toUtf8().constData()));
+        const QVariantMap row = StarredController::messageRow(StarredMessage::fromJson(json(record.toUtf8().constData())));
         QCOMPARE(row.value(u"text"_s).toString(), text);
         QCOMPARE(row.value(u"convId"_s).toInt(), convId);
         QCOMPARE(row.value(u"sender"_s).toString(), sender);
@@ -244,8 +244,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(int, id);
         const QJsonObject person = json(record.toUtf8().constData());
-        QCOMPARE(BlockedController::personName(person), name);
-        QCOMPARE(BlockedController::personId(person), id);
+        const BlockedUser user = BlockedUser::fromJson(person);
+        QCOMPARE(user.name, name);
+        QCOMPARE(user.id, id);
     }
 
     void aboutOf_data()
@@ -261,7 +262,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, record);
         QFETCH(QString, about);
-        QCOMPARE(EditProfileController::aboutOf(json(record.toUtf8().constData())), about);
+        QCOMPARE(EditProfileController::aboutOf(MyProfile::fromJson(json(record.toUtf8().constData()))), about);
         QCOMPARE(EditProfileController::aboutOf(std::nullopt), QString());
     }
 };
