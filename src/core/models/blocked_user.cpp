@@ -10,13 +10,7 @@ BlockedUser BlockedUser::fromJson(const QJsonObject &record)
     BlockedUser user;
     user.id = JsonRead::intOr(record.value("id"_L1), 0);
     // A display name sent empty still wins over the user name.
-    for (const auto key : {"display_name"_L1, "username"_L1}) {
-        const QJsonValue value = record.value(key);
-        if (!value.isUndefined() && !value.isNull()) {
-            user.name = JsonRead::text(value);
-            break;
-        }
-    }
+    user.name = JsonRead::text(JsonRead::firstValue(record, {"display_name"_L1, "username"_L1}));
     user.avatar = absUrl(record.value("avatar"_L1));
     return user;
 }

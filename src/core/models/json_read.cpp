@@ -116,6 +116,16 @@ int intOr(const QJsonValue &value, int fallback)
     return intOrNone(value).value_or(fallback);
 }
 
+QJsonValue firstValue(const QJsonObject &object, std::initializer_list<QLatin1StringView> keys)
+{
+    for (QLatin1StringView key : keys) {
+        const QJsonValue value = object.value(key);
+        if (!value.isUndefined() && !value.isNull())
+            return value;
+    }
+    return QJsonValue();
+}
+
 QString text(const QJsonValue &value, const QString &fallback)
 {
     switch (value.type()) {

@@ -41,6 +41,9 @@ int intOr(const QJsonValue &value, int fallback);
 QString text(const QJsonValue &value, const QString &fallback = {});
 std::optional<QString> textOrNone(const QJsonValue &value);
 
+// The first of `keys` that the object holds with a value (not null); null when none.
+QJsonValue firstValue(const QJsonObject &object, std::initializer_list<QLatin1StringView> keys);
+
 bool flag(const QJsonValue &value);     // the number 1 or true
 bool flagPlus(const QJsonValue &value); // also the text "1"
 

@@ -9,20 +9,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The first of `keys` that the record holds with a value; null when none.
-QJsonValue firstValue(const QJsonObject &record, std::initializer_list<QLatin1StringView> keys)
-{
-    for (QLatin1StringView key : keys) {
-        const QJsonValue value = record.value(key);
-        if (!value.isUndefined() && !value.isNull())
-            return value;
-    }
-    return QJsonValue();
-}
-
 QString firstText(const QJsonObject &record, std::initializer_list<QLatin1StringView> keys)
 {
-    return JsonRead::text(firstValue(record, keys));
+    return JsonRead::text(JsonRead::firstValue(record, keys));
 }
 
 } // namespace
@@ -33,7 +22,7 @@ LinkedDevice LinkedDevice::fromJson(const QJsonObject &record)
     device.id = firstText(record, {"device_id"_L1, "id"_L1});
     device.name = firstText(record, {"device_name"_L1, "name"_L1});
     device.deviceName = JsonRead::text(record.value("device_name"_L1));
-    device.lastActive = parseServerTime(firstValue(record, {"last_active"_L1, "created_at"_L1}));
+    device.lastActive = parseServerTime(JsonRead::firstValue(record, {"last_active"_L1, "created_at"_L1}));
     return device;
 }
 

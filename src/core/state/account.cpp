@@ -228,13 +228,7 @@ MyProfile MyProfile::fromJson(const QJsonObject &user)
     MyProfile profile;
     profile.id = JsonRead::intOr(user.value("id"_L1), 0);
     profile.displayName = JsonRead::text(user.value("display_name"_L1));
-    for (const auto key : {"status_message"_L1, "about"_L1}) {
-        const QJsonValue value = user.value(key);
-        if (!value.isUndefined() && !value.isNull()) {
-            profile.about = JsonRead::text(value);
-            break;
-        }
-    }
+    profile.about = JsonRead::text(JsonRead::firstValue(user, {"status_message"_L1, "about"_L1}));
     return profile;
 }
 
