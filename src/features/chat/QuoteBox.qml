@@ -9,12 +9,21 @@ Rectangle {
     property string name
     property string text
 
-    implicitWidth: Math.max(nameText.implicitWidth, bodyText.implicitWidth) + 22
+    // The natural width is the text's unwrapped one: a wrapping text's own implicit width follows the width it
+    // is given, which fed back into the bubble's width (a binding loop).
+    implicitWidth: Math.max(nameText.implicitWidth, bodyMeasure.implicitWidth) + 22
     implicitHeight: lines.implicitHeight + 12
     radius: 10
     color: "#0D000000"
     clip: true
 
+    Text {
+        id: bodyMeasure
+        visible: false
+        text: quote.text
+        textFormat: Text.PlainText
+        font: bodyText.font
+    }
     Rectangle {
         width: 3
         height: parent.height
