@@ -7,22 +7,14 @@ ShellHost {
 
     objectName: "app.overlay"
 
-    // Built when the first bar shows, not at startup: its glow's effects module would delay the first frame.
-    Loader {
-        z: -1
-        anchors.fill: parent
-        active: host.snack.serial > 0
-        asynchronous: false
-        sourceComponent: Item {
-            property alias bar: bar
-
-            SnackBar {
-                id: bar
-                snack: host.snack
-                // Made as the first bar shows: it starts hidden so that this bar fades in like the later ones.
-                ready: false
-            }
+    // The snack bar is made by the first bar shown, not at startup: naming its type here would load its glow's
+    // effects module before the first frame. It is made hidden and then let in, so this bar fades in too.
+    Connections {
+        target: host.snack
+        function onChanged() {
+            enabled = false
+            const bar = Qt.createComponent("SnackBar.qml").createObject(host, { snack: host.snack, ready: false, z: -1 })
+            bar.ready = true
         }
-        onLoaded: item.bar.ready = true
     }
 }
