@@ -8,6 +8,8 @@ Item {
     id: bar
 
     required property SnackController snack
+    // False holds the bar hidden until its maker lets it in, so a bar made for a shown snack still fades in.
+    property bool ready: true
 
     objectName: "snack"
     anchors.left: parent.left
@@ -18,7 +20,7 @@ Item {
     anchors.bottomMargin: 10
     height: box.height
     visible: opacity > 0
-    opacity: snack.shown ? 1 : 0
+    opacity: ready && snack.shown ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
 
     RectangularGlow {

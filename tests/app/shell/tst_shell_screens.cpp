@@ -306,12 +306,16 @@ private Q_SLOTS:
         QFETCH(int, width);
         ScreenHarness h;
         QVERIFY(startGallery(h, width));
+        // Not built for the first frame; made by the first bar, which still fades in.
+        QVERIFY(!h.find(u"snack"_s));
         QMetaObject::invokeMethod(h.root(), "snack", Q_ARG(QVariant, u"Profile link copied"_s),
                                   Q_ARG(QVariant, 1500));
-        QTRY_COMPARE(h.find(u"snack"_s)->opacity(), 1.0);
+        QQuickItem *bar = h.find(u"snack"_s);
+        QVERIFY(bar);
+        QVERIFY(bar->opacity() < 1.0);
+        QTRY_COMPARE(bar->opacity(), 1.0);
         QCOMPARE(h.find(u"snack.text"_s)->property("text").toString(), u"Profile link copied"_s);
         QVERIFY(!h.find(u"snack.action"_s)->isVisible());
-        QQuickItem *bar = h.find(u"snack"_s);
         QCOMPARE(bar->width(), width - 30.0);
         QCOMPARE(bar->y() + bar->height(), 780.0 - 10);
         QVERIFY(h.screenshot(u"snack"_s));
