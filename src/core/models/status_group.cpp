@@ -3,6 +3,7 @@
 #include "core/api/abs_url.h"
 #include "core/api/server_time.h"
 #include "core/models/json_read.h"
+#include "core/models/optional_value.h"
 
 #include <QJsonArray>
 
@@ -16,11 +17,6 @@ qint64 idOf(const QJsonValue &value)
     if (value.isDouble())
         return value.toInteger();
     return value.toString().toLongLong();
-}
-
-QVariant optional(const std::optional<QString> &text)
-{
-    return text ? QVariant(*text) : QVariant();
 }
 
 } // namespace
@@ -45,8 +41,8 @@ QVariantMap StatusPost::toMap() const
         {u"type"_s, type},
         {u"content"_s, content},
         {u"bgColor"_s, bgColor},
-        {u"mediaUrl"_s, optional(mediaUrl)},
-        {u"createdAt"_s, createdAt ? QVariant(*createdAt) : QVariant()},
+        {u"mediaUrl"_s, optionalValue(mediaUrl)},
+        {u"createdAt"_s, optionalValue(createdAt)},
     };
 }
 

@@ -2,10 +2,8 @@
 
 void ConversationFilterModel::setQuery(const QString &query)
 {
-    const QString trimmed = query.trimmed();
-    if (trimmed == m_query)
+    if (!storeQuery(m_query, query))
         return;
-    m_query = trimmed;
     refilter();
     Q_EMIT queryChanged();
 }

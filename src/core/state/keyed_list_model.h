@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models/optional_value.h"
+
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
@@ -9,13 +11,6 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
-
-// A role's value from an optional field: none reads as an empty QVariant (null in QML).
-template<typename V>
-QVariant optionalValue(const std::optional<V> &value)
-{
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
 
 // Keeps a search text trimmed in `stored`; false when it holds that text already.
 inline bool storeQuery(QString &stored, const QString &query)

@@ -2,15 +2,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-QVariant optional(const std::optional<QString> &text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
-
-} // namespace
-
 StatusGroupModel::StatusGroupModel(Section section, QObject *parent)
     : KeyedListModel(parent)
     , m_section(section)
@@ -76,7 +67,7 @@ QVariant StatusGroupModel::value(const StatusGroup &g, int role) const
         return u"User"_s;
     }
     case UsernameRole: return g.username;
-    case AvatarRole: return optional(g.avatar);
+    case AvatarRole: return optionalValue(g.avatar);
     case IsMeRole: return g.isMe;
     case AllViewedRole: return g.allViewed;
     case UnseenRole: return g.unseen();
