@@ -39,7 +39,12 @@ SseLineReader::Result SseLineReader::feed(QByteArrayView chunk, const std::funct
             break;
         }
     }
-    if (result == Result::Ok && m_pending.size() - m_consumed > m_maxLineBytes)
+    // The line still arriving counts as it will when its LF comes: a CR at the chunk's end may be the one dropped
+    // before it, so that a line at the limit does not fail or pass by where the bytes were cut.
+    qsizetype arriving = m_pending.size() - m_consumed;
+    if (arriving > 0 && m_pending.endsWith('\r'))
+        --arriving;
+    if (result == Result::Ok && arriving > m_maxLineBytes)
         result = Result::TooLong;
     if (result != Result::Ok)
         return result;
