@@ -43,6 +43,8 @@ public:
         CallTextRole,     // the call summary's text, "" unless the last message is a call
         CallGlyphRole,    // "handset", "missed", "outgoing", "incoming", or ""
         CallToneRole,     // "secondary", "missed", "answered", or ""
+        LineRole,         // the second line: the call summary, else the preview ("You: " before the user's own)
+        LineGlyphRole,    // the second line's glyph: the call's, else the media type's, or ""
     };
     Q_ENUM(Role)
 
@@ -64,6 +66,9 @@ public:
     bool isOnLan(const Conv &conv) const;
     // The day changed: every time stamp is read again.
     void refreshDates();
+
+    // The glyph of the last message's type: "camera", "mic", "video", "clip", or "".
+    static QString mediaGlyph(const QString &type);
 
 protected:
     qint64 key(const Conv &conv) const override { return conv.id; }

@@ -43,6 +43,8 @@ QHash<int, QByteArray> ConversationListModel::roleNames() const
         {CallTextRole, "callText"},
         {CallGlyphRole, "callGlyph"},
         {CallToneRole, "callTone"},
+        {LineRole, "line"},
+        {LineGlyphRole, "lineGlyph"},
     };
 }
 
@@ -55,7 +57,8 @@ void ConversationListModel::setContext(Context context)
 {
     if (context == m_context)
         return;
-    static const QList<int> bound{OnLanRole, LastFromMeRole, CallTextRole, CallGlyphRole, CallToneRole};
+    static const QList<int> bound{OnLanRole, LastFromMeRole, CallTextRole, CallGlyphRole, CallToneRole, LineRole,
+                                  LineGlyphRole};
     QList<QVariantList> before;
     before.reserve(rows().size());
     for (const Conv &c : rows()) {
@@ -79,6 +82,19 @@ void ConversationListModel::setContext(Context context)
 void ConversationListModel::refreshDates()
 {
     rowsChanged({WhenRole});
+}
+
+QString ConversationListModel::mediaGlyph(const QString &type)
+{
+    if (type == u"image")
+        return u"camera"_s;
+    if (type == u"audio" || type == u"voice")
+        return u"mic"_s;
+    if (type == u"video")
+        return u"video"_s;
+    if (type == u"file")
+        return u"clip"_s;
+    return {};
 }
 
 QVariant ConversationListModel::value(const Conv &c, int role) const
@@ -117,6 +133,16 @@ QVariant ConversationListModel::value(const Conv &c, int role) const
         if (!call)
             return QString();
         return role == CallTextRole ? call->text : role == CallGlyphRole ? call->glyph : call->tone;
+    }
+    case LineRole: {
+        // A call's summary as it is; "You: " before the user's own message.
+        if (const std::optional<CallSummary> call = callSummary(c, m_context.myId); call && !call->text.isEmpty())
+            return call->text;
+        return value(c, LastFromMeRole).toBool() ? u"You: "_s + c.preview() : c.preview();
+    }
+    case LineGlyphRole: {
+        const std::optional<CallSummary> call = callSummary(c, m_context.myId);
+        return call && !call->glyph.isEmpty() ? call->glyph : mediaGlyph(c.lastMessageType.value_or(QString()));
     }
     }
     return {};

@@ -6,6 +6,8 @@ import Kestrivel.Widgets
 
 // One conversation row: avatar with presence, title with marks and time, the last message or call, the unread
 // count. It comes in from the left, later the further down it stands.
+// A row is made on every scroll step that brings it in: its texts come ready from the model, its parts are
+// placed by hand rather than by positioners, and the marks few rows carry are made only for those rows.
 Item {
     id: tile
 
@@ -17,24 +19,24 @@ Item {
     required property int convId
     required property string title
     required property string avatar
-    required property string preview
     required property string when
-    required property string lastMessageType
+    required property string line
+    required property string lineGlyph
     required property int unreadCount
     required property bool pinned
     required property bool muted
     required property bool verified
     required property bool online
     required property bool onLan
-    required property bool lastFromMe
-    required property string callText
-    required property string callGlyph
     required property string callTone
 
     signal menuRequested(int convId, bool pinned, bool muted, point scenePoint)
 
     readonly property bool selected: appState.navigation.selectedId === convId
     readonly property bool hovered: HoveredRow.convId === convId
+    // The entry runs on the render thread, where the body's opacity and place are only at their end values
+    // once it has finished.
+    readonly property bool entering: entry.running
     readonly property color callColor: callTone === "missed" ? Brand.danger : callTone === "answered" ? Brand.online : Brand.sub
 
     objectName: "sidebar.row." + convId
@@ -45,10 +47,10 @@ Item {
     Item {
         id: body
         objectName: tile.objectName + ".body"
+        x: -12
         width: parent.width
         height: parent.height
         opacity: 0
-        transform: Translate { id: slide; x: -12 }
 
         Rectangle {
             anchors.fill: parent
@@ -70,111 +72,102 @@ Item {
             dotColor: tile.onLan || tile.online ? Brand.online : "#D1D5DB"
         }
 
-        Column {
-            anchors.left: face.right
-            anchors.leftMargin: 12
-            anchors.right: parent.right
-            anchors.rightMargin: 12
+        // The title line over the message line, 4 apart, centred in the row.
+        Item {
+            id: lines
+            x: 70
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 4
+            width: parent.width - 82
+            height: titleText.implicitHeight + 24
 
-            Item {
-                width: parent.width
-                height: titleText.implicitHeight
-                Row {
-                    id: titleRow
-                    width: parent.width - whenText.implicitWidth - 8
-                    spacing: 4
-                    Text {
-                        id: titleText
-                        objectName: "sidebar.row." + tile.convId + ".title"
-                        width: Math.min(implicitWidth, titleRow.width - (seal.visible ? 20 : 0) - (pin.visible ? 20 : 0))
-                        text: tile.title
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        color: Brand.fg
-                        font.family: Brand.fontFamily
-                        font.pixelSize: 15
-                        font.weight: Font.Bold
-                    }
-                    Glyph {
-                        id: seal
-                        anchors.verticalCenter: titleText.verticalCenter
-                        visible: tile.verified
-                        name: "seal"
-                        filled: true
-                        size: 15
-                        color: "#1D9BF0"
-                    }
-                    Glyph {
-                        id: pin
-                        objectName: "sidebar.row." + tile.convId + ".pin"
-                        anchors.verticalCenter: titleText.verticalCenter
-                        visible: tile.pinned
-                        name: "pin"
-                        size: 14
-                        color: Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.6)
-                    }
-                    Glyph {
-                        objectName: "sidebar.row." + tile.convId + ".muted"
-                        anchors.verticalCenter: titleText.verticalCenter
-                        visible: tile.muted
-                        name: "bellOff"
-                        size: 14
-                        color: Brand.sub
-                    }
+            Text {
+                id: titleText
+                objectName: "sidebar.row." + tile.convId + ".title"
+                width: Math.min(implicitWidth, lines.width - whenText.implicitWidth - 8
+                                - (tile.verified ? 20 : 0) - (tile.pinned ? 20 : 0))
+                text: tile.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: Brand.fg
+                font.family: Brand.fontFamily
+                font.pixelSize: 15
+                font.weight: Font.Bold
+            }
+            // The marks follow the title, 4 apart.
+            Loader {
+                active: tile.verified
+                x: titleText.width + 4
+                anchors.verticalCenter: titleText.verticalCenter
+                sourceComponent: Glyph { name: "seal"; filled: true; size: 15; color: "#1D9BF0" }
+            }
+            Loader {
+                active: tile.pinned
+                x: titleText.width + 4 + (tile.verified ? 19 : 0)
+                anchors.verticalCenter: titleText.verticalCenter
+                sourceComponent: Glyph {
+                    objectName: "sidebar.row." + tile.convId + ".pin"
+                    name: "pin"
+                    size: 14
+                    color: Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.6)
                 }
-                Text {
-                    id: whenText
-                    objectName: "sidebar.row." + tile.convId + ".when"
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: tile.when
-                    textFormat: Text.PlainText
-                    color: tile.unreadCount >= 1 ? tile.accent : Brand.sub
-                    font.family: Brand.fontFamily
-                    font.pixelSize: 12
+            }
+            Loader {
+                active: tile.muted
+                x: titleText.width + 4 + (tile.verified ? 19 : 0) + (tile.pinned ? 18 : 0)
+                anchors.verticalCenter: titleText.verticalCenter
+                sourceComponent: Glyph {
+                    objectName: "sidebar.row." + tile.convId + ".muted"
+                    name: "bellOff"
+                    size: 14
+                    color: Brand.sub
                 }
+            }
+            Text {
+                id: whenText
+                objectName: "sidebar.row." + tile.convId + ".when"
+                anchors.right: parent.right
+                anchors.verticalCenter: titleText.verticalCenter
+                text: tile.when
+                textFormat: Text.PlainText
+                color: tile.unreadCount >= 1 ? tile.accent : Brand.sub
+                font.family: Brand.fontFamily
+                font.pixelSize: 12
             }
 
             Item {
+                id: second
+                y: titleText.implicitHeight + 4
                 width: parent.width
                 height: 20
-                Row {
-                    id: lineRow
-                    width: parent.width - (unread.visible ? unread.width + 8 : 0)
-                    height: parent.height
-                    spacing: 4
-                    Glyph {
-                        id: lan
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: tile.onLan
-                        name: "antenna"
-                        size: 14
-                        color: Brand.online
-                    }
-                    Glyph {
-                        id: kind
-                        anchors.verticalCenter: parent.verticalCenter
-                        readonly property string glyph: tile.callGlyph.length > 0 ? tile.callGlyph : HomeRules.mediaGlyph(tile.lastMessageType)
-                        visible: glyph.length > 0
-                        name: glyph
-                        size: 14
-                        color: tile.callGlyph.length > 0 ? tile.callColor : Brand.sub
-                    }
-                    Text {
-                        objectName: "sidebar.row." + tile.convId + ".preview"
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: lineRow.width - (lan.visible ? 18 : 0) - (kind.visible ? 18 : 0)
-                        text: HomeRules.rowText(tile.callText, tile.lastFromMe, tile.preview)
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        color: tile.callText.length > 0 ? tile.callColor : Brand.sub
-                        font.family: Brand.fontFamily
-                        font.pixelSize: 14
-                    }
+
+                Loader {
+                    active: tile.onLan
+                    anchors.verticalCenter: parent.verticalCenter
+                    sourceComponent: Glyph { name: "antenna"; size: 14; color: Brand.online }
+                }
+                Glyph {
+                    id: kind
+                    x: tile.onLan ? 18 : 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: tile.lineGlyph.length > 0
+                    name: tile.lineGlyph
+                    size: 14
+                    color: tile.callColor
+                }
+                Text {
+                    readonly property real lead: (tile.onLan ? 18 : 0) + (kind.visible ? 18 : 0)
+                    objectName: "sidebar.row." + tile.convId + ".preview"
+                    x: lead
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: second.width - (unread.visible ? unread.width + 8 : 0) - lead
+                    text: tile.line
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: tile.callColor
+                    font.family: Brand.fontFamily
+                    font.pixelSize: 14
                 }
                 Badge {
                     id: unread
@@ -207,9 +200,12 @@ Item {
 
     Component.onDestruction: HoveredRow.leave(convId)
 
+    // On the render thread: the rows coming in as the list scrolls ask nothing of this thread while they move.
     ParallelAnimation {
+        id: entry
+        readonly property int duration: HomeRules.entryDuration(tile.index)
         running: true
-        NumberAnimation { target: body; property: "opacity"; from: 0; to: 1; duration: HomeRules.entryDuration(tile.index); easing.type: Easing.OutCubic }
-        NumberAnimation { target: slide; property: "x"; from: -12; to: 0; duration: HomeRules.entryDuration(tile.index); easing.type: Easing.OutCubic }
+        OpacityAnimator { target: body; from: 0; to: 1; duration: entry.duration; easing.type: Easing.OutCubic }
+        XAnimator { target: body; from: -12; to: 0; duration: entry.duration; easing.type: Easing.OutCubic }
     }
 }

@@ -107,26 +107,6 @@ QString HomeRules::emptyText(const QString &query, Navigation::Filter filter, bo
     return u"No chats yet"_s;
 }
 
-QString HomeRules::rowText(const QString &callText, bool lastFromMe, const QString &preview)
-{
-    if (!callText.isEmpty())
-        return callText;
-    return lastFromMe ? u"You: "_s + preview : preview;
-}
-
-QString HomeRules::mediaGlyph(const QString &type)
-{
-    if (type == u"image")
-        return u"camera"_s;
-    if (type == u"audio" || type == u"voice")
-        return u"mic"_s;
-    if (type == u"video")
-        return u"video"_s;
-    if (type == u"file")
-        return u"clip"_s;
-    return {};
-}
-
 QVariantList HomeRules::rowMenu(bool pinned, bool muted)
 {
     const auto entry = [](const QString &value, const QString &label, const QString &glyph, bool destructive) {

@@ -44,11 +44,6 @@ public:
     Q_INVOKABLE static QString listState(bool hasError, bool loading, int allCount, int visibleCount);
     Q_INVOKABLE static QString emptyText(const QString &query, Navigation::Filter filter, bool whatsApp);
 
-    // The second line of a row: the call summary as it is, or the preview with "You: " when the message is the
-    // user's own.
-    Q_INVOKABLE static QString rowText(const QString &callText, bool lastFromMe, const QString &preview);
-    // The glyph of the last message's type: "camera", "mic", "video", "clip", or "".
-    Q_INVOKABLE static QString mediaGlyph(const QString &type);
     // The row menu's entries for a conversation ({value, label, icon, destructive}): pin or unpin, mute or
     // unmute (a bell when muted, a crossed-out bell otherwise), and the destructive delete.
     Q_INVOKABLE static QVariantList rowMenu(bool pinned, bool muted);

@@ -1,3 +1,4 @@
+#include "core/state/conversation_list_model.h"
 #include "glyph_paths.h"
 #include "home_rules.h"
 
@@ -155,26 +156,6 @@ private Q_SLOTS:
         QCOMPARE(HomeRules::emptyText(query, filter, whatsApp), text);
     }
 
-    void rowText_data()
-    {
-        QTest::addColumn<QString>("callText");
-        QTest::addColumn<bool>("fromMe");
-        QTest::addColumn<QString>("preview");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("peer's message") << QString() << false << u"See you"_s << u"See you"_s;
-        QTest::newRow("own message") << QString() << true << u"See you"_s << u"You: See you"_s;
-        QTest::newRow("call wins over prefix") << u"Call declined"_s << true << u"call"_s << u"Call declined"_s;
-        QTest::newRow("markup stays text") << QString() << true << u"<b>hi</b>"_s << u"You: <b>hi</b>"_s;
-    }
-    void rowText()
-    {
-        QFETCH(QString, callText);
-        QFETCH(bool, fromMe);
-        QFETCH(QString, preview);
-        QFETCH(QString, text);
-        QCOMPARE(HomeRules::rowText(callText, fromMe, preview), text);
-    }
-
     void rowGlyphAndTiming_data()
     {
         QTest::addColumn<QString>("type");
@@ -190,7 +171,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, type);
         QFETCH(QString, glyph);
-        QCOMPARE(HomeRules::mediaGlyph(type), glyph);
+        // The row's glyph comes from its model; every one it names is drawn.
+        QCOMPARE(ConversationListModel::mediaGlyph(type), glyph);
         QVERIFY(glyph.isEmpty() || !GlyphPaths::path(glyph).isEmpty());
     }
 

@@ -157,7 +157,8 @@ class HomeScreensTest : public ScreenTest
                 if (!tile->objectName().startsWith(u"sidebar.row."_s))
                     continue;
                 QQuickItem *body = h.find(tile->objectName() + u".body"_s);
-                if (!body || body->opacity() < 1 || body->mapToItem(tile, QPointF(0, 0)).x() != 0)
+                if (!body || tile->property("entering").toBool() || body->opacity() < 1
+                    || body->mapToItem(tile, QPointF(0, 0)).x() != 0)
                     return false;
             }
             QQuickItem *welcome = h.find(u"home.welcome.title"_s, true);

@@ -130,8 +130,47 @@ private Q_SLOTS:
         QCOMPARE(model.data(row, ConversationListModel::CallTextRole).toString(), text);
         QCOMPARE(model.data(row, ConversationListModel::CallGlyphRole).toString(), glyph);
         QCOMPARE(model.data(row, ConversationListModel::CallToneRole).toString(), tone);
-        // A call is never prefixed with "You: ".
+        // A call is never prefixed with "You: ", and its line and glyph are the summary's.
         QVERIFY(!model.data(row, ConversationListModel::LastFromMeRole).toBool());
+        QCOMPARE(model.data(row, ConversationListModel::LineRole).toString(), text);
+        QCOMPARE(model.data(row, ConversationListModel::LineGlyphRole).toString(), glyph);
+    }
+
+    // A row's second line and its glyph: the preview, "You: " before the user's own, the media type's glyph.
+    void secondLine_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("sender");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("glyph");
+        QTest::newRow("peer's text") << "text" << "See you" << 2 << "See you" << "";
+        QTest::newRow("own text") << "text" << "See you" << me << "You: See you" << "";
+        QTest::newRow("markup stays text") << "text" << "<b>hi</b>" << me << "You: <b>hi</b>" << "";
+        QTest::newRow("image") << "image" << "" << 2 << "Photo" << "camera";
+        QTest::newRow("own voice") << "voice" << "" << me << "You: Voice message" << "mic";
+        QTest::newRow("audio") << "audio" << "" << 2 << "Voice message" << "mic";
+        QTest::newRow("video") << "video" << "" << 2 << "Video" << "video";
+        QTest::newRow("file") << "file" << "" << 2 << "File" << "clip";
+    }
+    void secondLine()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, content);
+        QFETCH(int, sender);
+        QFETCH(QString, line);
+        QFETCH(QString, glyph);
+        Conv c = conv(1, u"Bob"_s, 2);
+        c.lastMessageType = type;
+        if (!content.isEmpty())
+            c.lastMessageContent = content;
+        c.lastMessageSenderId = sender;
+        ConversationListModel model;
+        model.setContext({.whatsApp = false, .lanUsers = {}, .myId = me});
+        model.sync({c});
+        const QModelIndex row = model.index(0);
+        QCOMPARE(model.data(row, ConversationListModel::LineRole).toString(), line);
+        QCOMPARE(model.data(row, ConversationListModel::LineGlyphRole).toString(), glyph);
     }
 
     void rowsFollowTheContext()
@@ -151,7 +190,8 @@ private Q_SLOTS:
         // Cy is on the network now, and Ann's last message is the user's own: two rows told, nothing else.
         QCOMPARE(changed.size(), 2);
         QCOMPARE(changed[0][0].toModelIndex().row(), 0);
-        QCOMPARE(changed[0][2].value<QList<int>>(), QList<int>{ConversationListModel::LastFromMeRole});
+        QCOMPARE(changed[0][2].value<QList<int>>(),
+                 (QList<int>{ConversationListModel::LastFromMeRole, ConversationListModel::LineRole}));
         QCOMPARE(changed[1][0].toModelIndex().row(), 1);
         QCOMPARE(changed[1][2].value<QList<int>>(), QList<int>{ConversationListModel::OnLanRole});
         QCOMPARE(column(model, ConversationListModel::OnLanRole), (QList<qint64>{0, 1, 0}));
