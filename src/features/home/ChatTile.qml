@@ -6,8 +6,8 @@ import Kestrivel.Widgets
 
 // One conversation row: avatar with presence, title with marks and time, the last message or call, the unread
 // count. It comes in from the left, later the further down it stands.
-// A row is made on every scroll step that brings it in: its texts come ready from the model, its parts are
-// placed by hand rather than by positioners, and the marks few rows carry are made only for those rows.
+// Rows are made as the list scrolls: their texts come ready from the model, their parts are placed without
+// positioners, and the marks few rows carry are made only for those rows.
 Item {
     id: tile
 
@@ -34,8 +34,8 @@ Item {
 
     readonly property bool selected: appState.navigation.selectedId === convId
     readonly property bool hovered: HoveredRow.convId === convId
-    // The entry runs on the render thread, where the body's opacity and place are only at their end values
-    // once it has finished.
+    // The entry runs on the render thread: the body's opacity and place read their end values from its start,
+    // so this tells whether it still moves.
     readonly property bool entering: entry.running
     readonly property color callColor: callTone === "missed" ? Brand.danger : callTone === "answered" ? Brand.online : Brand.sub
 
