@@ -135,12 +135,13 @@ private Q_SLOTS:
         model.sync(next);
         QCOMPARE(changes.changed.size(), 1);
 
-        // A new last message changes the text, the time and the preview.
+        // A new last message changes the text, the preview and the row's second line.
         next[2].lastMessageContent = u"new"_s;
         model.sync(next);
         QList<int> roles = changes.changed[1][2].value<QList<int>>();
         std::sort(roles.begin(), roles.end());
-        QCOMPARE(roles, (QList<int>{ConversationListModel::LastMessageContentRole, ConversationListModel::PreviewRole}));
+        QCOMPARE(roles, (QList<int>{ConversationListModel::LastMessageContentRole, ConversationListModel::PreviewRole,
+                                    ConversationListModel::LineRole}));
     }
 
     void randomListsStayConsistent()
