@@ -1,10 +1,11 @@
 // The conversation store under load: 2,000 conversations through the list load, the conversations view and
 // the list model; then opening (select, load from the service, fill the message model) a conversation of 100,
 // 1,000 and 10,000 messages, each time after another conversation was open: at each size once on its own (the
-// first open, which also grows the heap), then 50 times; a silent reload whose reply is the list already shown,
-// 30 times. Prints the list load, one line per size with its first open and the median and 99th percentile of the
-// later opens, the largest size's figures on their own lines, the median of the reloads and the peak RSS. The
-// scripted service runs on a thread of its own, so that the times are the client's.
+// first open, which also grows the heap), then 50 times; at the largest size 50 more opens whose reply is not the
+// one last read (a message more each time); a silent reload whose reply is the list already shown, 30 times.
+// Prints the list load, one line per size with its first open and the median and 99th percentile of the later
+// opens, those of the changed opens, the largest size's figures on their own lines, the median of the reloads and
+// the peak RSS. The scripted service runs on a thread of its own, so that the times are the client's.
 // Options: `--messages N` (one size only), `--opens N` (later opens per size, default 50).
 
 #include "config/environment_config.h"
@@ -20,6 +21,7 @@
 #include <QThread>
 
 #include <functional>
+#include <optional>
 
 #include <algorithm>
 #include <cstdio>
@@ -198,27 +200,53 @@ int main(int argc, char **argv)
     // At each size the first open also grows the heap and warms every code path; it is shown on its own.
     double firstMs = 0;
     QList<double> openMs;
+    QList<double> changedMs;
+    QByteArray big;
+    // Opens the big conversation with `reply`, after the small one; the time of the open, or none.
+    const auto open = [&](const QByteArray &reply, int messageCount) -> std::optional<double> {
+        onServer([&] { server->enqueue(at("/api/messages.php", small)); });
+        QCoro::waitFor(state.store()->select(smallId));
+        onServer([&] { server->enqueue(at("/api/messages.php", reply)); });
+        clock.restart();
+        QCoro::waitFor(state.store()->select(bigId));
+        // The models follow within the same turn of the event loop.
+        while (state.store()->messageModel()->rowCount() != messageCount && clock.elapsed() < 10000)
+            QCoreApplication::processEvents();
+        if (state.store()->messageModel()->rowCount() != messageCount)
+            return std::nullopt;
+        return double(clock.nsecsElapsed()) / 1e6;
+    };
     for (const int messageCount : sizes) {
-        const QByteArray big = messagesReply(rng, bigId, messageCount);
+        big = messagesReply(rng, bigId, messageCount);
         openMs.clear();
         for (int run = 0; run <= runs; ++run) {
-            onServer([&] { server->enqueue(at("/api/messages.php", small)); });
-            QCoro::waitFor(state.store()->select(smallId));
-            onServer([&] { server->enqueue(at("/api/messages.php", big)); });
-            clock.restart();
-            QCoro::waitFor(state.store()->select(bigId));
-            // The models follow within the same turn of the event loop.
-            while (state.store()->messageModel()->rowCount() != messageCount && clock.elapsed() < 10000)
-                QCoreApplication::processEvents();
-            openMs.append(double(clock.nsecsElapsed()) / 1e6);
-            if (state.store()->messageModel()->rowCount() != messageCount)
+            const std::optional<double> ms = open(big, messageCount);
+            if (!ms)
                 return finish(3);
+            openMs.append(*ms);
         }
         firstMs = openMs.takeFirst();
         std::printf("messages-%d: first-open %.1f ms, p50 %.1f ms, p99 %.1f ms\n", messageCount, firstMs,
                     percentile(openMs, 0.50), percentile(openMs, 0.99));
         std::fflush(stdout);
     }
+    // At the largest size, opens whose reply is not the one last read: each brings one message more, so
+    // every one is read whole.
+    const int largest = sizes.constLast();
+    for (int run = 1; run <= runs; ++run) {
+        QByteArray reply = big.chopped(2);
+        for (int i = 1; i <= run; ++i) {
+            reply += ",{\"id\":" + QByteArray::number(200000 + i) + ",\"conversation_id\":" + QByteArray::number(bigId);
+            reply += ",\"sender_id\":1,\"type\":\"text\",\"content\":\"one more\",\"created_at\":\"" + stamp(0) + "\"}";
+        }
+        reply += "]}";
+        const std::optional<double> ms = open(reply, largest + run);
+        if (!ms)
+            return finish(5);
+        changedMs.append(*ms);
+    }
+    std::printf("messages-%d-changed: p50 %.1f ms, p99 %.1f ms\n", largest, percentile(changedMs, 0.50),
+                percentile(changedMs, 0.99));
     // The periodic refresh when nothing changed on the service: the same list again.
     QList<double> reloadMs;
     for (int run = 0; run <= reloads; ++run) {
@@ -235,6 +263,8 @@ int main(int argc, char **argv)
     std::printf("first-open: %.1f ms\n", firstMs);
     std::printf("p50: %.1f ms\n", percentile(openMs, 0.50));
     std::printf("p99: %.1f ms\n", percentile(openMs, 0.99));
+    std::printf("changed-p50: %.1f ms\n", percentile(changedMs, 0.50));
+    std::printf("changed-p99: %.1f ms\n", percentile(changedMs, 0.99));
     std::printf("reload-p50: %.2f ms\n", percentile(reloadMs, 0.50));
     std::printf("rss: %ld MB\n", peakRssMb());
     state.dispose();

@@ -229,5 +229,9 @@ QCoro::Task<ApiResult> ApiClient::request(QString path, Options options)
     // (codes from 200 up) are replies like any other.
     if (!statusAttr.isValid() || (reply->error() != QNetworkReply::NoError && reply->error() < 200))
         co_return ApiResult::connectionError(reply->errorString());
-    co_return interpret(statusAttr.toInt(), readBody(reply));
+    const int status = statusAttr.toInt();
+    QByteArray body = readBody(reply);
+    if (status >= 200 && status <= 299 && !options.knownReply.isNull() && body == options.knownReply)
+        co_return ApiResult::success(options.knownReply);
+    co_return interpret(status, body);
 }

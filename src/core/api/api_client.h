@@ -74,6 +74,9 @@ struct ApiRequestOptions
     // A POST the service acts on (a send, a post): it goes out once, and a connection dropped before the reply
     // is a failure rather than a silent second request.
     bool once = false;
+    // A reply read as a success before: a 2xx reply of exactly these bytes is that success again, taken as
+    // it is without being read.
+    QByteArray knownReply;
 };
 
 // The one JSON client of the service API. Holds the bearer token; never logs, never retries.

@@ -244,14 +244,29 @@ QList<Msg> MessageListModel::matching(const QList<Msg> &newestFirst) const
 // A chip depends on the neighbour: the rows whose chip is not the one they had are told so.
 void MessageListModel::follow(QList<Msg> newestFirst)
 {
+    // Each row's day is read once: the date of a local time is not cheap to read.
+    const auto days = [this] {
+        QList<QDate> out;
+        out.reserve(rows().size());
+        for (const Msg &m : rows())
+            out.append(m.createdAt.date());
+        return out;
+    };
+    const auto chipAt = [](const QList<QDate> &days, qsizetype row) {
+        return row + 1 >= days.size() || days[row] != days[row + 1];
+    };
     QHash<qint64, bool> before;
-    before.reserve(rows().size());
-    for (qsizetype row = 0; row < rows().size(); ++row)
-        before.insert(rows()[row].id, dayChipAt(row));
+    {
+        const QList<QDate> daysBefore = days();
+        before.reserve(daysBefore.size());
+        for (qsizetype row = 0; row < daysBefore.size(); ++row)
+            before.insert(rows()[row].id, chipAt(daysBefore, row));
+    }
     sync(std::move(newestFirst));
-    for (qsizetype row = 0; row < rows().size(); ++row) {
+    const QList<QDate> daysAfter = days();
+    for (qsizetype row = 0; row < daysAfter.size(); ++row) {
         const auto was = before.constFind(rows()[row].id);
-        if (was == before.cend() || *was != dayChipAt(row))
+        if (was == before.cend() || *was != chipAt(daysAfter, row))
             Q_EMIT dataChanged(index(int(row)), index(int(row)), {DayChipRole});
     }
 }

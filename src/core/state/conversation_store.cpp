@@ -265,6 +265,7 @@ void ConversationStore::clear()
     m_lastConvList = {};
     m_waChats.clear();
     m_messages.clear();
+    m_messagesAsRead.clear();
     m_lanChats.clearThreads();
     m_root.navigation()->setSelection(std::nullopt);
 }

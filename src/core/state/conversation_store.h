@@ -211,6 +211,14 @@ private:
     QByteArrayView m_lastConvList;
     QList<Conv> m_waChats;
     QHash<int, QList<Msg>> m_messages;
+    // Each conversation's messages as last read and the reply they were read from: a reload that brings the
+    // same bytes again takes these records instead of reading them again.
+    struct MessagesAsRead
+    {
+        QByteArray reply;
+        QList<Msg> list;
+    };
+    QHash<int, MessagesAsRead> m_messagesAsRead;
     LanChats m_lanChats; // lanMessages, lanUnread, lanNames
     bool m_convLoading = false;
     std::optional<QString> m_convError;

@@ -170,13 +170,24 @@ QCoro::Task<void> ConversationStore::loadMessages(int id, bool silent)
     ApiRequestOptions options;
     options.query = {{u"conversation_id"_s, QString::number(id)}, {u"limit"_s, QString::number(m_root.timings().messagesLimit)}};
     options.timeout = m_root.timings().storeRequestTimeout;
+    if (const auto asRead = m_messagesAsRead.constFind(id); asRead != m_messagesAsRead.cend())
+        options.knownReply = asRead->reply;
     const ApiResult result = co_await m_root.api()->request(path, options);
     if (!self || !m_root.isCurrent(session))
         co_return;
     bool changed = m_loadingConvIds.contains(id);
     setLoadingMessages(id, false);
     if (result.ok()) {
-        if (auto list = Msg::listFromReply(result.rawBody(), "messages"_L1)) {
+        std::optional<QList<Msg>> list;
+        const auto asRead = m_messagesAsRead.constFind(id);
+        if (asRead != m_messagesAsRead.cend()
+            && (asRead->reply.isSharedWith(result.rawBody()) || asRead->reply == result.rawBody())) {
+            // The same reply as last read: the same records.
+            list = asRead->list; // shared, not copied
+        } else if ((list = Msg::listFromReply(result.rawBody(), "messages"_L1))) {
+            m_messagesAsRead.insert(id, {result.rawBody(), *list});
+        }
+        if (list) {
             // A message still being sent, or that failed to send, exists only here: a reload must not lose it.
             const auto known = m_messages.constFind(id);
             if (known != m_messages.cend()) {

@@ -76,20 +76,32 @@ public:
 
     void sync(QList<T> next)
     {
-        // The usual cases first, without building any index: nothing new, or new rows at the end.
+        // The usual cases first, without building any index: the same keys at both ends and between them only
+        // new rows (arrived at the top or the end) or only rows gone.
         const qsizetype common = std::min(m_rows.size(), next.size());
         qsizetype prefix = 0;
-        while (prefix < common && key(m_rows[prefix]) == key(next[prefix]))
+        while (prefix < common && key(m_rows.at(prefix)) == key(next.at(prefix)))
             ++prefix;
-        if (prefix == m_rows.size() && !m_rows.isEmpty()) {
+        qsizetype suffix = 0;
+        while (suffix < common - prefix && key(m_rows.at(m_rows.size() - 1 - suffix)) == key(next.at(next.size() - 1 - suffix)))
+            ++suffix;
+        if (!m_rows.isEmpty() && prefix + suffix == std::min(m_rows.size(), next.size())) {
+            const qsizetype oldTail = m_rows.size() - suffix;
+            const qsizetype newTail = next.size() - suffix;
             for (qsizetype i = 0; i < prefix; ++i)
                 update(i, std::move(next[i]));
-            if (next.size() > prefix) {
-                beginInsertRows({}, int(prefix), int(next.size()) - 1);
-                m_rows.reserve(next.size());
-                for (qsizetype i = prefix; i < next.size(); ++i)
-                    m_rows.append(std::move(next[i]));
+            for (qsizetype i = 0; i < suffix; ++i)
+                update(oldTail + i, std::move(next[newTail + i]));
+            if (newTail > prefix) {
+                beginInsertRows({}, int(prefix), int(newTail) - 1);
+                m_rows.insert(prefix, newTail - prefix, T{});
+                for (qsizetype i = prefix; i < newTail; ++i)
+                    m_rows[i] = std::move(next[i]);
                 endInsertRows();
+            } else if (oldTail > prefix) {
+                beginRemoveRows({}, int(prefix), int(oldTail) - 1);
+                m_rows.remove(prefix, oldTail - prefix);
+                endRemoveRows();
             }
             return;
         }

@@ -109,6 +109,39 @@ private Q_SLOTS:
         }
     }
 
+    // A reply given as known is taken as it is only when its bytes and a 2xx status come again.
+    void knownReply_data()
+    {
+        QTest::addColumn<QByteArray>("known");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message"); // none for a success
+        const QByteArray known = R"({"success":true, "error":"E"})";
+        QTest::newRow("same bytes") << known << 200 << known << QString();
+        QTest::newRow("same bytes, error status") << known << 503 << known << u"E"_s;
+        QTest::newRow("same length, success false") << known << 200 << R"({"success":false,"error":"E"})"_ba << u"E"_s;
+        QTest::newRow("known empty") << ""_ba << 200 << R"({"success":false})"_ba << u"Request failed (200)"_s;
+    }
+
+    void knownReply()
+    {
+        QFETCH(QByteArray, known);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        m_server->enqueue(Reply::json(status, body));
+        ApiClient::Options options;
+        options.knownReply = known;
+        const ApiResult r = run(u"messages.php?action=list"_s, options);
+        QCOMPARE(r.ok(), message.isNull());
+        if (r.ok()) {
+            QCOMPARE(r.rawBody(), body);
+            QCOMPARE(r.value(), QJsonDocument::fromJson(body).object());
+        } else {
+            QCOMPARE(r.exception().message, message);
+        }
+    }
+
     void query_data()
     {
         QTest::addColumn<QString>("path");

@@ -86,6 +86,13 @@ private Q_SLOTS:
         QTest::newRow("mixed") << QList<int>{1, 2, 3, 4} << QList<int>{5, 3, 1, 6, 4} << 2 << 1 << 1;
         QTest::newRow("reversed") << QList<int>{1, 2, 3} << QList<int>{3, 2, 1} << 0 << 0 << 2;
         QTest::newRow("repeated key") << QList<int>{1, 2} << QList<int>{1, 2, 2} << 1 << 0 << 0;
+        QTest::newRow("two new on top") << QList<int>{1, 2, 3} << QList<int>{5, 4, 1, 2, 3} << 1 << 0 << 0;
+        QTest::newRow("one new in between") << QList<int>{1, 2, 3} << QList<int>{1, 4, 2, 3} << 1 << 0 << 0;
+        QTest::newRow("new on top and at the end") << QList<int>{1, 2} << QList<int>{4, 1, 2, 5} << 2 << 0 << 0;
+        QTest::newRow("top one gone") << QList<int>{1, 2, 3} << QList<int>{2, 3} << 0 << 1 << 0;
+        QTest::newRow("last one gone") << QList<int>{1, 2, 3} << QList<int>{1, 2} << 0 << 1 << 0;
+        QTest::newRow("repeated key at both ends") << QList<int>{1, 2, 1} << QList<int>{1, 1} << 0 << 1 << 0;
+        QTest::newRow("repeated key between") << QList<int>{1, 2} << QList<int>{1, 2, 1, 2} << 1 << 0 << 0;
     }
 
     void followsListsByKeyedChanges()
@@ -150,14 +157,26 @@ private Q_SLOTS:
         MessageListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QRandomGenerator random(7);
-        for (int round = 0; round < 200; ++round) {
-            QList<Msg> next;
-            const int n = random.bounded(0, 30);
-            for (int i = 0; i < n; ++i)
-                next.append(msg(random.bounded(1, 40), u"r%1"_s.arg(random.bounded(3))));
+        QList<Msg> next;
+        for (int round = 0; round < 400; ++round) {
+            if (round % 2 == 0 || next.isEmpty()) {
+                next.clear();
+                const int n = random.bounded(0, 30);
+                for (int i = 0; i < n; ++i)
+                    next.append(msg(random.bounded(1, 40), u"r%1"_s.arg(random.bounded(3))));
+            } else {
+                // A few rows added or gone at either end or in between, the rest as they were.
+                for (int edits = random.bounded(1, 4); edits > 0; --edits) {
+                    const qsizetype at = random.bounded(2) ? (random.bounded(2) ? 0 : next.size()) : random.bounded(next.size() + 1);
+                    if (random.bounded(2) && at < next.size())
+                        next.remove(at);
+                    else
+                        next.insert(at, msg(random.bounded(1, 40), u"r%1"_s.arg(random.bounded(3))));
+                }
+            }
             model.sync(next);
             QCOMPARE(model.rows(), next);
-            QCOMPARE(model.rowCount(), n);
+            QCOMPARE(model.rowCount(), next.size());
         }
     }
 
