@@ -52,6 +52,15 @@ std::optional<qint64> parseDigits(const Char *p, qsizetype n, bool trimSpace)
         return std::nullopt;
     constexpr qint64 min = std::numeric_limits<qint64>::min();
     qint64 acc = 0;
+    if (n - i <= 18) { // cannot overflow: no check per digit
+        for (; i < n; ++i) {
+            const auto c = p[i];
+            if (c < Char('0') || c > Char('9'))
+                return std::nullopt;
+            acc = acc * 10 - int(c - Char('0'));
+        }
+        return negative ? acc : -acc;
+    }
     for (; i < n; ++i) {
         const auto c = p[i];
         if (c < Char('0') || c > Char('9'))
@@ -394,17 +403,71 @@ quint32 hashKey(const char *p, qsizetype n)
     return n == 0 ? 0 : quint32(n) * 31u + uchar(p[0]) * 7u + uchar(p[n - 1]) * 3u + uchar(p[n / 2]);
 }
 
-// Keys are a few bytes long: an inline compare beats the library's.
+// Keys are a few bytes long: an inline compare, a word at a time, beats the library's.
 bool sameKey(QByteArrayView a, QByteArrayView b)
 {
-    if (a.size() != b.size())
+    qsizetype n = a.size();
+    if (n != b.size())
         return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i])
+    const char *p = a.data();
+    const char *q = b.data();
+    for (; n >= 8; n -= 8, p += 8, q += 8) {
+        quint64 x;
+        quint64 y;
+        std::memcpy(&x, p, 8);
+        std::memcpy(&y, q, 8);
+        if (x != y)
+            return false;
+    }
+    if (n >= 4) { // the first four and the last four, overlapping
+        quint32 x[2];
+        quint32 y[2];
+        std::memcpy(&x[0], p, 4);
+        std::memcpy(&y[0], q, 4);
+        std::memcpy(&x[1], p + n - 4, 4);
+        std::memcpy(&y[1], q + n - 4, 4);
+        return x[0] == y[0] && x[1] == y[1];
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != q[i])
             return false;
     }
     return true;
 }
+
+} // namespace
+
+// Short texts that recur across the records of a list (a status, a type, a sender's name) are made once and
+// shared by them. A few slots, the last text seen in each.
+class JsonFields::SharedTexts
+{
+public:
+    static constexpr qsizetype maxSize = 32; // longer texts are seldom the same twice
+
+    QString text(QByteArrayView utf8)
+    {
+        quint32 h = 2166136261u;
+        for (const char c : utf8)
+            h = (h ^ uchar(c)) * 16777619u;
+        Entry &e = m_entries[h % slotCount];
+        if (!sameKey(e.bytes, utf8)) {
+            e.bytes = utf8; // the list's text outlives the reading
+            e.text = QString::fromUtf8(utf8);
+        }
+        return e.text;
+    }
+
+private:
+    static constexpr int slotCount = 256;
+    struct Entry
+    {
+        QByteArrayView bytes;
+        QString text;
+    };
+    std::array<Entry, slotCount> m_entries;
+};
+
+namespace {
 
 // One parser per thread, reused so that its buffers are not allocated for every reply; a reader that starts
 // while another runs on the same thread gets its own.
@@ -525,10 +588,10 @@ public:
                     return false;
                 key = into.storeKey(std::move(decoded));
             }
-            JsonFields::Value value;
-            if (!read(v, into, value, depth))
+            // Read in place: a value copied right after it is written waits on its own stores.
+            if (!read(v, into, into.newMember(key, rawKey, escaped), depth))
                 return false;
-            into.addMember(key, rawKey, escaped, value);
+            into.keepMember();
         }
         into.m_text = span(start);
         return true;
@@ -542,10 +605,8 @@ public:
             od::value v;
             if (result.get(v) != simdjson::SUCCESS)
                 return false;
-            JsonFields::Value value;
-            if (!read(v, into, value, depth))
+            if (!read(v, into, into.m_members.emplace_back().value, depth)) // elements have no keys
                 return false;
-            into.m_members.push_back(JsonFields::Member{{}, {}, false, value}); // elements have no keys
         }
         into.m_text = span(start);
         return true;
@@ -778,6 +839,7 @@ JsonFields &JsonFields::newChild(qint32 &index)
     JsonFields &child = *m_children[size_t(m_childCount)];
     child.reset();
     child.m_times = m_times;
+    child.m_sharedTexts = m_sharedTexts;
     index = qint32(m_childCount++);
     return child;
 }
@@ -788,23 +850,32 @@ QByteArrayView JsonFields::storeKey(QString decoded)
     return m_decodedKeys.last();
 }
 
-void JsonFields::addMember(QByteArrayView key, QByteArrayView rawKey, bool keyEscaped, const Value &value)
+JsonFields::Value &JsonFields::newMember(QByteArrayView key, QByteArrayView rawKey, bool keyEscaped)
 {
-    if (m_members.size() >= size_t(maxHashed)) {
-        m_members.push_back(Member{key, rawKey, keyEscaped, value}); // found by a scan from the end: the last wins
-        return;
-    }
-    quint32 slot = hashKey(key.data(), key.size()) % slotCount;
+    Member &m = m_members.emplace_back();
+    m.key = key;
+    m.rawKey = rawKey;
+    m.keyEscaped = keyEscaped;
+    return m.value;
+}
+
+void JsonFields::keepMember()
+{
+    const size_t count = m_members.size();
+    if (count > size_t(maxHashed))
+        return; // found by a scan from the end: the last wins
+    Member &added = m_members.back();
+    quint32 slot = hashKey(added.key.data(), added.key.size()) % slotCount;
     while (m_slots[slot]) {
         Member &existing = m_members[m_slots[slot] - 1];
-        if (sameKey(existing.key, key)) {
-            existing.value = value; // a key written twice: its first place, its last value
+        if (sameKey(existing.key, added.key)) {
+            existing.value = added.value; // a key written twice: its first place, its last value
+            m_members.pop_back();
             return;
         }
         slot = (slot + 1) % slotCount;
     }
-    m_members.push_back(Member{key, rawKey, keyEscaped, value});
-    m_slots[slot] = quint8(m_members.size());
+    m_slots[slot] = quint8(count);
 }
 
 const JsonFields::Value &JsonFields::find(QLatin1StringView key) const
@@ -818,11 +889,17 @@ const JsonFields::Value &JsonFields::find(QLatin1StringView key) const
         }
         return missing;
     }
+    Hint &hint = m_hints[(quintptr(k.data()) >> 3) % hintCount];
+    if (hint.key == k.data() && hint.index < m_members.size() && sameKey(m_members[hint.index].key, k))
+        return m_members[hint.index].value;
     quint32 slot = hashKey(k.data(), k.size()) % slotCount;
     while (m_slots[slot]) {
-        const Member &m = m_members[m_slots[slot] - 1];
-        if (sameKey(m.key, k))
+        const quint32 index = m_slots[slot] - 1u;
+        const Member &m = m_members[index];
+        if (sameKey(m.key, k)) {
+            hint = Hint{k.data(), index};
             return m.value;
+        }
         slot = (slot + 1) % slotCount;
     }
     return missing;
@@ -857,8 +934,13 @@ QString JsonFields::valueText(const Value &v, const QString &fallback) const
 {
     switch (v.kind) {
     case Value::String:
-        if (!v.escaped && !fallback.isEmpty() && equalsAscii(stringInner(v.raw), fallback))
-            return fallback;
+        if (!v.escaped) {
+            const QByteArrayView inner = stringInner(v.raw);
+            if (!fallback.isEmpty() && equalsAscii(inner, fallback))
+                return fallback;
+            if (m_sharedTexts && !inner.isEmpty() && inner.size() <= SharedTexts::maxSize)
+                return m_sharedTexts->text(inner);
+        }
         return stringValue(v.raw, v.escaped);
     case Value::True:
         return u"true"_s;
@@ -1097,6 +1179,8 @@ ListRead JsonReader::replyList(QByteArrayView replyText, qsizetype room, QLatin1
     const QByteArrayView wanted(key.data(), key.size());
     JsonReader reader(doc, input.text().data() + input.text().size());
     JsonFields fields(times);
+    JsonFields::SharedTexts texts;
+    fields.shareTexts(&texts);
     ListRead status = ListRead::Empty;
     for (auto result : root) {
         od::field field;
@@ -1116,7 +1200,7 @@ ListRead JsonReader::replyList(QByteArrayView replyText, qsizetype room, QLatin1
             continue;
         }
         // A key written twice: the last one counts.
-        restart(0);
+        restart();
         od::json_type type;
         if (v.type().get(type) != simdjson::SUCCESS)
             return ListRead::Unreadable;
@@ -1137,10 +1221,6 @@ ListRead JsonReader::replyList(QByteArrayView replyText, qsizetype room, QLatin1
         if (v.get_array().get(arr) != simdjson::SUCCESS)
             return ListRead::Unreadable;
         status = ListRead::List;
-        size_t count = 0;
-        if (arr.count_elements().get(count) != simdjson::SUCCESS)
-            return ListRead::Unreadable;
-        restart(qsizetype(count)); // the records are not moved again as the list grows
         if (!reader.elements(arr, fields, 3, status, visit))
             return ListRead::Unreadable;
         if (listText) {
@@ -1200,6 +1280,8 @@ ListRead JsonReader::arrayList(QByteArrayView arrayText, qsizetype room, LocalTi
         return ListRead::Unreadable;
     JsonReader reader(doc, input.text().data() + input.text().size());
     JsonFields fields(times);
+    JsonFields::SharedTexts texts;
+    fields.shareTexts(&texts);
     ListRead status = ListRead::List;
     if (!reader.elements(arr, fields, 2, status, visit))
         return ListRead::Unreadable;

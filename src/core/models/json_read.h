@@ -130,10 +130,15 @@ private:
         bool keyEscaped = false;
         Value value;
     };
+    class SharedTexts;
+
     explicit JsonFields(LocalTimeCache *times); // without members, filled by the reader
+    void shareTexts(SharedTexts *texts) { m_sharedTexts = texts; }
     void reset();
     JsonFields &newChild(qint32 &index);
-    void addMember(QByteArrayView key, QByteArrayView rawKey, bool keyEscaped, const Value &value);
+    // A member is added, its value read into it, then kept (or, a key written twice, moved to its first place).
+    Value &newMember(QByteArrayView key, QByteArrayView rawKey, bool keyEscaped);
+    void keepMember();
     QByteArrayView storeKey(QString decoded);
     static std::optional<qint64> int64Of(const Value &v);
     static bool isOne(const Value &v);
@@ -151,10 +156,20 @@ private:
     QByteArrayView m_text;
     std::vector<Member> m_members;
     std::array<quint8, slotCount> m_slots{}; // member index + 1, 0 for an empty slot
+    // The records of a list have their members in the same places: where a key (by the address of the caller's
+    // text) was found last is looked at first. Kept across reset().
+    struct Hint
+    {
+        const char *key = nullptr;
+        quint32 index = 0;
+    };
+    static constexpr int hintCount = 64;
+    mutable std::array<Hint, hintCount> m_hints{};
     std::vector<std::unique_ptr<JsonFields>> m_children; // kept across reset() for reuse
     qsizetype m_childCount = 0;
     QList<QByteArray> m_decodedKeys;
     LocalTimeCache *m_times = nullptr;
+    SharedTexts *m_sharedTexts = nullptr; // while a list is read
     bool m_isObject = false;
 };
 

@@ -18,8 +18,10 @@
 // QJsonDocument reads it, so every reply gives what it gave before.
 namespace JsonRead::detail {
 using Visit = std::function<void(const JsonFields &)>;
-// Called before the elements of a list with their number, and with 0 when a key written again restarts it.
-using Restart = std::function<void(qsizetype count)>;
+// Called before the list under the key, again when the key is written again: the later one counts. The
+// elements are not counted first (that is a pass of its own over the list); records are relocatable, so the
+// list grows cheaply.
+using Restart = std::function<void()>;
 
 enum class ListRead {
     Empty,     // no list: the key is missing or null, or the reply is not an object
@@ -142,7 +144,7 @@ std::optional<QList<Record>> readRecordList(const QJsonObject &reply, QByteArray
                     ++count;
                     add(f);
                 },
-                [&](qsizetype) {
+                [&] {
                     list.clear();
                     count = 0;
                 });
@@ -165,10 +167,7 @@ std::optional<QList<Record>> readRecordList(const QByteArray &replyText, QLatin1
     if (listText)
         *listText = {};
     const ListRead r = visitReplyList(replyText, roomAfter(replyText), key, &times, appender<Record>(list, read),
-                                      [&](qsizetype count) {
-                                          list.clear();
-                                          list.reserve(count);
-                                      },
+                                      [&] { list.clear(); },
                                       listText);
     switch (r) {
     case ListRead::Empty:
