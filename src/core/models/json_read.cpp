@@ -458,7 +458,7 @@ public:
     }
 
 private:
-    static constexpr int slotCount = 256;
+    static constexpr int slotCount = 1024;
     struct Entry
     {
         QByteArrayView bytes;
@@ -750,14 +750,18 @@ private:
             return !out.escaped || decodeInner(stringInner(token), nullptr);
         case 't':
             out.kind = JsonFields::Value::True;
-            return token == "true";
+            return sameKey(token, QByteArrayView("true", 4));
         case 'f':
             out.kind = JsonFields::Value::False;
-            return token == "false";
+            return sameKey(token, QByteArrayView("false", 5));
         case 'n':
             out.kind = JsonFields::Value::Null;
-            return token == "null";
+            return sameKey(token, QByteArrayView("null", 4));
         default: {
+            if (shortInteger(token, out.integer)) {
+                out.kind = JsonFields::Value::Integer;
+                return true;
+            }
             bool real = false;
             if (!checkNumber(token, real))
                 return false;
@@ -774,6 +778,26 @@ private:
             return r.ec == std::errc();
         }
         }
+    }
+
+    // The common number, an integer of up to 18 digits as JSON writes it, read in one pass.
+    static bool shortInteger(QByteArrayView token, qint64 &value)
+    {
+        const char *p = token.data();
+        const qsizetype n = token.size();
+        const qsizetype first = p[0] == '-' ? 1 : 0;
+        const qsizetype digits = n - first;
+        if (digits < 1 || digits > 18 || (p[first] == '0' && digits > 1))
+            return false;
+        qint64 acc = 0;
+        for (qsizetype i = first; i < n; ++i) {
+            const unsigned d = unsigned(uchar(p[i])) - unsigned('0');
+            if (d > 9)
+                return false;
+            acc = acc * 10 + d;
+        }
+        value = first ? -acc : acc;
+        return true;
     }
 
     od::document &m_doc;
@@ -930,7 +954,7 @@ QString stringValue(QByteArrayView token, bool escaped)
 
 } // namespace
 
-QString JsonFields::valueText(const Value &v, const QString &fallback) const
+QString JsonFields::valueText(const Value &v, const QString &fallback, bool shared) const
 {
     switch (v.kind) {
     case Value::String:
@@ -938,7 +962,7 @@ QString JsonFields::valueText(const Value &v, const QString &fallback) const
             const QByteArrayView inner = stringInner(v.raw);
             if (!fallback.isEmpty() && equalsAscii(inner, fallback))
                 return fallback;
-            if (m_sharedTexts && !inner.isEmpty() && inner.size() <= SharedTexts::maxSize)
+            if (shared && m_sharedTexts && !inner.isEmpty() && inner.size() <= SharedTexts::maxSize)
                 return m_sharedTexts->text(inner);
         }
         return stringValue(v.raw, v.escaped);
@@ -1038,6 +1062,27 @@ std::optional<QString> JsonFields::textOrNone(Keys keys) const
     if (v.kind <= Value::Null)
         return std::nullopt;
     return valueText(v, {});
+}
+
+QString JsonFields::sharedText(QLatin1StringView key, const QString &fallback) const
+{
+    return valueText(find(key), fallback, true);
+}
+
+std::optional<QString> JsonFields::sharedTextOrNone(QLatin1StringView key) const
+{
+    const Value &v = find(key);
+    if (v.kind <= Value::Null)
+        return std::nullopt;
+    return valueText(v, {}, true);
+}
+
+std::optional<QString> JsonFields::sharedTextOrNone(Keys keys) const
+{
+    const Value &v = findFirst(keys);
+    if (v.kind <= Value::Null)
+        return std::nullopt;
+    return valueText(v, {}, true);
 }
 
 // The number 1 in any spelling (1, 1.0, 1e0).
@@ -1179,8 +1224,8 @@ ListRead JsonReader::replyList(QByteArrayView replyText, qsizetype room, QLatin1
     const QByteArrayView wanted(key.data(), key.size());
     JsonReader reader(doc, input.text().data() + input.text().size());
     JsonFields fields(times);
-    JsonFields::SharedTexts texts;
-    fields.shareTexts(&texts);
+    const auto texts = std::make_unique<JsonFields::SharedTexts>();
+    fields.shareTexts(texts.get());
     ListRead status = ListRead::Empty;
     for (auto result : root) {
         od::field field;
@@ -1280,8 +1325,8 @@ ListRead JsonReader::arrayList(QByteArrayView arrayText, qsizetype room, LocalTi
         return ListRead::Unreadable;
     JsonReader reader(doc, input.text().data() + input.text().size());
     JsonFields fields(times);
-    JsonFields::SharedTexts texts;
-    fields.shareTexts(&texts);
+    const auto texts = std::make_unique<JsonFields::SharedTexts>();
+    fields.shareTexts(texts.get());
     ListRead status = ListRead::List;
     if (!reader.elements(arr, fields, 2, status, visit))
         return ListRead::Unreadable;

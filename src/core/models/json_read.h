@@ -85,6 +85,11 @@ public:
     QString text(Keys keys, const QString &fallback = {}) const;
     std::optional<QString> textOrNone(QLatin1StringView key) const;
     std::optional<QString> textOrNone(Keys keys) const;
+    // The same for a text that recurs across the records of a list (a type, a status, a name): while a list is
+    // read, equal short texts share one string.
+    QString sharedText(QLatin1StringView key, const QString &fallback = {}) const;
+    std::optional<QString> sharedTextOrNone(QLatin1StringView key) const;
+    std::optional<QString> sharedTextOrNone(Keys keys) const;
     bool flag(QLatin1StringView key) const;
     bool flagPlus(QLatin1StringView key) const;
     bool isNumberOne(QLatin1StringView key) const; // the number 1, not true
@@ -149,7 +154,7 @@ private:
     void read(QByteArrayView text);
     const Value &find(QLatin1StringView key) const;
     const Value &findFirst(Keys keys) const;
-    QString valueText(const Value &v, const QString &fallback) const;
+    QString valueText(const Value &v, const QString &fallback, bool shared = false) const;
     std::optional<QList<int>> ints(const Value &v) const;
 
     QByteArray m_owned; // the padded copy of a text that came without room for the reader
