@@ -726,15 +726,17 @@ public:
 
     static JsonRead::detail::ListRead replyList(QByteArrayView replyText, qsizetype room, QLatin1StringView key,
                                                 LocalTimeCache *times, const JsonRead::detail::Visit &visit,
-                                                const JsonRead::detail::Restart &restart, QByteArrayView *listText);
+                                                const JsonRead::detail::Restart &restart,
+                                                const JsonRead::detail::Expect &expect, QByteArrayView *listText);
     static JsonRead::detail::ListRead arrayList(QByteArrayView arrayText, qsizetype room, LocalTimeCache *times,
-                                                const JsonRead::detail::Visit &visit);
+                                                const JsonRead::detail::Visit &visit,
+                                                const JsonRead::detail::Expect &expect);
 
 private:
     // Reads every element of a list whose elements sit at `depth`. A non-object element makes the list
     // NotList, but the rest is still checked for readability. False when the text is unreadable.
     bool elements(simdjson::ondemand::array &arr, JsonFields &fields, int depth, JsonRead::detail::ListRead &status,
-                  const JsonRead::detail::Visit &visit);
+                  const JsonRead::detail::Visit &visit, const JsonRead::detail::Expect &expect);
 
     static bool scalar(QByteArrayView token, JsonFields::Value &out)
     {
@@ -1099,7 +1101,8 @@ bool JsonFields::flag(QLatin1StringView key) const
 
 bool JsonFields::flagPlus(QLatin1StringView key) const
 {
-    return flag(key) || isText(key, QLatin1StringView("1"));
+    const Value &v = find(key);
+    return v.kind == Value::True || isOne(v) || spells(v, QLatin1StringView("1"));
 }
 
 bool JsonFields::isNumberOne(QLatin1StringView key) const
@@ -1109,7 +1112,11 @@ bool JsonFields::isNumberOne(QLatin1StringView key) const
 
 bool JsonFields::isText(QLatin1StringView key, QLatin1StringView text) const
 {
-    const Value &v = find(key);
+    return spells(find(key), text);
+}
+
+bool JsonFields::spells(const Value &v, QLatin1StringView text)
+{
     if (v.kind != Value::String)
         return false;
     const QByteArrayView inner = stringInner(v.raw);
@@ -1205,7 +1212,7 @@ using JsonRead::detail::ListRead;
 
 ListRead JsonReader::replyList(QByteArrayView replyText, qsizetype room, QLatin1StringView key, LocalTimeCache *times,
                         const JsonRead::detail::Visit &visit, const JsonRead::detail::Restart &restart,
-                        QByteArrayView *listText)
+                        const JsonRead::detail::Expect &expect, QByteArrayView *listText)
 {
     const QByteArrayView text = withoutByteOrderMark(replyText);
     ParserLease lease;
@@ -1266,7 +1273,7 @@ ListRead JsonReader::replyList(QByteArrayView replyText, qsizetype room, QLatin1
         if (v.get_array().get(arr) != simdjson::SUCCESS)
             return ListRead::Unreadable;
         status = ListRead::List;
-        if (!reader.elements(arr, fields, 3, status, visit))
+        if (!reader.elements(arr, fields, 3, status, visit, expect))
             return ListRead::Unreadable;
         if (listText) {
             // A part of the caller's text: the padded copy, if one was made, is gone after the reading.
@@ -1280,8 +1287,9 @@ ListRead JsonReader::replyList(QByteArrayView replyText, qsizetype room, QLatin1
 }
 
 bool JsonReader::elements(od::array &arr, JsonFields &fields, int depth, ListRead &status,
-                          const JsonRead::detail::Visit &visit)
+                          const JsonRead::detail::Visit &visit, const JsonRead::detail::Expect &expect)
 {
+    bool first = true;
     for (auto element : arr) {
         od::value e;
         od::json_type elementType;
@@ -1300,14 +1308,22 @@ bool JsonReader::elements(od::array &arr, JsonFields &fields, int depth, ListRea
         fields.reset();
         if (!object(obj, elementStart, fields, depth))
             return false;
-        if (status == ListRead::List)
+        if (status == ListRead::List) {
             visit(fields);
+            if (first && expect) {
+                // The rest of the text in elements of this one's size (and its comma).
+                const QByteArrayView read = fields.m_text;
+                const qsizetype size = std::max<qsizetype>(read.size() + 1, JsonRead::detail::smallestGuessedElement);
+                expect(1 + (m_end - (read.data() + read.size())) / size);
+            }
+        }
+        first = false;
     }
     return true;
 }
 
 ListRead JsonReader::arrayList(QByteArrayView arrayText, qsizetype room, LocalTimeCache *times,
-                              const JsonRead::detail::Visit &visit)
+                              const JsonRead::detail::Visit &visit, const JsonRead::detail::Expect &expect)
 {
     const QByteArrayView text = withoutByteOrderMark(arrayText);
     ParserLease lease;
@@ -1328,7 +1344,7 @@ ListRead JsonReader::arrayList(QByteArrayView arrayText, qsizetype room, LocalTi
     const auto texts = std::make_unique<JsonFields::SharedTexts>();
     fields.shareTexts(texts.get());
     ListRead status = ListRead::List;
-    if (!reader.elements(arr, fields, 2, status, visit))
+    if (!reader.elements(arr, fields, 2, status, visit, expect))
         return ListRead::Unreadable;
     if (!reader.atEnd())
         return ListRead::Unreadable;
@@ -1337,14 +1353,15 @@ ListRead JsonReader::arrayList(QByteArrayView arrayText, qsizetype room, LocalTi
 
 ListRead JsonRead::detail::visitReplyList(QByteArrayView replyText, qsizetype room, QLatin1StringView key,
                                           LocalTimeCache *times, const Visit &visit, const Restart &restart,
-                                          QByteArrayView *listText)
+                                          const Expect &expect, QByteArrayView *listText)
 {
-    return JsonReader::replyList(replyText, room, key, times, visit, restart, listText);
+    return JsonReader::replyList(replyText, room, key, times, visit, restart, expect, listText);
 }
 
-ListRead JsonRead::detail::visitArray(QByteArrayView arrayText, qsizetype room, LocalTimeCache *times, const Visit &visit)
+ListRead JsonRead::detail::visitArray(QByteArrayView arrayText, qsizetype room, LocalTimeCache *times, const Visit &visit,
+                                      const Expect &expect)
 {
-    return JsonReader::arrayList(arrayText, room, times, visit);
+    return JsonReader::arrayList(arrayText, room, times, visit, expect);
 }
 
 QByteArray JsonRead::memberText(QByteArrayView objectText, QLatin1StringView key)

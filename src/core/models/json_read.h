@@ -147,6 +147,7 @@ private:
     QByteArrayView storeKey(QString decoded);
     static std::optional<qint64> int64Of(const Value &v);
     static bool isOne(const Value &v);
+    static bool spells(const Value &v, QLatin1StringView text); // a text value equal to `text`
 
     static constexpr int slotCount = 128;
     static constexpr int maxHashed = 96; // beyond that many members, lookups scan
