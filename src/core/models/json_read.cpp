@@ -438,7 +438,7 @@ bool sameKey(QByteArrayView a, QByteArrayView b)
 } // namespace
 
 // Short texts that recur across the records of a list (a status, a type, a sender's name) are made once and
-// shared by them. A few slots, the last text seen in each.
+// shared by them: a table of slots, each holding the last text seen in it.
 class JsonFields::SharedTexts
 {
 public:

@@ -163,7 +163,7 @@ private:
     std::vector<Member> m_members;
     std::array<quint8, slotCount> m_slots{}; // member index + 1, 0 for an empty slot
     // The records of a list have their members in the same places: where a key (by the address of the caller's
-    // text) was found last is looked at first. Kept across reset().
+    // text) was found last is looked at first. Kept across reset(); lookups change it, so one thread at a time.
     struct Hint
     {
         const char *key = nullptr;
