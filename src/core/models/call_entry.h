@@ -38,3 +38,6 @@ struct CallEntry
                                                          QLatin1StringView key, int myId);
     static std::optional<QList<CallEntry>> listFromReply(const QByteArray &rawReply, QLatin1StringView key, int myId);
 };
+
+// Every member is relocatable: a growing list of them moves by memory.
+Q_DECLARE_TYPEINFO(CallEntry, Q_RELOCATABLE_TYPE);

@@ -55,7 +55,7 @@ Conv Conv::fromJson(const JsonFields &f)
 {
     Conv c;
     c.id = f.intOr("id"_L1, 0);
-    c.type = f.text("type"_L1, c.type);
+    c.type = f.sharedText("type"_L1, c.type);
     const bool group = c.isGroup();
     const JsonFields &other = f.child("other_user"_L1); // no members unless "other_user" is an object
 
@@ -77,13 +77,13 @@ Conv Conv::fromJson(const JsonFields &f)
     }
 
     c.lastMessageContent = f.textOrNone("last_message_content"_L1);
-    c.lastMessageType = f.text("last_message_type"_L1, *c.lastMessageType);
+    c.lastMessageType = f.sharedText("last_message_type"_L1, *c.lastMessageType);
     c.lastMessageAt = f.time("last_message_at"_L1);
     c.unreadCount = f.intOr("unread_count"_L1, 0);
     c.pinned = f.flagPlus("is_pinned"_L1);
     c.muted = f.flagPlus("is_muted"_L1);
     c.lastMessageSenderId = f.intOrNone({"last_message_sender"_L1, "last_message_sender_id"_L1});
-    c.channel = f.text("channel"_L1);
+    c.channel = f.sharedText("channel"_L1);
     c.username = other.text("username"_L1);
     c.statusMessage = other.text("status_message"_L1);
     c.phone = other.text("phone"_L1);

@@ -61,3 +61,6 @@ struct Conv
     // A list of conversation objects from its text alone: none when it is no list of objects.
     static std::optional<QList<Conv>> listFromJson(const QByteArray &arrayText);
 };
+
+// Every member is relocatable: a growing list of them moves by memory.
+Q_DECLARE_TYPEINFO(Conv, Q_RELOCATABLE_TYPE);

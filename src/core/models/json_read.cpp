@@ -52,6 +52,15 @@ std::optional<qint64> parseDigits(const Char *p, qsizetype n, bool trimSpace)
         return std::nullopt;
     constexpr qint64 min = std::numeric_limits<qint64>::min();
     qint64 acc = 0;
+    if (n - i <= 18) { // cannot overflow: no check per digit
+        for (; i < n; ++i) {
+            const auto c = p[i];
+            if (c < Char('0') || c > Char('9'))
+                return std::nullopt;
+            acc = acc * 10 - int(c - Char('0'));
+        }
+        return negative ? acc : -acc;
+    }
     for (; i < n; ++i) {
         const auto c = p[i];
         if (c < Char('0') || c > Char('9'))
@@ -394,17 +403,71 @@ quint32 hashKey(const char *p, qsizetype n)
     return n == 0 ? 0 : quint32(n) * 31u + uchar(p[0]) * 7u + uchar(p[n - 1]) * 3u + uchar(p[n / 2]);
 }
 
-// Keys are a few bytes long: an inline compare beats the library's.
+// Keys are a few bytes long: an inline compare, a word at a time, beats the library's.
 bool sameKey(QByteArrayView a, QByteArrayView b)
 {
-    if (a.size() != b.size())
+    qsizetype n = a.size();
+    if (n != b.size())
         return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i])
+    const char *p = a.data();
+    const char *q = b.data();
+    for (; n >= 8; n -= 8, p += 8, q += 8) {
+        quint64 x;
+        quint64 y;
+        std::memcpy(&x, p, 8);
+        std::memcpy(&y, q, 8);
+        if (x != y)
+            return false;
+    }
+    if (n >= 4) { // the first four and the last four, overlapping
+        quint32 x[2];
+        quint32 y[2];
+        std::memcpy(&x[0], p, 4);
+        std::memcpy(&y[0], q, 4);
+        std::memcpy(&x[1], p + n - 4, 4);
+        std::memcpy(&y[1], q + n - 4, 4);
+        return x[0] == y[0] && x[1] == y[1];
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != q[i])
             return false;
     }
     return true;
 }
+
+} // namespace
+
+// Short texts that recur across the records of a list (a status, a type, a sender's name) are made once and
+// shared by them: a table of slots, each holding the last text seen in it.
+class JsonFields::SharedTexts
+{
+public:
+    static constexpr qsizetype maxSize = 32; // longer texts are seldom the same twice
+
+    QString text(QByteArrayView utf8)
+    {
+        quint32 h = 2166136261u;
+        for (const char c : utf8)
+            h = (h ^ uchar(c)) * 16777619u;
+        Entry &e = m_entries[h % slotCount];
+        if (!sameKey(e.bytes, utf8)) {
+            e.bytes = utf8; // the list's text outlives the reading
+            e.text = QString::fromUtf8(utf8);
+        }
+        return e.text;
+    }
+
+private:
+    static constexpr int slotCount = 1024;
+    struct Entry
+    {
+        QByteArrayView bytes;
+        QString text;
+    };
+    std::array<Entry, slotCount> m_entries;
+};
+
+namespace {
 
 // One parser per thread, reused so that its buffers are not allocated for every reply; a reader that starts
 // while another runs on the same thread gets its own.
@@ -525,10 +588,10 @@ public:
                     return false;
                 key = into.storeKey(std::move(decoded));
             }
-            JsonFields::Value value;
-            if (!read(v, into, value, depth))
+            // Read in place: a value copied right after it is written waits on its own stores.
+            if (!read(v, into, into.newMember(key, rawKey, escaped), depth))
                 return false;
-            into.addMember(key, rawKey, escaped, value);
+            into.keepMember();
         }
         into.m_text = span(start);
         return true;
@@ -542,10 +605,8 @@ public:
             od::value v;
             if (result.get(v) != simdjson::SUCCESS)
                 return false;
-            JsonFields::Value value;
-            if (!read(v, into, value, depth))
+            if (!read(v, into, into.m_members.emplace_back().value, depth)) // elements have no keys
                 return false;
-            into.m_members.push_back(JsonFields::Member{{}, {}, false, value}); // elements have no keys
         }
         into.m_text = span(start);
         return true;
@@ -665,15 +726,17 @@ public:
 
     static JsonRead::detail::ListRead replyList(QByteArrayView replyText, qsizetype room, QLatin1StringView key,
                                                 LocalTimeCache *times, const JsonRead::detail::Visit &visit,
-                                                const JsonRead::detail::Restart &restart, QByteArrayView *listText);
+                                                const JsonRead::detail::Restart &restart,
+                                                const JsonRead::detail::Expect &expect, QByteArrayView *listText);
     static JsonRead::detail::ListRead arrayList(QByteArrayView arrayText, qsizetype room, LocalTimeCache *times,
-                                                const JsonRead::detail::Visit &visit);
+                                                const JsonRead::detail::Visit &visit,
+                                                const JsonRead::detail::Expect &expect);
 
 private:
     // Reads every element of a list whose elements sit at `depth`. A non-object element makes the list
     // NotList, but the rest is still checked for readability. False when the text is unreadable.
     bool elements(simdjson::ondemand::array &arr, JsonFields &fields, int depth, JsonRead::detail::ListRead &status,
-                  const JsonRead::detail::Visit &visit);
+                  const JsonRead::detail::Visit &visit, const JsonRead::detail::Expect &expect);
 
     static bool scalar(QByteArrayView token, JsonFields::Value &out)
     {
@@ -689,14 +752,18 @@ private:
             return !out.escaped || decodeInner(stringInner(token), nullptr);
         case 't':
             out.kind = JsonFields::Value::True;
-            return token == "true";
+            return sameKey(token, QByteArrayView("true", 4));
         case 'f':
             out.kind = JsonFields::Value::False;
-            return token == "false";
+            return sameKey(token, QByteArrayView("false", 5));
         case 'n':
             out.kind = JsonFields::Value::Null;
-            return token == "null";
+            return sameKey(token, QByteArrayView("null", 4));
         default: {
+            if (shortInteger(token, out.integer)) {
+                out.kind = JsonFields::Value::Integer;
+                return true;
+            }
             bool real = false;
             if (!checkNumber(token, real))
                 return false;
@@ -713,6 +780,26 @@ private:
             return r.ec == std::errc();
         }
         }
+    }
+
+    // The common number, an integer of up to 18 digits as JSON writes it, read in one pass.
+    static bool shortInteger(QByteArrayView token, qint64 &value)
+    {
+        const char *p = token.data();
+        const qsizetype n = token.size();
+        const qsizetype first = p[0] == '-' ? 1 : 0;
+        const qsizetype digits = n - first;
+        if (digits < 1 || digits > 18 || (p[first] == '0' && digits > 1))
+            return false;
+        qint64 acc = 0;
+        for (qsizetype i = first; i < n; ++i) {
+            const unsigned d = unsigned(uchar(p[i])) - unsigned('0');
+            if (d > 9)
+                return false;
+            acc = acc * 10 + d;
+        }
+        value = first ? -acc : acc;
+        return true;
     }
 
     od::document &m_doc;
@@ -778,6 +865,7 @@ JsonFields &JsonFields::newChild(qint32 &index)
     JsonFields &child = *m_children[size_t(m_childCount)];
     child.reset();
     child.m_times = m_times;
+    child.m_sharedTexts = m_sharedTexts;
     index = qint32(m_childCount++);
     return child;
 }
@@ -788,23 +876,32 @@ QByteArrayView JsonFields::storeKey(QString decoded)
     return m_decodedKeys.last();
 }
 
-void JsonFields::addMember(QByteArrayView key, QByteArrayView rawKey, bool keyEscaped, const Value &value)
+JsonFields::Value &JsonFields::newMember(QByteArrayView key, QByteArrayView rawKey, bool keyEscaped)
 {
-    if (m_members.size() >= size_t(maxHashed)) {
-        m_members.push_back(Member{key, rawKey, keyEscaped, value}); // found by a scan from the end: the last wins
-        return;
-    }
-    quint32 slot = hashKey(key.data(), key.size()) % slotCount;
+    Member &m = m_members.emplace_back();
+    m.key = key;
+    m.rawKey = rawKey;
+    m.keyEscaped = keyEscaped;
+    return m.value;
+}
+
+void JsonFields::keepMember()
+{
+    const size_t count = m_members.size();
+    if (count > size_t(maxHashed))
+        return; // found by a scan from the end: the last wins
+    Member &added = m_members.back();
+    quint32 slot = hashKey(added.key.data(), added.key.size()) % slotCount;
     while (m_slots[slot]) {
         Member &existing = m_members[m_slots[slot] - 1];
-        if (sameKey(existing.key, key)) {
-            existing.value = value; // a key written twice: its first place, its last value
+        if (sameKey(existing.key, added.key)) {
+            existing.value = added.value; // a key written twice: its first place, its last value
+            m_members.pop_back();
             return;
         }
         slot = (slot + 1) % slotCount;
     }
-    m_members.push_back(Member{key, rawKey, keyEscaped, value});
-    m_slots[slot] = quint8(m_members.size());
+    m_slots[slot] = quint8(count);
 }
 
 const JsonFields::Value &JsonFields::find(QLatin1StringView key) const
@@ -818,11 +915,17 @@ const JsonFields::Value &JsonFields::find(QLatin1StringView key) const
         }
         return missing;
     }
+    Hint &hint = m_hints[(quintptr(k.data()) >> 3) % hintCount];
+    if (hint.key == k.data() && hint.index < m_members.size() && sameKey(m_members[hint.index].key, k))
+        return m_members[hint.index].value;
     quint32 slot = hashKey(k.data(), k.size()) % slotCount;
     while (m_slots[slot]) {
-        const Member &m = m_members[m_slots[slot] - 1];
-        if (sameKey(m.key, k))
+        const quint32 index = m_slots[slot] - 1u;
+        const Member &m = m_members[index];
+        if (sameKey(m.key, k)) {
+            hint = Hint{k.data(), index};
             return m.value;
+        }
         slot = (slot + 1) % slotCount;
     }
     return missing;
@@ -853,12 +956,17 @@ QString stringValue(QByteArrayView token, bool escaped)
 
 } // namespace
 
-QString JsonFields::valueText(const Value &v, const QString &fallback) const
+QString JsonFields::valueText(const Value &v, const QString &fallback, bool shared) const
 {
     switch (v.kind) {
     case Value::String:
-        if (!v.escaped && !fallback.isEmpty() && equalsAscii(stringInner(v.raw), fallback))
-            return fallback;
+        if (!v.escaped) {
+            const QByteArrayView inner = stringInner(v.raw);
+            if (!fallback.isEmpty() && equalsAscii(inner, fallback))
+                return fallback;
+            if (shared && m_sharedTexts && !inner.isEmpty() && inner.size() <= SharedTexts::maxSize)
+                return m_sharedTexts->text(inner);
+        }
         return stringValue(v.raw, v.escaped);
     case Value::True:
         return u"true"_s;
@@ -958,6 +1066,27 @@ std::optional<QString> JsonFields::textOrNone(Keys keys) const
     return valueText(v, {});
 }
 
+QString JsonFields::sharedText(QLatin1StringView key, const QString &fallback) const
+{
+    return valueText(find(key), fallback, true);
+}
+
+std::optional<QString> JsonFields::sharedTextOrNone(QLatin1StringView key) const
+{
+    const Value &v = find(key);
+    if (v.kind <= Value::Null)
+        return std::nullopt;
+    return valueText(v, {}, true);
+}
+
+std::optional<QString> JsonFields::sharedTextOrNone(Keys keys) const
+{
+    const Value &v = findFirst(keys);
+    if (v.kind <= Value::Null)
+        return std::nullopt;
+    return valueText(v, {}, true);
+}
+
 // The number 1 in any spelling (1, 1.0, 1e0).
 bool JsonFields::isOne(const Value &v)
 {
@@ -972,7 +1101,8 @@ bool JsonFields::flag(QLatin1StringView key) const
 
 bool JsonFields::flagPlus(QLatin1StringView key) const
 {
-    return flag(key) || isText(key, QLatin1StringView("1"));
+    const Value &v = find(key);
+    return v.kind == Value::True || isOne(v) || spells(v, QLatin1StringView("1"));
 }
 
 bool JsonFields::isNumberOne(QLatin1StringView key) const
@@ -982,7 +1112,11 @@ bool JsonFields::isNumberOne(QLatin1StringView key) const
 
 bool JsonFields::isText(QLatin1StringView key, QLatin1StringView text) const
 {
-    const Value &v = find(key);
+    return spells(find(key), text);
+}
+
+bool JsonFields::spells(const Value &v, QLatin1StringView text)
+{
     if (v.kind != Value::String)
         return false;
     const QByteArrayView inner = stringInner(v.raw);
@@ -1078,7 +1212,7 @@ using JsonRead::detail::ListRead;
 
 ListRead JsonReader::replyList(QByteArrayView replyText, qsizetype room, QLatin1StringView key, LocalTimeCache *times,
                         const JsonRead::detail::Visit &visit, const JsonRead::detail::Restart &restart,
-                        QByteArrayView *listText)
+                        const JsonRead::detail::Expect &expect, QByteArrayView *listText)
 {
     const QByteArrayView text = withoutByteOrderMark(replyText);
     ParserLease lease;
@@ -1097,6 +1231,8 @@ ListRead JsonReader::replyList(QByteArrayView replyText, qsizetype room, QLatin1
     const QByteArrayView wanted(key.data(), key.size());
     JsonReader reader(doc, input.text().data() + input.text().size());
     JsonFields fields(times);
+    const auto texts = std::make_unique<JsonFields::SharedTexts>();
+    fields.shareTexts(texts.get());
     ListRead status = ListRead::Empty;
     for (auto result : root) {
         od::field field;
@@ -1116,7 +1252,7 @@ ListRead JsonReader::replyList(QByteArrayView replyText, qsizetype room, QLatin1
             continue;
         }
         // A key written twice: the last one counts.
-        restart(0);
+        restart();
         od::json_type type;
         if (v.type().get(type) != simdjson::SUCCESS)
             return ListRead::Unreadable;
@@ -1137,11 +1273,7 @@ ListRead JsonReader::replyList(QByteArrayView replyText, qsizetype room, QLatin1
         if (v.get_array().get(arr) != simdjson::SUCCESS)
             return ListRead::Unreadable;
         status = ListRead::List;
-        size_t count = 0;
-        if (arr.count_elements().get(count) != simdjson::SUCCESS)
-            return ListRead::Unreadable;
-        restart(qsizetype(count)); // the records are not moved again as the list grows
-        if (!reader.elements(arr, fields, 3, status, visit))
+        if (!reader.elements(arr, fields, 3, status, visit, expect))
             return ListRead::Unreadable;
         if (listText) {
             // A part of the caller's text: the padded copy, if one was made, is gone after the reading.
@@ -1155,8 +1287,9 @@ ListRead JsonReader::replyList(QByteArrayView replyText, qsizetype room, QLatin1
 }
 
 bool JsonReader::elements(od::array &arr, JsonFields &fields, int depth, ListRead &status,
-                          const JsonRead::detail::Visit &visit)
+                          const JsonRead::detail::Visit &visit, const JsonRead::detail::Expect &expect)
 {
+    bool first = true;
     for (auto element : arr) {
         od::value e;
         od::json_type elementType;
@@ -1175,14 +1308,22 @@ bool JsonReader::elements(od::array &arr, JsonFields &fields, int depth, ListRea
         fields.reset();
         if (!object(obj, elementStart, fields, depth))
             return false;
-        if (status == ListRead::List)
+        if (status == ListRead::List) {
             visit(fields);
+            if (first && expect) {
+                // The rest of the text in elements of this one's size (and its comma).
+                const QByteArrayView read = fields.m_text;
+                const qsizetype size = std::max<qsizetype>(read.size() + 1, JsonRead::detail::smallestGuessedElement);
+                expect(1 + (m_end - (read.data() + read.size())) / size);
+            }
+        }
+        first = false;
     }
     return true;
 }
 
 ListRead JsonReader::arrayList(QByteArrayView arrayText, qsizetype room, LocalTimeCache *times,
-                              const JsonRead::detail::Visit &visit)
+                              const JsonRead::detail::Visit &visit, const JsonRead::detail::Expect &expect)
 {
     const QByteArrayView text = withoutByteOrderMark(arrayText);
     ParserLease lease;
@@ -1200,8 +1341,10 @@ ListRead JsonReader::arrayList(QByteArrayView arrayText, qsizetype room, LocalTi
         return ListRead::Unreadable;
     JsonReader reader(doc, input.text().data() + input.text().size());
     JsonFields fields(times);
+    const auto texts = std::make_unique<JsonFields::SharedTexts>();
+    fields.shareTexts(texts.get());
     ListRead status = ListRead::List;
-    if (!reader.elements(arr, fields, 2, status, visit))
+    if (!reader.elements(arr, fields, 2, status, visit, expect))
         return ListRead::Unreadable;
     if (!reader.atEnd())
         return ListRead::Unreadable;
@@ -1210,14 +1353,15 @@ ListRead JsonReader::arrayList(QByteArrayView arrayText, qsizetype room, LocalTi
 
 ListRead JsonRead::detail::visitReplyList(QByteArrayView replyText, qsizetype room, QLatin1StringView key,
                                           LocalTimeCache *times, const Visit &visit, const Restart &restart,
-                                          QByteArrayView *listText)
+                                          const Expect &expect, QByteArrayView *listText)
 {
-    return JsonReader::replyList(replyText, room, key, times, visit, restart, listText);
+    return JsonReader::replyList(replyText, room, key, times, visit, restart, expect, listText);
 }
 
-ListRead JsonRead::detail::visitArray(QByteArrayView arrayText, qsizetype room, LocalTimeCache *times, const Visit &visit)
+ListRead JsonRead::detail::visitArray(QByteArrayView arrayText, qsizetype room, LocalTimeCache *times, const Visit &visit,
+                                      const Expect &expect)
 {
-    return JsonReader::arrayList(arrayText, room, times, visit);
+    return JsonReader::arrayList(arrayText, room, times, visit, expect);
 }
 
 QByteArray JsonRead::memberText(QByteArrayView objectText, QLatin1StringView key)

@@ -85,6 +85,11 @@ public:
     QString text(Keys keys, const QString &fallback = {}) const;
     std::optional<QString> textOrNone(QLatin1StringView key) const;
     std::optional<QString> textOrNone(Keys keys) const;
+    // The same for a text that recurs across the records of a list (a type, a status, a name): while a list is
+    // read, equal short texts share one string.
+    QString sharedText(QLatin1StringView key, const QString &fallback = {}) const;
+    std::optional<QString> sharedTextOrNone(QLatin1StringView key) const;
+    std::optional<QString> sharedTextOrNone(Keys keys) const;
     bool flag(QLatin1StringView key) const;
     bool flagPlus(QLatin1StringView key) const;
     bool isNumberOne(QLatin1StringView key) const; // the number 1, not true
@@ -130,13 +135,19 @@ private:
         bool keyEscaped = false;
         Value value;
     };
+    class SharedTexts;
+
     explicit JsonFields(LocalTimeCache *times); // without members, filled by the reader
+    void shareTexts(SharedTexts *texts) { m_sharedTexts = texts; }
     void reset();
     JsonFields &newChild(qint32 &index);
-    void addMember(QByteArrayView key, QByteArrayView rawKey, bool keyEscaped, const Value &value);
+    // A member is added, its value read into it, then kept (or, a key written twice, moved to its first place).
+    Value &newMember(QByteArrayView key, QByteArrayView rawKey, bool keyEscaped);
+    void keepMember();
     QByteArrayView storeKey(QString decoded);
     static std::optional<qint64> int64Of(const Value &v);
     static bool isOne(const Value &v);
+    static bool spells(const Value &v, QLatin1StringView text); // a text value equal to `text`
 
     static constexpr int slotCount = 128;
     static constexpr int maxHashed = 96; // beyond that many members, lookups scan
@@ -144,17 +155,27 @@ private:
     void read(QByteArrayView text);
     const Value &find(QLatin1StringView key) const;
     const Value &findFirst(Keys keys) const;
-    QString valueText(const Value &v, const QString &fallback) const;
+    QString valueText(const Value &v, const QString &fallback, bool shared = false) const;
     std::optional<QList<int>> ints(const Value &v) const;
 
     QByteArray m_owned; // the padded copy of a text that came without room for the reader
     QByteArrayView m_text;
     std::vector<Member> m_members;
     std::array<quint8, slotCount> m_slots{}; // member index + 1, 0 for an empty slot
+    // The records of a list have their members in the same places: where a key (by the address of the caller's
+    // text) was found last is looked at first. Kept across reset(); lookups change it, so one thread at a time.
+    struct Hint
+    {
+        const char *key = nullptr;
+        quint32 index = 0;
+    };
+    static constexpr int hintCount = 64;
+    mutable std::array<Hint, hintCount> m_hints{};
     std::vector<std::unique_ptr<JsonFields>> m_children; // kept across reset() for reuse
     qsizetype m_childCount = 0;
     QList<QByteArray> m_decodedKeys;
     LocalTimeCache *m_times = nullptr;
+    SharedTexts *m_sharedTexts = nullptr; // while a list is read
     bool m_isObject = false;
 };
 

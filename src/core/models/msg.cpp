@@ -81,7 +81,7 @@ Msg Msg::fromJson(const JsonFields &f)
     Msg m;
     m.id = f.int64OrNone("id"_L1).value_or(0);
     m.senderId = f.intOr("sender_id"_L1, 0);
-    m.type = f.text("type"_L1, m.type);
+    m.type = f.sharedText("type"_L1, m.type);
     if (auto created = f.time("created_at"_L1))
         m.createdAt = *created;
     else
@@ -89,13 +89,13 @@ Msg Msg::fromJson(const JsonFields &f)
     m.content = f.textOrNone("content"_L1);
     m.fileUrl = f.address({"file_path"_L1, "file_url"_L1});
     m.fileName = f.textOrNone("file_name"_L1);
-    m.senderName = f.textOrNone({"sender_name"_L1, "display_name"_L1});
-    m.status = f.text("status"_L1, m.status);
+    m.senderName = f.sharedTextOrNone({"sender_name"_L1, "display_name"_L1});
+    m.status = f.sharedText("status"_L1, m.status);
     m.deleted = f.flag("is_deleted_for_all"_L1) || f.isNumberOne("is_deleted"_L1);
     m.replyToId = f.int64OrNone("reply_to_id"_L1);
     m.replyContent = f.textOrNone("reply_content"_L1);
-    m.replySenderName = f.textOrNone("reply_sender_name"_L1);
-    m.replyType = f.textOrNone("reply_type"_L1);
+    m.replySenderName = f.sharedTextOrNone("reply_sender_name"_L1);
+    m.replyType = f.sharedTextOrNone("reply_type"_L1);
     m.reactions = reactionsOf(f);
     m.duration = f.intOr("duration"_L1, 0);
     m.edited = f.flag("is_edited"_L1);

@@ -67,3 +67,6 @@ struct Msg
     // The reactions member of a message object by the same rules.
     static Reactions reactionsOf(const JsonFields &fields);
 };
+
+// Every member is relocatable: a growing list of them moves by memory.
+Q_DECLARE_TYPEINFO(Msg, Q_RELOCATABLE_TYPE);

@@ -35,3 +35,6 @@ struct Person
     static std::optional<QList<Person>> listFromReply(const QJsonObject &reply, QByteArrayView rawReply, QLatin1StringView key);
     static std::optional<QList<Person>> listFromReply(const QByteArray &rawReply, QLatin1StringView key);
 };
+
+// Every member is relocatable: a growing list of them moves by memory.
+Q_DECLARE_TYPEINFO(Person, Q_RELOCATABLE_TYPE);

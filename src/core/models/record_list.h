@@ -18,8 +18,13 @@
 // QJsonDocument reads it, so every reply gives what it gave before.
 namespace JsonRead::detail {
 using Visit = std::function<void(const JsonFields &)>;
-// Called before the elements of a list with their number, and with 0 when a key written again restarts it.
-using Restart = std::function<void(qsizetype count)>;
+// Called before the list under the key, again when the key is written again: the later one counts.
+using Restart = std::function<void()>;
+// Called once the first element of a list is read, with a guess at how many there are: the rest of the text in
+// elements of its size. Counting them would be a pass of its own over the list.
+using Expect = std::function<void(qsizetype count)>;
+// An element is taken to be at least this long for the guess, which a reader reserves room for.
+constexpr qsizetype smallestGuessedElement = 64;
 
 enum class ListRead {
     Empty,     // no list: the key is missing or null, or the reply is not an object
@@ -33,8 +38,23 @@ enum class ListRead {
 // the caller's to read (see readPadding); with less the text is copied. `listText`, when given, receives the
 // list's own text.
 ListRead visitReplyList(QByteArrayView replyText, qsizetype room, QLatin1StringView key, LocalTimeCache *times,
-                        const Visit &visit, const Restart &restart, QByteArrayView *listText = nullptr);
-ListRead visitArray(QByteArrayView arrayText, qsizetype room, LocalTimeCache *times, const Visit &visit);
+                        const Visit &visit, const Restart &restart, const Expect &expect = {},
+                        QByteArrayView *listText = nullptr);
+ListRead visitArray(QByteArrayView arrayText, qsizetype room, LocalTimeCache *times, const Visit &visit,
+                    const Expect &expect = {});
+
+// Room for the guessed number of records; a guess far beyond what came is given back.
+template<typename Record>
+Expect reserver(QList<Record> &list)
+{
+    return [&list](qsizetype count) { list.reserve(count); };
+}
+template<typename Record>
+void trimGuess(QList<Record> &list)
+{
+    if (list.capacity() > 2 * list.size() + 16)
+        list.squeeze();
+}
 
 // The allocated bytes after the end of `bytes` (none for raw data it does not own).
 inline qsizetype roomAfter(const QByteArray &bytes)
@@ -102,8 +122,9 @@ std::optional<QList<Record>> readRecordList(const QByteArray &arrayText, Read &&
     using namespace JsonRead::detail;
     LocalTimeCache times;
     QList<Record> list;
-    switch (visitArray(arrayText, roomAfter(arrayText), &times, appender<Record>(list, read))) {
+    switch (visitArray(arrayText, roomAfter(arrayText), &times, appender<Record>(list, read), reserver(list))) {
     case ListRead::List:
+        trimGuess(list);
         return list;
     case ListRead::Unreadable: {
         QJsonParseError error{};
@@ -142,7 +163,7 @@ std::optional<QList<Record>> readRecordList(const QJsonObject &reply, QByteArray
                     ++count;
                     add(f);
                 },
-                [&](qsizetype) {
+                [&] {
                     list.clear();
                     count = 0;
                 });
@@ -165,15 +186,12 @@ std::optional<QList<Record>> readRecordList(const QByteArray &replyText, QLatin1
     if (listText)
         *listText = {};
     const ListRead r = visitReplyList(replyText, roomAfter(replyText), key, &times, appender<Record>(list, read),
-                                      [&](qsizetype count) {
-                                          list.clear();
-                                          list.reserve(count);
-                                      },
-                                      listText);
+                                      [&] { list.clear(); }, reserver(list), listText);
     switch (r) {
     case ListRead::Empty:
         return QList<Record>{};
     case ListRead::List:
+        trimGuess(list);
         return list;
     case ListRead::NotList:
         return std::nullopt;

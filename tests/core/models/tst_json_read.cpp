@@ -43,6 +43,10 @@ void JsonReadTest::intRule_data()
     QTest::newRow("beyond 64 bits") << "99999999999999999999"_ba << none << none;
     QTest::newRow("text beyond 64 bits") << "\"99999999999999999999\""_ba << none << none;
     QTest::newRow("64-bit text") << "\"-1700000000000000\""_ba << n(-1700000000000000) << n(-1700000000000000);
+    QTest::newRow("negative zero") << "-0"_ba << n(0) << n(0);
+    QTest::newRow("leading zero") << "012"_ba << none << none; // no JSON: nothing reads
+    QTest::newRow("18 digits") << "-999999999999999999"_ba << n(-999999999999999999) << n(-999999999999999999);
+    QTest::newRow("19 digits") << "1000000000000000000"_ba << n(1000000000000000000) << n(1000000000000000000);
 }
 
 void JsonReadTest::intRule()
@@ -301,6 +305,48 @@ void JsonReadTest::replyText()
     const QJsonObject map = QJsonDocument::fromJson(text).object();
     const auto fromMap = Msg::listFromReply(map, {}, "messages"_L1);
     QCOMPARE(fromMap ? int(fromMap->size()) : -1, count);
+}
+
+// The records of one list read in one pass are those of its objects read one by one, however the objects
+// differ: members moved or missing, keys written twice or escaped, texts that recur, nested objects of other
+// shapes, a first element much shorter than the rest.
+void JsonReadTest::listRecords_data()
+{
+    QTest::addColumn<QByteArrayList>("elements");
+    const QByteArray at = R"("created_at":"2024-01-01 00:00:00")"_ba;
+    QTest::newRow("members moved or missing") << QByteArrayList{
+            "{" + at + R"(,"id":1,"status":"read","sender_name":"Ann","content":"a","is_starred":"1"})",
+            R"({"content":"b","sender_name":"Ann","status":"read","id":2,"is_starred":1,)" + at + "}",
+            "{" + at + R"(,"display_name":"Ann","id":"3","type":"image","file_url":"/f.png"})",
+            "{" + at + R"(,"sender_name":null,"display_name":"Bo","status":"sent"})"};
+    QTest::newRow("keys written twice or escaped") << QByteArrayList{
+            "{" + at + R"(,"id":1,"status":"read","type":"text"})",
+            "{" + at + R"(,"id":2,"st\u0061tus":"seen","type":"text","type":"video"})",
+            "{" + at + R"(,"id":3,"status":"read","status":"seen","type":"te\u0078t"})",
+            "{" + at + R"(,"id":4,"status":"read","type":"text"})"};
+    QTest::newRow("reactions of other shapes") << QByteArrayList{
+            "{" + at + R"(,"id":1,"reactions":{"a":[1,2],"b":{"users":[3]}}})",
+            "{" + at + R"(,"id":2,"reactions":{"b":[4],"a":[5],"b":[6]}})",
+            "{" + at + R"(,"id":3,"reactions":"a:7,b:8"})",
+            "{" + at + R"(,"id":4,"reactions":{"users":[9]}})"};
+    QByteArrayList longer{"{" + at + "}"};
+    for (int i = 0; i < 40; ++i) {
+        longer.append("{" + at + R"(,"id":)" + QByteArray::number(i) + R"(,"content":")" + QByteArray(200, 'x')
+                      + R"(","sender_name":"N)" + QByteArray::number(i % 3) + "\"}");
+    }
+    QTest::newRow("short first element") << longer;
+}
+
+void JsonReadTest::listRecords()
+{
+    QFETCH(QByteArrayList, elements);
+    const QByteArray reply = R"({"messages":[)" + elements.join(',') + "]}";
+    const auto list = Msg::listFromReply(reply, "messages"_L1);
+    QVERIFY(list);
+    QCOMPARE(list->size(), elements.size());
+    for (qsizetype i = 0; i < elements.size(); ++i)
+        QVERIFY2(list->at(i) == Msg::fromJson(JsonFields(elements[i])), elements[i].constData());
+    QVERIFY(list->capacity() <= 2 * list->size() + 16); // room guessed from the short first one is given back
 }
 
 // Past the hashed members, lookups scan; the last of a key written twice still wins.

@@ -26,5 +26,7 @@ private Q_SLOTS:
     void rawMembers();
     void replyText_data();
     void replyText();
+    void listRecords_data();
+    void listRecords();
     void manyMembers();
 };
