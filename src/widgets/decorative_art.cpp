@@ -265,7 +265,9 @@ public:
         : m_image(image)
     {
         m_image->setOwnsTexture(false);
-        m_image->setFiltering(QSGTexture::Linear);
+        // Drawn texel for pixel: nearest gives the same picture, and a software renderer fills it at a fraction
+        // of the cost of a filtered one.
+        m_image->setFiltering(QSGTexture::Nearest);
         appendChildNode(m_image);
     }
     ~WallpaperNode() override
