@@ -93,7 +93,7 @@ Item {
                                             properties: { appState: pane.appState } })
 
     // What stands still while the window only steps its background and blinks the caret: drawn once into a
-    // picture of its own (2.4 MB for a 786 x 780 pane, and as much for its depth buffer) and shown from it,
+    // picture of its own (2.5 MB for a 792 x 780 pane, and as much for its depth buffer) and shown from it,
     // where drawing it for every frame costs a software renderer more than the rest of the window together.
     Item {
         id: still
