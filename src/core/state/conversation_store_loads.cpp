@@ -180,9 +180,8 @@ QCoro::Task<void> ConversationStore::loadMessages(int id, bool silent)
     if (result.ok()) {
         std::optional<QList<Msg>> list;
         const auto asRead = m_messagesAsRead.constFind(id);
-        if (asRead != m_messagesAsRead.cend()
-            && (asRead->reply.isSharedWith(result.rawBody()) || asRead->reply == result.rawBody())) {
-            // The same reply as last read: the same records.
+        if (asRead != m_messagesAsRead.cend() && asRead->reply.isSharedWith(result.rawBody())) {
+            // The client found the reply byte for byte the known one and handed that back: the same records.
             list = asRead->list; // shared, not copied
         } else if ((list = Msg::listFromReply(result.rawBody(), "messages"_L1))) {
             m_messagesAsRead.insert(id, {result.rawBody(), *list});
