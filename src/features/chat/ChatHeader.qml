@@ -39,14 +39,20 @@ Item {
             function onWidthChanged() { under.scheduleUpdate(); }
         }
     }
-    FastBlur {
+    // The frost and its tint kept as one picture, drawn again only when the blur under it is: the blur's passes
+    // drawn on every frame of the window cost a software renderer more than the rest of the header.
+    Item {
         anchors.fill: parent
-        source: under
-        radius: 40
-    }
-    Rectangle {
-        anchors.fill: parent
-        color: "#D9FFFFFF"
+        layer.enabled: true
+        FastBlur {
+            anchors.fill: parent
+            source: under
+            radius: 40
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: "#D9FFFFFF"
+        }
     }
     Rectangle {
         width: parent.width
