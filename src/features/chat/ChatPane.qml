@@ -92,121 +92,147 @@ Item {
     readonly property var waConnectPage: ({ source: "qrc:/qt/qml/Kestrivel/WhatsApp/WaConnectPage.qml",
                                             properties: { appState: pane.appState } })
 
-    DoodleWallpaper {
+    // The wallpaper and the messages, shown from a picture kept of them while they stand still (see Stillness):
+    // on a software renderer, drawing them for every step of the background costs more than the rest of the frame.
+    Item {
+        id: still
         anchors.fill: parent
+
+        Stillness {
+            id: calm
+            objectName: "chat.calm"
+            moving: list.moving || scroll.running
+        }
+
+        DoodleWallpaper {
+            anchors.fill: parent
+        }
+
+        // ---- The message list, under the header so the header can frost it ----
+        ListView {
+            id: list
+            objectName: "chat.list"
+            Accessible.name: "Messages"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            // The gap above the composer is outside the list, so that its newest end is where the list ends.
+            height: Math.max(0, bottomArea.y - 8)
+            topMargin: header.height + searchBox.height + 8
+            // Nothing shows through the bars and the composer below; the header frosts what is inside.
+            clip: true
+            visible: count > 0
+            model: ctl.listModel
+            verticalLayoutDirection: ListView.BottomToTop
+            reuseItems: false
+            cacheBuffer: 600
+            boundsBehavior: Flickable.StopAtBounds
+            onContentYChanged: calm.stir()
+            onWidthChanged: calm.stir()
+
+            delegate: Column {
+                id: slot
+                required property bool dayChip
+                required property string dayText
+                required property var model
+                width: list.width
+
+                // Made only above the first message of a day.
+                Loader {
+                    active: slot.dayChip
+                    visible: active
+                    width: parent.width
+                    sourceComponent: DayChip {
+                        objectName: "chat.day." + slot.dayText
+                        text: slot.dayText
+                    }
+                }
+                MessageBubble {
+                    width: slot.width
+                    controller: ctl
+                    accent: pane.accent
+                    whatsApp: pane.whatsApp
+                    isGroupChat: ctl.isGroup
+                    msgId: slot.model.msgId
+                    senderId: slot.model.senderId
+                    type: slot.model.type
+                    createdAt: slot.model.createdAt
+                    content: slot.model.content ?? ""
+                    fileUrl: slot.model.fileUrl ?? ""
+                    fileName: slot.model.fileName ?? ""
+                    senderName: slot.model.senderName ?? ""
+                    status: slot.model.status
+                    deleted: slot.model.deleted
+                    viaLan: slot.model.viaLan
+                    replyToId: slot.model.replyToId ?? 0
+                    replyContent: slot.model.replyContent ?? ""
+                    replySenderName: slot.model.replySenderName ?? ""
+                    replyType: slot.model.replyType ?? ""
+                    reactions: slot.model.reactions
+                    duration: slot.model.duration
+                    edited: slot.model.edited
+                    starred: slot.model.starred
+                    isAudio: slot.model.isAudio
+                    isCall: slot.model.isCall
+                    isSystem: slot.model.isSystem
+                    height: implicitHeight
+
+                    onReplyRequested: id => {
+                        ctl.reply(id);
+                        pane.composerFocusRequested();
+                    }
+                    onReactRequested: (id, emoji) => ops.react(ctl.convId, id, emoji)
+                    onPhotoOpened: (url, title) => pane.openPhoto(url, title)
+                }
+            }
+
+            NumberAnimation {
+                id: scroll
+                target: list
+                property: "contentY"
+                duration: 260
+                easing.type: Easing.OutCubic
+                onFinished: list.pinNewest()
+            }
+
+            // The list stays at its newest end until the person scrolls away from it: as it opens and its rows
+            // load or grow, the end is held; a message that arrives or is sent meanwhile scrolls into view.
+            property bool atNewest: true
+            property int shownCount: 0
+            onMovementEnded: atNewest = atYEnd
+            onContentHeightChanged: settle.restart()
+            onHeightChanged: {
+                settle.restart();
+                calm.stir();
+            }
+            onCountChanged: {
+                settle.restart();
+                calm.stir();
+            }
+            function pinNewest() {
+                if (atNewest && count > 0 && !scroll.running && !moving)
+                    positionViewAtBeginning();
+            }
+            // Once the rows of this turn are laid out: more rows while at the end scroll to it, else the end is held.
+            Timer {
+                id: settle
+                interval: 0
+                onTriggered: {
+                    const grew = list.count > list.shownCount && list.shownCount > 0;
+                    list.shownCount = list.count;
+                    if (list.atNewest && grew)
+                        pane.toBottom();
+                    else
+                        list.pinNewest();
+                }
+            }
+        }
     }
 
-    // ---- The message list, under the header so the header can frost it ----
-    ListView {
-        id: list
-        objectName: "chat.list"
-        Accessible.name: "Messages"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.bottom: bottomArea.top
-        // The gap above the composer is outside the list, so that its newest end is where the list ends.
-        anchors.bottomMargin: 8
-        topMargin: header.height + searchBox.height + 8
-        // Nothing shows through the bars and the composer below; the header frosts what is inside.
-        clip: true
-        visible: count > 0
-        model: ctl.listModel
-        verticalLayoutDirection: ListView.BottomToTop
-        reuseItems: false
-        cacheBuffer: 600
-        boundsBehavior: Flickable.StopAtBounds
-
-        delegate: Column {
-            id: slot
-            required property bool dayChip
-            required property string dayText
-            required property var model
-            width: list.width
-
-            // Made only above the first message of a day.
-            Loader {
-                active: slot.dayChip
-                visible: active
-                width: parent.width
-                sourceComponent: DayChip {
-                    objectName: "chat.day." + slot.dayText
-                    text: slot.dayText
-                }
-            }
-            MessageBubble {
-                width: slot.width
-                controller: ctl
-                accent: pane.accent
-                whatsApp: pane.whatsApp
-                isGroupChat: ctl.isGroup
-                msgId: slot.model.msgId
-                senderId: slot.model.senderId
-                type: slot.model.type
-                createdAt: slot.model.createdAt
-                content: slot.model.content ?? ""
-                fileUrl: slot.model.fileUrl ?? ""
-                fileName: slot.model.fileName ?? ""
-                senderName: slot.model.senderName ?? ""
-                status: slot.model.status
-                deleted: slot.model.deleted
-                viaLan: slot.model.viaLan
-                replyToId: slot.model.replyToId ?? 0
-                replyContent: slot.model.replyContent ?? ""
-                replySenderName: slot.model.replySenderName ?? ""
-                replyType: slot.model.replyType ?? ""
-                reactions: slot.model.reactions
-                duration: slot.model.duration
-                edited: slot.model.edited
-                starred: slot.model.starred
-                isAudio: slot.model.isAudio
-                isCall: slot.model.isCall
-                isSystem: slot.model.isSystem
-                height: implicitHeight
-
-                onReplyRequested: id => {
-                    ctl.reply(id);
-                    pane.composerFocusRequested();
-                }
-                onReactRequested: (id, emoji) => ops.react(ctl.convId, id, emoji)
-                onPhotoOpened: (url, title) => pane.openPhoto(url, title)
-            }
-        }
-
-        NumberAnimation {
-            id: scroll
-            target: list
-            property: "contentY"
-            duration: 260
-            easing.type: Easing.OutCubic
-            onFinished: list.pinNewest()
-        }
-
-        // The list stays at its newest end until the person scrolls away from it: as it opens and its rows
-        // load or grow, the end is held; a message that arrives or is sent meanwhile scrolls into view.
-        property bool atNewest: true
-        property int shownCount: 0
-        onMovementEnded: atNewest = atYEnd
-        onContentHeightChanged: settle.restart()
-        onHeightChanged: settle.restart()
-        onCountChanged: settle.restart()
-        function pinNewest() {
-            if (atNewest && count > 0 && !scroll.running && !moving)
-                positionViewAtBeginning();
-        }
-        // Once the rows of this turn are laid out: more rows while at the end scroll to it, else the end is held.
-        Timer {
-            id: settle
-            interval: 0
-            onTriggered: {
-                const grew = list.count > list.shownCount && list.shownCount > 0;
-                list.shownCount = list.count;
-                if (list.atNewest && grew)
-                    pane.toBottom();
-                else
-                    list.pinNewest();
-            }
-        }
+    StillPicture {
+        objectName: "chat.stillPicture"
+        source: still
+        still: calm.still
     }
 
     // Without messages: the skeleton while the first ones load, else the empty line.

@@ -221,6 +221,11 @@ Item {
             spacing: 2
             boundsBehavior: Flickable.StopAtBounds
             model: sidebar.appState.store.visibleConversations
+            // Rows that stand still are shown from a picture kept of them (see Stillness).
+            onContentYChanged: rowsCalm.stir()
+            onCountChanged: rowsCalm.stir()
+            onWidthChanged: rowsCalm.stir()
+            onHeightChanged: rowsCalm.stir()
             delegate: ChatTile {
                 width: list.width
                 appState: sidebar.appState
@@ -228,6 +233,17 @@ Item {
                 accent: sidebar.accent
                 onMenuRequested: (convId, pinned, muted, point) => sidebar.openRowMenu(convId, pinned, muted, point)
             }
+        }
+
+        Stillness {
+            id: rowsCalm
+            objectName: "sidebar.calm"
+            moving: list.moving
+        }
+        StillPicture {
+            objectName: "sidebar.stillPicture"
+            source: list
+            still: rowsCalm.still
         }
 
         Text {

@@ -85,6 +85,56 @@ private Q_SLOTS:
         QVERIFY2(frames >= 1, "the slow motion stopped");
         QVERIFY2(frames <= 2 * perSecond + 1, qPrintable(u"%1 frames in 2 s"_s.arg(frames)));
     }
+
+    // While the messages and the rows stand still they are shown from pictures kept of them; each picture looks
+    // as the live drawing does, and a message that arrives meanwhile is in it once the pane has settled again.
+    void keptPicturesLookLive()
+    {
+        ScreenHarness h;
+        QVERIFY(h.start({.user = u"alice"_s, .service = &m_service}));
+        QAbstractItemModel *model = h.state()->store()->visibleConversationModel();
+        QTRY_VERIFY(model->rowCount() > 0);
+        const int convId = model->index(0, 0).data(ConversationListModel::ConvIdRole).toInt();
+        const QString peer = model->index(0, 0).data(ConversationListModel::UsernameRole).toString();
+        QTRY_VERIFY(h.find(u"sidebar.row.%1"_s.arg(convId), true));
+        QVERIFY(h.click(u"sidebar.row.%1"_s.arg(convId)));
+        QTRY_VERIFY(h.find(u"chat.list"_s, true));
+
+        const auto compare = [&](const QString &where) {
+            const QString picture = where + u".stillPicture"_s;
+            QTRY_VERIFY_WITH_TIMEOUT(h.find(picture, true), 20000);
+            QQuickItem *shown = h.find(picture, true);
+            const QRect area = shown->mapRectToScene(shown->boundingRect()).toAlignedRect();
+            const QImage kept = h.grab().copy(area);
+            QObject *calm = shown->parentItem()->findChild<QObject *>(where + u".calm"_s);
+            QVERIFY(calm);
+            QVERIFY(QMetaObject::invokeMethod(calm, "stir"));
+            QVERIFY(!h.find(picture, true));
+            const QImage live = h.grab().copy(area);
+            QCOMPARE(kept.size(), live.size());
+            // Only the background under the rows may step between the two grabs.
+            int worst = 0;
+            for (int y = 0; y < kept.height(); ++y) {
+                for (int x = 0; x < kept.width(); ++x) {
+                    const QRgb a = kept.pixel(x, y), b = live.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                      std::abs(qBlue(a) - qBlue(b))});
+                }
+            }
+            QVERIFY2(worst <= 3, qPrintable(u"%1: the kept picture differs by %2 levels"_s.arg(where).arg(worst)));
+        };
+        compare(u"chat"_s);
+        compare(u"sidebar"_s);
+
+        // A message while the pane stands still.
+        QTRY_VERIFY_WITH_TIMEOUT(h.find(u"chat.stillPicture"_s, true), 20000);
+        const int before = h.find(u"chat.list"_s)->property("count").toInt();
+        const QJsonObject sent = m_service.control(
+            u"send"_s, {{u"from"_s, peer}, {u"to"_s, u"alice"_s}, {u"content"_s, u"still there?"_s}});
+        QVERIFY2(sent.value(u"conversation_id"_s).toInt() == convId, qPrintable(peer));
+        QTRY_COMPARE(h.find(u"chat.list"_s)->property("count").toInt(), before + 1);
+        compare(u"chat"_s);
+    }
 };
 
 QTEST_MAIN(StillHomeTest)
