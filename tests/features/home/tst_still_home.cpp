@@ -134,6 +134,13 @@ private Q_SLOTS:
         QVERIFY2(sent.value(u"conversation_id"_s).toInt() == convId, qPrintable(peer));
         QTRY_COMPARE(h.find(u"chat.list"_s)->property("count").toInt(), before + 1);
         compare(u"chat"_s);
+
+        // The rows take taps while their picture is shown.
+        QTRY_VERIFY(model->rowCount() > 1);
+        const int other = model->index(1, 0).data(ConversationListModel::ConvIdRole).toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(h.find(u"sidebar.stillPicture"_s, true), 20000);
+        QVERIFY(h.click(u"sidebar.row.%1"_s.arg(other)));
+        QTRY_COMPARE(h.state()->navigation()->selectedIdOrZero(), other);
     }
 };
 
