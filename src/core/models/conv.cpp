@@ -1,6 +1,7 @@
 #include "conv.h"
 
 #include "core/models/json_read.h"
+#include "core/models/msg.h"
 #include "core/models/record_list.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,16 +31,9 @@ bool isWaNumberName(QStringView lowerName)
 QString Conv::preview() const
 {
     if (lastMessageType) {
-        const QString &t = *lastMessageType;
-        if (t == u"image")
-            return u"Photo"_s;
-        if (t == u"video")
-            return u"Video"_s;
-        if (t == u"audio" || t == u"voice")
-            return u"Voice message"_s;
-        if (t == u"file")
-            return u"File"_s;
-        if (t == u"call")
+        if (const QString media = Msg::mediaLabel(*lastMessageType); !media.isEmpty())
+            return media;
+        if (*lastMessageType == u"call")
             return u"Call"_s;
     }
     const QString trimmed = lastMessageContent ? lastMessageContent->trimmed() : QString();

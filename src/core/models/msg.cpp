@@ -8,6 +8,30 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// A kind of media: its name in the rows, quotes and notices, and its glyph in the rows.
+struct Media
+{
+    QStringView label;
+    QStringView glyph;
+};
+
+const Media *mediaOf(QStringView type)
+{
+    static constexpr Media photo{u"Photo", u"camera"};
+    static constexpr Media video{u"Video", u"video"};
+    static constexpr Media voice{u"Voice message", u"mic"};
+    static constexpr Media file{u"File", u"clip"};
+    if (type == u"image")
+        return &photo;
+    if (type == u"video")
+        return &video;
+    if (type == u"audio" || type == u"voice")
+        return &voice;
+    if (type == u"file")
+        return &file;
+    return nullptr;
+}
+
 void addReaction(Msg::Reactions &reactions, QStringView emoji, int userId)
 {
     for (auto &[e, ids] : reactions) {
@@ -74,6 +98,18 @@ Msg::Reactions Msg::reactionsOf(const JsonFields &f)
 Msg Msg::fromJson(const QJsonObject &object, const RawJsonObject &raw)
 {
     return raw.isEmpty() ? fromJson(JsonFields(object)) : fromJson(JsonFields(raw.text()));
+}
+
+QString Msg::mediaLabel(QStringView type)
+{
+    const Media *media = mediaOf(type);
+    return media ? media->label.toString() : QString();
+}
+
+QString Msg::mediaGlyph(QStringView type)
+{
+    const Media *media = mediaOf(type);
+    return media ? media->glyph.toString() : QString();
 }
 
 Msg Msg::fromJson(const JsonFields &f)

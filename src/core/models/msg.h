@@ -49,6 +49,12 @@ struct Msg
     bool isCall() const { return type == u"call"; }
     bool isSystem() const { return type == u"system"; }
 
+    // What a message of `type` carries beside its text, as the rows, quotes and notices name it: "Photo",
+    // "Video", "Voice message", "File", or "" for a type without media (text, call, system or unknown).
+    static QString mediaLabel(QStringView type);
+    // The same in the conversation rows' glyphs: "camera", "video", "mic", "clip", or "".
+    static QString mediaGlyph(QStringView type);
+
     bool operator==(const Msg &) const = default;
 
     // Read from the object's raw text where the caller has it: only the text keeps the written order of an

@@ -2,6 +2,7 @@
 
 #include "core/api/server_time.h"
 #include "core/models/json_read.h"
+#include "core/models/msg.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,15 +21,8 @@ QJsonValue firstPresent(const QJsonObject &event, std::initializer_list<QLatin1S
 
 QString bodyForMediaKind(const QString &kind)
 {
-    if (kind == u"image")
-        return u"Photo"_s;
-    if (kind == u"audio" || kind == u"voice")
-        return u"Voice message"_s;
-    if (kind == u"video")
-        return u"Video"_s;
-    if (kind == u"file")
-        return u"File"_s;
-    return u"New message"_s;
+    const QString media = Msg::mediaLabel(kind);
+    return media.isEmpty() ? u"New message"_s : media;
 }
 
 } // namespace

@@ -67,9 +67,6 @@ public:
     // The day changed: every time stamp is read again.
     void refreshDates();
 
-    // The glyph of the last message's type: "camera", "mic", "video", "clip", or "".
-    static QString mediaGlyph(const QString &type);
-
 protected:
     qint64 key(const Conv &conv) const override { return conv.id; }
     QVariant value(const Conv &conv, int role) const override;

@@ -84,19 +84,6 @@ void ConversationListModel::refreshDates()
     rowsChanged({WhenRole});
 }
 
-QString ConversationListModel::mediaGlyph(const QString &type)
-{
-    if (type == u"image")
-        return u"camera"_s;
-    if (type == u"audio" || type == u"voice")
-        return u"mic"_s;
-    if (type == u"video")
-        return u"video"_s;
-    if (type == u"file")
-        return u"clip"_s;
-    return {};
-}
-
 QVariant ConversationListModel::value(const Conv &c, int role) const
 {
     switch (role) {
@@ -142,7 +129,7 @@ QVariant ConversationListModel::value(const Conv &c, int role) const
     }
     case LineGlyphRole: {
         const std::optional<CallSummary> call = callSummary(c, m_context.myId);
-        return call && !call->glyph.isEmpty() ? call->glyph : mediaGlyph(c.lastMessageType.value_or(QString()));
+        return call && !call->glyph.isEmpty() ? call->glyph : Msg::mediaGlyph(c.lastMessageType.value_or(QString()));
     }
     }
     return {};

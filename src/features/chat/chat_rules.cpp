@@ -43,17 +43,8 @@ QString ChatRules::quoteText(const Msg &m)
 
 QString ChatRules::replyQuoteText(const std::optional<QString> &replyType, const std::optional<QString> &replyContent)
 {
-    const QString type = replyType.value_or(u"text"_s);
-    QString text;
-    if (type == u"file")
-        text = u"File"_s;
-    else if (type == u"video")
-        text = u"Video"_s;
-    else if (type == u"audio" || type == u"voice")
-        text = u"Voice message"_s;
-    else if (type == u"image")
-        text = u"Photo"_s;
-    else
+    QString text = Msg::mediaLabel(replyType.value_or(u"text"_s));
+    if (text.isEmpty())
         text = orEmpty(replyContent);
     return text.isEmpty() ? u"Message"_s : text;
 }

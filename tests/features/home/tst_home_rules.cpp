@@ -1,4 +1,4 @@
-#include "core/state/conversation_list_model.h"
+#include "core/models/msg.h"
 #include "glyph_paths.h"
 #include "home_rules.h"
 
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(QString, glyph);
         // The row's glyph comes from its model; every one it names is drawn.
-        QCOMPARE(ConversationListModel::mediaGlyph(type), glyph);
+        QCOMPARE(Msg::mediaGlyph(type), glyph);
         QVERIFY(glyph.isEmpty() || !GlyphPaths::path(glyph).isEmpty());
     }
 
