@@ -1,12 +1,42 @@
 #include "stillness.h"
 
+#include <QMetaMethod>
+#include <QQuickItem>
+
 Stillness::Stillness(QObject *parent)
     : QObject(parent)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(defaultSettle);
-    connect(&m_timer, &QTimer::timeout, this, [this] { setStill(!m_moving); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { setStill(!m_inMotion); });
     m_timer.start();
+}
+
+void Stillness::setWatched(QQuickItem *item)
+{
+    if (item == m_watched)
+        return;
+    for (const QMetaObject::Connection &c : std::as_const(m_watching))
+        disconnect(c);
+    m_watching.clear();
+    m_watched = item;
+    if (item) {
+        // A list's own signals where the item has them (a Flickable's scroll and motion, a view's count).
+        const QMetaObject *meta = item->metaObject();
+        const auto watch = [&](const char *signal, const char *slot) {
+            const int index = meta->indexOfSignal(signal);
+            if (index >= 0)
+                m_watching << connect(item, meta->method(index), this,
+                                      metaObject()->method(metaObject()->indexOfSlot(slot)));
+        };
+        watch("contentYChanged()", "stir()");
+        watch("countChanged()", "stir()");
+        watch("widthChanged()", "stir()");
+        watch("heightChanged()", "stir()");
+        watch("movingChanged()", "followMotion()");
+    }
+    Q_EMIT watchedChanged();
+    followMotion();
 }
 
 void Stillness::setMoving(bool moving)
@@ -15,7 +45,16 @@ void Stillness::setMoving(bool moving)
         return;
     m_moving = moving;
     Q_EMIT movingChanged();
-    if (moving) {
+    followMotion();
+}
+
+void Stillness::followMotion()
+{
+    const bool inMotion = m_moving || (m_watched && m_watched->property("moving").toBool());
+    if (inMotion == m_inMotion)
+        return;
+    m_inMotion = inMotion;
+    if (inMotion) {
         m_timer.stop();
         setStill(false);
     } else {
@@ -30,14 +69,14 @@ void Stillness::setSettle(int ms)
         return;
     m_timer.setInterval(ms);
     Q_EMIT settleChanged();
-    if (!m_still && !m_moving)
+    if (!m_still && !m_inMotion)
         m_timer.start();
 }
 
 void Stillness::stir()
 {
     setStill(false);
-    if (!m_moving)
+    if (!m_inMotion)
         m_timer.start();
 }
 

@@ -1,8 +1,11 @@
 // A part counts as still only once nothing has moved or changed it for the settle time.
 #include "stillness.h"
 
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
 
 class TestStillness : public QObject
 {
@@ -26,19 +29,25 @@ void TestStillness::settlesOnceLeftAlone()
 
 void TestStillness::stirAndMoving_data()
 {
-    QTest::addColumn<bool>("holdMoving");
-    QTest::newRow("stirred") << false;
-    QTest::newRow("moving") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("stirred") << u"stirred"_s;
+    QTest::newRow("moving") << u"moving"_s;
+    QTest::newRow("watched item resized") << u"resized"_s;
 }
 
 void TestStillness::stirAndMoving()
 {
-    QFETCH(bool, holdMoving);
+    QFETCH(QString, how);
+    const bool holdMoving = how == u"moving"_s;
     Stillness calm;
+    QQuickItem watched;
+    calm.setWatched(&watched);
     calm.setSettle(20);
     QTRY_VERIFY(calm.still());
     if (holdMoving)
         calm.setMoving(true);
+    else if (how == u"resized"_s)
+        watched.setWidth(120);
     else
         calm.stir();
     QVERIFY(!calm.still());

@@ -101,7 +101,8 @@ Item {
         Stillness {
             id: calm
             objectName: "chat.calm"
-            moving: list.moving || scroll.running
+            watched: list
+            moving: scroll.running
         }
 
         DoodleWallpaper {
@@ -127,8 +128,6 @@ Item {
             reuseItems: false
             cacheBuffer: 600
             boundsBehavior: Flickable.StopAtBounds
-            onContentYChanged: calm.stir()
-            onWidthChanged: calm.stir()
 
             delegate: Column {
                 id: slot
@@ -201,14 +200,8 @@ Item {
             property int shownCount: 0
             onMovementEnded: atNewest = atYEnd
             onContentHeightChanged: settle.restart()
-            onHeightChanged: {
-                settle.restart();
-                calm.stir();
-            }
-            onCountChanged: {
-                settle.restart();
-                calm.stir();
-            }
+            onHeightChanged: settle.restart()
+            onCountChanged: settle.restart()
             function pinNewest() {
                 if (atNewest && count > 0 && !scroll.running && !moving)
                     positionViewAtBeginning();

@@ -221,11 +221,6 @@ Item {
             spacing: 2
             boundsBehavior: Flickable.StopAtBounds
             model: sidebar.appState.store.visibleConversations
-            // Rows that stand still are shown from a picture kept of them (see Stillness).
-            onContentYChanged: rowsCalm.stir()
-            onCountChanged: rowsCalm.stir()
-            onWidthChanged: rowsCalm.stir()
-            onHeightChanged: rowsCalm.stir()
             delegate: ChatTile {
                 width: list.width
                 appState: sidebar.appState
@@ -235,10 +230,11 @@ Item {
             }
         }
 
+        // Rows that stand still are shown from a picture kept of them.
         Stillness {
             id: rowsCalm
             objectName: "sidebar.calm"
-            moving: list.moving
+            watched: list
         }
         StillPicture {
             objectName: "sidebar.stillPicture"
