@@ -1,15 +1,110 @@
 #include "stillness.h"
 
+#include <QHash>
 #include <QMetaMethod>
 #include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+
+QHash<const QQuickItem *, Stillness *> &parts()
+{
+    static QHash<const QQuickItem *, Stillness *> all;
+    return all;
+}
+
+} // namespace
 
 Stillness::Stillness(QObject *parent)
     : QObject(parent)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(defaultSettle);
-    connect(&m_timer, &QTimer::timeout, this, [this] { setStill(!m_inMotion); });
+    // Inside another's part, the outer picture holds this part: a picture inside a picture would not be drawn
+    // again when the inner one changes.
+    connect(&m_timer, &QTimer::timeout, this, [this] { setStill(!m_inMotion && !around()); });
     m_timer.start();
+}
+
+Stillness::~Stillness()
+{
+    forgetPart();
+    if (m_around)
+        m_around->holdFor(this, false);
+}
+
+void Stillness::setPart(QQuickItem *part)
+{
+    if (part == m_part)
+        return;
+    forgetPart();
+    disconnect(m_partWindow);
+    m_part = part;
+    if (part) {
+        m_partKey = part;
+        parts().insert(part, this);
+        m_partWindow = connect(part, &QQuickItem::windowChanged, this, &Stillness::followFocus);
+        m_partGone = connect(part, &QObject::destroyed, this, &Stillness::forgetPart);
+    }
+    Q_EMIT partChanged();
+    followFocus();
+}
+
+// By the key it was entered with: the part may be gone before this.
+void Stillness::forgetPart()
+{
+    if (m_partKey && parts().value(m_partKey) == this)
+        parts().remove(m_partKey);
+    m_partKey = nullptr;
+    disconnect(m_partGone);
+}
+
+void Stillness::setPointer(QPointF pointer)
+{
+    if (pointer == m_pointer)
+        return;
+    m_pointer = pointer;
+    Q_EMIT pointerChanged();
+    stir();
+}
+
+void Stillness::followFocus()
+{
+    disconnect(m_windowFocus);
+    if (QQuickWindow *window = m_part ? m_part->window() : nullptr)
+        m_windowFocus = connect(window, &QQuickWindow::activeFocusItemChanged, this, &Stillness::checkFocus);
+    checkFocus();
+}
+
+void Stillness::checkFocus()
+{
+    QQuickItem *focus = m_part && m_part->window() ? m_part->window()->activeFocusItem() : nullptr;
+    const bool focused = focus && (focus == m_part || m_part->isAncestorOf(focus));
+    if (focused == m_focused)
+        return;
+    m_focused = focused;
+    followMotion();
+}
+
+Stillness *Stillness::around() const
+{
+    for (QQuickItem *at = m_watched ? m_watched->parentItem() : nullptr; at; at = at->parentItem()) {
+        Stillness *outer = parts().value(at);
+        if (outer && outer != this)
+            return outer;
+    }
+    return nullptr;
+}
+
+void Stillness::holdFor(const Stillness *inner, bool held)
+{
+    if (held == m_holders.contains(inner))
+        return;
+    if (held)
+        m_holders << inner;
+    else
+        m_holders.removeAll(inner);
+    followMotion();
 }
 
 void Stillness::setWatched(QQuickItem *item)
@@ -50,7 +145,16 @@ void Stillness::setMoving(bool moving)
 
 void Stillness::followMotion()
 {
-    const bool inMotion = m_moving || (m_watched && m_watched->property("moving").toBool());
+    const bool inMotion = m_moving || (m_watched && m_watched->property("moving").toBool()) || m_focused
+        || !m_holders.isEmpty();
+    Stillness *outer = around();
+    if (m_around != outer) {
+        if (m_around)
+            m_around->holdFor(this, false);
+        m_around = outer;
+    }
+    if (outer)
+        outer->holdFor(this, inMotion);
     if (inMotion == m_inMotion)
         return;
     m_inMotion = inMotion;
@@ -75,6 +179,8 @@ void Stillness::setSettle(int ms)
 
 void Stillness::stir()
 {
+    if (Stillness *outer = around())
+        outer->stir();
     setStill(false);
     if (!m_inMotion)
         m_timer.start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
@@ -12,6 +13,9 @@ class QQuickItem;
 // blink) does not draw it again. The `watched` list stirs it whenever it scrolls, its count or size changes, and
 // holds it while it moves; `moving` holds it for a motion of the caller's own, and `stir()` for any other change.
 // The part is then drawn as it is until it settles again, so a scroll or an open never pays for the picture.
+// With `part` (the item its picture shows), a Stillness watching a list inside the part stirs and holds this
+// one too, and so does the window's focus inside it (a caret blinks there); the inner one is then never still
+// itself, its part being in the outer picture.
 class Stillness : public QObject
 {
     Q_OBJECT
@@ -20,10 +24,14 @@ class Stillness : public QObject
     Q_PROPERTY(QQuickItem *watched READ watched WRITE setWatched NOTIFY watchedChanged)
     Q_PROPERTY(bool moving READ moving WRITE setMoving NOTIFY movingChanged)
     Q_PROPERTY(int settle READ settle WRITE setSettle NOTIFY settleChanged)
+    Q_PROPERTY(QQuickItem *part READ part WRITE setPart NOTIFY partChanged)
+    // Where the pointer is over the part (a HoverHandler's point): a move stirs, the same place again does not.
+    Q_PROPERTY(QPointF pointer READ pointer WRITE setPointer NOTIFY pointerChanged)
 public:
     static constexpr int defaultSettle = 1000;
 
     explicit Stillness(QObject *parent = nullptr);
+    ~Stillness() override;
 
     bool still() const { return m_still; }
     QQuickItem *watched() const { return m_watched; }
@@ -32,6 +40,10 @@ public:
     void setMoving(bool moving);
     int settle() const { return m_timer.interval(); }
     void setSettle(int ms);
+    QQuickItem *part() const { return m_part; }
+    void setPart(QQuickItem *part);
+    QPointF pointer() const { return m_pointer; }
+    void setPointer(QPointF pointer);
 
 public Q_SLOTS:
     // Not still from now until `settle` ms after the last call.
@@ -42,15 +54,33 @@ Q_SIGNALS:
     void watchedChanged();
     void movingChanged();
     void settleChanged();
+    void partChanged();
+    void pointerChanged();
 
 private Q_SLOTS:
     void followMotion();
 
 private:
     void setStill(bool still);
+    // The Stillness of the nearest part around the watched list, other than this one.
+    Stillness *around() const;
+    void holdFor(const Stillness *inner, bool held);
+    void followFocus();
+    void checkFocus();
+    void forgetPart();
 
     QTimer m_timer;
     QPointer<QQuickItem> m_watched;
+    QPointer<QQuickItem> m_part;
+    const QQuickItem *m_partKey = nullptr;
+    QMetaObject::Connection m_partGone;
+    QMetaObject::Connection m_windowFocus;
+    QMetaObject::Connection m_partWindow;
+    // Stillnesses inside the part whose lists move now, and whether the focus is inside it.
+    QList<const Stillness *> m_holders;
+    bool m_focused = false;
+    QPointF m_pointer;
+    QPointer<Stillness> m_around;
     QList<QMetaObject::Connection> m_watching;
     bool m_still = false;
     bool m_moving = false;

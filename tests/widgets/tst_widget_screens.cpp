@@ -456,6 +456,122 @@ Item {
         QTRY_VERIFY(sweep->isVisible() && loop->property("active").toBool());
     }
 
+    // A ring inside a part with a host draws in the host, over its own place: the same pixels as a ring drawn in
+    // place, following its strip's scroll and clip and its part's visibility; its host gone, it is drawn in place.
+    void storyRingLiftedOutOfItsPart()
+    {
+        QVERIFY(m_h.showInline(R"(
+import QtQuick
+import Kestrivel.Widgets
+Item {
+    Item {
+        id: part
+        objectName: "art.part"
+        width: 300
+        height: 100
+        Rectangle { anchors.fill: parent; color: "#E8ECF2" }
+        Flickable {
+            objectName: "art.strip"
+            x: 60
+            y: 10
+            width: 150
+            height: 70
+            clip: true
+            contentWidth: 600
+            StoryRing {
+                objectName: "art.liftedRing"
+                x: 80
+                y: 5
+                unseen: true
+                Rectangle { anchors.fill: parent; radius: 24; color: "#3366CC" }
+            }
+        }
+    }
+    Rectangle {
+        y: 120
+        width: 300
+        height: 100
+        color: "#E8ECF2"
+        StoryRing {
+            objectName: "art.plainRing"
+            x: 90
+            y: 15
+            unseen: true
+            Rectangle { anchors.fill: parent; radius: 24; color: "#3366CC" }
+        }
+    }
+    LiftHost { objectName: "art.host"; over: part; anchors.fill: parent }
+}
+)"));
+        QQuickItem *part = m_h.find(u"art.part"_s);
+        QQuickItem *strip = m_h.find(u"art.strip"_s);
+        QQuickItem *ring = m_h.find(u"art.liftedRing"_s);
+        QQuickItem *plain = m_h.find(u"art.plainRing"_s);
+        QQuickItem *host = m_h.find(u"art.host"_s);
+        QVERIFY(part && strip && ring && plain && host);
+        QQuickItem *sweep = ring->findChild<QQuickItem *>(u"storyRing.sweep"_s);
+        QQuickItem *plainSweep = plain->findChild<QQuickItem *>(u"storyRing.sweep"_s);
+        QVERIFY(sweep && plainSweep);
+        QVERIFY(host->isAncestorOf(sweep));
+        QVERIFY(!part->isAncestorOf(sweep));
+        QVERIFY(plain->isAncestorOf(plainSweep));
+
+        const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(item->boundingRect()); };
+        QCOMPARE(sceneRect(sweep), sceneRect(ring));
+        // Held at one turn, the two rings look the same, child and gap included.
+        for (QObject *child : sweep->children() + plainSweep->children()) {
+            if (child->inherits("ArtLoop"))
+                child->setProperty("running", false);
+        }
+        sweep->setProperty("turn", 0.1);
+        plainSweep->setProperty("turn", 0.1);
+        const auto worstBetween = [&](const QImage &picture) {
+            const QRect a = sceneRect(ring).toAlignedRect(), b = sceneRect(plain).toAlignedRect();
+            int worst = 0;
+            for (int y = 0; y < a.height(); ++y) {
+                for (int x = 0; x < a.width(); ++x) {
+                    const QRgb p = picture.pixel(a.x() + x, a.y() + y), q = picture.pixel(b.x() + x, b.y() + y);
+                    worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                      std::abs(qBlue(p) - qBlue(q))});
+                }
+            }
+            return worst;
+        };
+        QTRY_VERIFY2(worstBetween(m_h.grab()) <= 2, qPrintable(QString::number(worstBetween(m_h.grab()))));
+
+        // Scrolled half out of the strip: it moves with it and is cut at the strip's edge.
+        strip->setProperty("contentX", 100.0);
+        QCOMPARE(sceneRect(sweep), sceneRect(ring));
+        const QColor background(0xE8, 0xEC, 0xF2);
+        const auto near = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3
+                   && std::abs(a.blue() - b.blue()) <= 3;
+        };
+        const QRectF ringNow = sceneRect(ring);
+        const QPointF outside(ringNow.left() + 1.5, ringNow.center().y());
+        QVERIFY(outside.x() < sceneRect(strip).left());
+        QTRY_VERIFY(near(m_h.grab().pixelColor(outside.toPoint()), background));
+        const QPointF band(ringNow.right() - 1.5, ringNow.center().y());
+        QVERIFY(band.x() > sceneRect(strip).left());
+        QTRY_VERIFY(!near(m_h.grab().pixelColor(band.toPoint()), background));
+
+        // Hidden with its part.
+        const QColor shown = m_h.grab().pixelColor(band.toPoint());
+        part->setVisible(false);
+        QVERIFY(!sweep->isVisible());
+        QTRY_VERIFY(!near(m_h.grab().pixelColor(band.toPoint()), shown));
+        part->setVisible(true);
+        QVERIFY(sweep->isVisible());
+
+        // Without a host it is drawn in place again, and lifted again when one comes.
+        host->setProperty("over", QVariant::fromValue<QQuickItem *>(nullptr));
+        QVERIFY(ring->isAncestorOf(sweep));
+        QCOMPARE(sceneRect(sweep), sceneRect(ring));
+        host->setProperty("over", QVariant::fromValue(part));
+        QVERIFY(host->isAncestorOf(sweep));
+        QCOMPARE(sceneRect(sweep), sceneRect(ring));
+    }
+
     void wallpapersShareOnePicture()
     {
         QVERIFY(m_h.showInline(R"(

@@ -61,40 +61,70 @@ Item {
             covered: home.paneContent === "chat" ? Qt.rect(pane.x, 0, pane.width, pane.height) : Qt.rect(0, 0, 0, 0)
         }
 
-        NavRail {
-            id: rail
-            appState: home.appState
-            height: parent.height
-        }
-
-        Rectangle {
-            objectName: "home.railDivider"
-            visible: !home.wide
-            x: rail.width
-            width: 1
-            height: parent.height
-            color: Brand.light.divider
-        }
-
+        // The rail and the tab's panel, shown from a picture kept of them while they stand still: a step of
+        // the background under them draws only it and that picture. The panel's rounded edge reaches under the
+        // pane, so the picture does too.
         Item {
-            id: leftBox
-            objectName: "home.leftPanel"
-            visible: home.wide
-            x: rail.width
-            width: 372
+            id: left
+            objectName: "home.left"
+            width: rail.width + (home.wide ? leftBox.width + 28 : 1)
             height: parent.height
+
+            NavRail {
+                id: rail
+                appState: home.appState
+                height: parent.height
+            }
 
             Rectangle {
-                anchors.fill: parent
-                anchors.rightMargin: -28
-                radius: 28
-                color: Brand.panel
+                objectName: "home.railDivider"
+                visible: !home.wide
+                x: rail.width
+                width: 1
+                height: parent.height
+                color: Brand.light.divider
             }
-            Loader {
-                anchors.fill: parent
-                active: home.wide
-                sourceComponent: TabPanel { appState: home.appState }
+
+            Item {
+                id: leftBox
+                objectName: "home.leftPanel"
+                visible: home.wide
+                x: rail.width
+                width: 372
+                height: parent.height
+
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.rightMargin: -28
+                    radius: 28
+                    color: Brand.panel
+                }
+                Loader {
+                    anchors.fill: parent
+                    active: home.wide
+                    sourceComponent: TabPanel { appState: home.appState }
+                }
             }
+
+            // A move of the pointer over them (a row's hover, a tip) draws them live until it settles.
+            HoverHandler { id: leftPointer }
+        }
+        Stillness {
+            id: leftCalm
+            objectName: "home.left.calm"
+            part: left
+            pointer: leftPointer.point.position
+        }
+        StillPicture {
+            objectName: "home.left.stillPicture"
+            source: left
+            still: leftCalm.still
+        }
+        // The story rings turning over that picture.
+        LiftHost {
+            objectName: "home.lifted"
+            over: left
+            anchors.fill: parent
         }
 
         Item {

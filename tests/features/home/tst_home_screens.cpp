@@ -251,13 +251,12 @@ private Q_SLOTS:
         const QColor gap = pixel(ring, {3.5, mid});
         QVERIFY2(gap.lightness() > 225 && gap.saturation() < 60, qPrintable(gap.name()));
         const QRectF avatar = [&] {
-            for (QQuickItem *child : ring->childItems()) {
-                if (child->objectName() == u"storyRing.holder"_s && !child->childItems().isEmpty()) {
-                    QQuickItem *a = child->childItems().constFirst();
-                    return QRectF(a->mapToItem(ring, QPointF(0, 0)), a->size());
-                }
-            }
-            return QRectF();
+            // The ring's face is drawn over the stories row, not inside it (see StoryRing).
+            auto *holder = ring->findChild<QQuickItem *>(u"storyRing.holder"_s);
+            if (!holder || holder->childItems().isEmpty())
+                return QRectF();
+            QQuickItem *a = holder->childItems().constFirst();
+            return QRectF(a->mapToItem(ring, QPointF(0, 0)), a->size());
         }();
         QCOMPARE(avatar, QRectF(4.5, 4.5, 48, 48));
 

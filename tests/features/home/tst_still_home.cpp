@@ -86,12 +86,16 @@ private Q_SLOTS:
         QVERIFY2(frames <= 2 * perSecond + 1, qPrintable(u"%1 frames in 2 s"_s.arg(frames)));
     }
 
-    // While the messages and the rows stand still they are shown from pictures kept of them; each picture looks
-    // as the live drawing does, and a message that arrives meanwhile is in it once the pane has settled again.
+    // While the messages, the rows and the rail with its panel stand still they are shown from pictures kept of
+    // them; each picture looks as the live drawing does, and a message that arrives meanwhile is in them once
+    // they have settled again.
     void keptPicturesLookLive()
     {
         ScreenHarness h;
         QVERIFY(h.start({.user = u"alice"_s, .service = &m_service}));
+        // The rings stand still too, so that the two grabs of the panel can be compared.
+        QTRY_VERIFY(h.state()->statuses()->hasUnseenStatuses());
+        QVERIFY(h.viewAllStatuses(u"alice"_s));
         QAbstractItemModel *model = h.state()->store()->visibleConversationModel();
         QTRY_VERIFY(model->rowCount() > 0);
         const int convId = model->index(0, 0).data(ConversationListModel::ConvIdRole).toInt();
@@ -124,7 +128,9 @@ private Q_SLOTS:
             QVERIFY2(worst <= 3, qPrintable(u"%1: the kept picture differs by %2 levels"_s.arg(where).arg(worst)));
         };
         compare(u"chat"_s);
-        compare(u"sidebar"_s);
+        compare(u"home.left"_s);
+        // The rows are in the panel's picture; they have none of their own there.
+        QVERIFY(!h.find(u"sidebar.stillPicture"_s, true));
 
         // A message while the pane stands still.
         QTRY_VERIFY_WITH_TIMEOUT(h.find(u"chat.stillPicture"_s, true), 20000);
@@ -134,13 +140,21 @@ private Q_SLOTS:
         QVERIFY2(sent.value(u"conversation_id"_s).toInt() == convId, qPrintable(peer));
         QTRY_COMPARE(h.find(u"chat.list"_s)->property("count").toInt(), before + 1);
         compare(u"chat"_s);
+        // Its row, with the new preview, in the panel's picture too.
+        compare(u"home.left"_s);
 
         // The rows take taps while their picture is shown.
         QTRY_VERIFY(model->rowCount() > 1);
         const int other = model->index(1, 0).data(ConversationListModel::ConvIdRole).toInt();
-        QTRY_VERIFY_WITH_TIMEOUT(h.find(u"sidebar.stillPicture"_s, true), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(h.find(u"home.left.stillPicture"_s, true), 20000);
         QVERIFY(h.click(u"sidebar.row.%1"_s.arg(other)));
         QTRY_COMPARE(h.state()->navigation()->selectedIdOrZero(), other);
+
+        // Narrow, the rows fill the pane with no panel around them, and are kept in a picture of their own.
+        h.resize(ScreenHarness::narrowWidth);
+        h.state()->navigation()->clearSelection();
+        QTRY_VERIFY(h.find(u"sidebar.row.%1"_s.arg(other), true));
+        compare(u"sidebar"_s);
     }
 };
 
