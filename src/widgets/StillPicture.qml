@@ -8,6 +8,9 @@ ShaderEffectSource {
     property bool still: false
 
     sourceItem: source
+    // Drawn one to one at whole pixels, where the nearest texel is the pixel: a software renderer reads one
+    // instead of blending four.
+    smooth: false
     x: source.x
     y: source.y
     width: source.width
