@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +17,7 @@
 #include <QQuickWindow>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -383,7 +385,12 @@ FrameCounter::~FrameCounter()
 int FrameCounter::in(int ms)
 {
     const int before = m_frames;
-    QTest::qWait(ms);
+    // Waits in an event loop rather than QTest::qWait, which wakes every 10 ms: a still window's own cost is
+    // what is counted here, not the waiting's.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return m_frames - before;
 }
 
