@@ -1,17 +1,5 @@
 #include "lift_out.h"
 
-#include <QHash>
-
-namespace {
-
-QHash<const QQuickItem *, LiftHost *> &hosts()
-{
-    static QHash<const QQuickItem *, LiftHost *> all;
-    return all;
-}
-
-} // namespace
-
 LiftHosts *LiftHosts::instance()
 {
     static LiftHosts notifier;
@@ -25,47 +13,23 @@ LiftHost::LiftHost(QQuickItem *parent)
 
 LiftHost::~LiftHost()
 {
-    forget();
+    m_entry.clear();
     Q_EMIT LiftHosts::instance()->changed();
-}
-
-// By the key it was entered with: the part may be gone before its host.
-void LiftHost::forget()
-{
-    if (m_key && hosts().value(m_key) == this)
-        hosts().remove(m_key);
-    m_key = nullptr;
-    disconnect(m_overGone);
 }
 
 void LiftHost::setOver(QQuickItem *over)
 {
     if (over == m_over)
         return;
-    forget();
     m_over = over;
-    if (over) {
-        m_key = over;
-        hosts().insert(over, this);
-        m_overGone = connect(over, &QObject::destroyed, this, [this] {
-            forget();
-            Q_EMIT LiftHosts::instance()->changed();
-        });
-    }
+    m_entry.set(this, over, [] { Q_EMIT LiftHosts::instance()->changed(); });
     Q_EMIT overChanged();
     Q_EMIT LiftHosts::instance()->changed();
 }
 
 LiftHost *LiftHost::around(QQuickItem *item, QQuickItem **part)
 {
-    for (QQuickItem *at = item; at; at = at->parentItem()) {
-        if (LiftHost *host = hosts().value(at)) {
-            if (part)
-                *part = at;
-            return host;
-        }
-    }
-    return nullptr;
+    return PartEntry<LiftHost>::around(item, nullptr, part);
 }
 
 LiftOut::LiftOut(QObject *parent)
@@ -95,7 +59,7 @@ void LiftOut::detach()
         disconnect(c);
     m_following.clear();
     const bool was = lifted();
-    if (m_item && m_place && m_item->parentItem() == m_box)
+    if (was && m_place)
         m_item->setParentItem(m_place);
     delete m_box;
     m_host = nullptr;

@@ -6,6 +6,8 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include "part_registry.h"
+
 // Says when a LiftHost comes or goes, for the items waiting for one.
 class LiftHosts : public QObject
 {
@@ -37,11 +39,8 @@ Q_SIGNALS:
     void overChanged();
 
 private:
-    void forget();
-
     QPointer<QQuickItem> m_over;
-    const QQuickItem *m_key = nullptr;
-    QMetaObject::Connection m_overGone;
+    PartEntry<LiftHost> m_entry;
 };
 
 // Draws `item` in the LiftHost of the part it lies in, over the place it would have there: its parent's rect,

@@ -1,19 +1,8 @@
 #include "stillness.h"
 
-#include <QHash>
 #include <QMetaMethod>
 #include <QQuickItem>
 #include <QQuickWindow>
-
-namespace {
-
-QHash<const QQuickItem *, Stillness *> &parts()
-{
-    static QHash<const QQuickItem *, Stillness *> all;
-    return all;
-}
-
-} // namespace
 
 Stillness::Stillness(QObject *parent)
     : QObject(parent)
@@ -28,7 +17,6 @@ Stillness::Stillness(QObject *parent)
 
 Stillness::~Stillness()
 {
-    forgetPart();
     if (m_around)
         m_around->holdFor(this, false);
 }
@@ -37,26 +25,13 @@ void Stillness::setPart(QQuickItem *part)
 {
     if (part == m_part)
         return;
-    forgetPart();
     disconnect(m_partWindow);
     m_part = part;
-    if (part) {
-        m_partKey = part;
-        parts().insert(part, this);
+    m_entry.set(this, part);
+    if (part)
         m_partWindow = connect(part, &QQuickItem::windowChanged, this, &Stillness::followFocus);
-        m_partGone = connect(part, &QObject::destroyed, this, &Stillness::forgetPart);
-    }
     Q_EMIT partChanged();
     followFocus();
-}
-
-// By the key it was entered with: the part may be gone before this.
-void Stillness::forgetPart()
-{
-    if (m_partKey && parts().value(m_partKey) == this)
-        parts().remove(m_partKey);
-    m_partKey = nullptr;
-    disconnect(m_partGone);
 }
 
 void Stillness::setPointer(QPointF pointer)
@@ -88,12 +63,7 @@ void Stillness::checkFocus()
 
 Stillness *Stillness::around() const
 {
-    for (QQuickItem *at = m_watched ? m_watched->parentItem() : nullptr; at; at = at->parentItem()) {
-        Stillness *outer = parts().value(at);
-        if (outer && outer != this)
-            return outer;
-    }
-    return nullptr;
+    return m_watched ? PartEntry<Stillness>::around(m_watched->parentItem(), this) : nullptr;
 }
 
 void Stillness::holdFor(const Stillness *inner, bool held)

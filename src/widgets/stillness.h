@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include "part_registry.h"
+
 class QQuickItem;
 
 // Whether a part of the screen has stood still for `settle` ms: while it has, a picture kept of it can be shown
@@ -67,13 +69,11 @@ private:
     void holdFor(const Stillness *inner, bool held);
     void followFocus();
     void checkFocus();
-    void forgetPart();
 
     QTimer m_timer;
     QPointer<QQuickItem> m_watched;
     QPointer<QQuickItem> m_part;
-    const QQuickItem *m_partKey = nullptr;
-    QMetaObject::Connection m_partGone;
+    PartEntry<Stillness> m_entry;
     QMetaObject::Connection m_windowFocus;
     QMetaObject::Connection m_partWindow;
     // Stillnesses inside the part whose lists move now, and whether the focus is inside it.
