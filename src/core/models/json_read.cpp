@@ -189,7 +189,9 @@ namespace {
 namespace od = simdjson::ondemand;
 
 constexpr int maxNesting = 1024; // as deep as QJsonDocument reads
-constexpr size_t keptParserCapacity = 16 * 1024 * 1024;
+// The parser's buffers are about six times the document: those of a page of messages are kept, those of a long
+// list (2,000 conversations are most of a megabyte, nearly 5 MB of buffers) go back once it is read.
+constexpr size_t keptParserCapacity = 256 * 1024;
 
 bool isWhite(char c)
 {
@@ -490,7 +492,7 @@ public:
         if (!m_shared)
             return;
         if (s_parser.capacity() > keptParserCapacity)
-            s_parser = od::parser(); // an unusually large reply does not keep its buffers for the whole run
+            s_parser = od::parser(); // a long reply does not keep its buffers for the whole run
         s_busy = false;
     }
     ParserLease(const ParserLease &) = delete;
@@ -499,8 +501,10 @@ public:
     // Deep enough for every document this reader walks: it refuses more than maxNesting levels itself.
     od::parser &parser()
     {
-        if (m_parser->max_depth() <= size_t(maxNesting) + 2)
-            (void)m_parser->allocate(4096, size_t(maxNesting) + 16);
+        if (m_parser->max_depth() <= size_t(maxNesting) + 2) {
+            // A failure shows in the parse that follows.
+            [[maybe_unused]] const auto error = m_parser->allocate(4096, size_t(maxNesting) + 16);
+        }
         return *m_parser;
     }
 
