@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kestrivel.Chat
 import Kestrivel.App
 import Kestrivel.Theme
@@ -28,7 +27,9 @@ Item {
         visible: false
         sourceItem: header.messageList
         sourceRect: Qt.rect(0, 0, header.width, header.height)
-        textureSize: Qt.size(Math.max(1, header.width / 2), Math.max(1, header.height / 2))
+        // A quarter of the size, blurred and scaled up: under the tint a blur this wide looks the same for a
+        // sixteenth of the work.
+        textureSize: Qt.size(Math.max(1, header.width / 4), Math.max(1, header.height / 4))
         // Blurred again only when the list under it moved or changed, not on every frame of the window.
         live: false
         Connections {
@@ -44,10 +45,17 @@ Item {
     Item {
         anchors.fill: parent
         layer.enabled: true
-        FastBlur {
-            anchors.fill: parent
-            source: under
-            radius: 40
+        Item {
+            width: header.width / 4
+            height: header.height / 4
+            scale: 4
+            transformOrigin: Item.TopLeft
+            Blur {
+                anchors.fill: parent
+                source: under
+                deviation: 2.5
+                radius: 6
+            }
         }
         Rectangle {
             anchors.fill: parent

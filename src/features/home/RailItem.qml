@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Kestrivel.Home
 import QtQuick.Controls
 import Kestrivel.App
@@ -37,21 +36,11 @@ Item {
         anchors.fill: parent
         opacity: item.selected ? 1 : 0
         scale: press.pressed ? 0.94 : 1
-        Rectangle {
-            id: tileShape
+        GradientTile {
             anchors.fill: parent
             radius: 18
-            visible: false
-        }
-        LinearGradient {
-            anchors.fill: parent
-            source: tileShape
-            start: Qt.point(0, 0)
-            end: Qt.point(width, height)
-            gradient: Gradient {
-                GradientStop { position: 0; color: Brand.accentLightFor(item.wa) }
-                GradientStop { position: 1; color: item.wa ? "#0E7A3C" : "#C90F2D" }
-            }
+            from: Brand.accentLightFor(item.wa)
+            to: item.wa ? "#0E7A3C" : "#C90F2D"
         }
         Behavior on opacity { NumberAnimation { duration: 380; easing.type: Easing.OutCubic } }
         Behavior on scale { NumberAnimation { duration: 120 } }
