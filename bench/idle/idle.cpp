@@ -7,8 +7,8 @@
 // - `rss`: the resident memory of the bundle signed in, its window shown; `minimised-rss` after the run below;
 // - `minimised-cpu`: the bundle while its window is minimised (closed by the window manager's close request,
 //   which the application turns into minimising).
-// KV_IDLE_SMAPS=file keeps the bundle's /proc/PID/smaps when `rss` is read; KV_IDLE_WRAP="tool args" runs the
-// bundle under a tool such as heaptrack.
+// KV_IDLE_SMAPS=file keeps the bundle's /proc/PID/smaps when `rss` is read (the bare window's in file.ref);
+// KV_IDLE_WRAP="tool args" runs the bundle under a tool such as heaptrack.
 // CPU is a percentage of one core. Runs itself on a private X server and session bus with an unlocked keyring,
 // where the bundle's session is stored.
 #include "dev_service.h"
@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -338,9 +339,11 @@ int insideSession()
     const double refAnon = residentMb(bare.processId(), "RssAnon");
     // The bundle's mappings at this moment, for splitting the figure up (a /proc file reports no size: read it).
     if (const QString dump = qEnvironmentVariable("KV_IDLE_SMAPS"); !dump.isEmpty()) {
-        QFile smaps(u"/proc/%1/smaps"_s.arg(bundle.processId())), out(dump);
-        if (smaps.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
-            out.write(smaps.readAll());
+        for (const auto &[pid, path] : {std::pair(bundle.processId(), dump), std::pair(bare.processId(), dump + u".ref"_s)}) {
+            QFile smaps(u"/proc/%1/smaps"_s.arg(pid)), out(path);
+            if (smaps.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+                out.write(smaps.readAll());
+        }
     }
     if (!waitFor([&] { return requestClose(bundle.processId()); }, 5000)) {
         std::fprintf(stderr, "idle: the bundle's window was not found\n");
