@@ -189,9 +189,9 @@ namespace {
 namespace od = simdjson::ondemand;
 
 constexpr int maxNesting = 1024; // as deep as QJsonDocument reads
-// The parser's buffers are about six times the document: those of a page of messages are kept, those of a long
-// list (2,000 conversations are most of a megabyte, nearly 5 MB of buffers) go back once it is read.
-constexpr size_t keptParserCapacity = 256 * 1024;
+// Buffers are reserved for the largest document read so far but only the part a document fills is resident, so
+// keeping them costs little; only an unusually large reply gives them back.
+constexpr size_t keptParserCapacity = 16 * 1024 * 1024;
 
 bool isWhite(char c)
 {
@@ -492,7 +492,7 @@ public:
         if (!m_shared)
             return;
         if (s_parser.capacity() > keptParserCapacity)
-            s_parser = od::parser(); // a long reply does not keep its buffers for the whole run
+            s_parser = od::parser(); // an unusually large reply does not keep its buffers for the whole run
         s_busy = false;
     }
     ParserLease(const ParserLease &) = delete;
