@@ -50,6 +50,9 @@ Item {
             height: header.height / 4
             scale: 4
             transformOrigin: Item.TopLeft
+            // Both passes drawn at this size into a picture of their own, which is what is scaled up.
+            layer.enabled: true
+            layer.smooth: true
             Blur {
                 anchors.fill: parent
                 source: under
