@@ -46,18 +46,13 @@ Item {
         sourceItem: Shell.blurSource(fullCall)
         textureSize: Qt.size(Math.max(1, fullCall.width / 2), Math.max(1, fullCall.height / 2))
     }
-    Item {
-        width: fullCall.width / 2
-        height: fullCall.height / 2
-        scale: 2
-        transformOrigin: Item.TopLeft
+    Blur {
+        anchors.fill: parent
         visible: under.sourceItem !== null
-        Blur {
-            anchors.fill: parent
-            source: under
-            deviation: 9
-            radius: 18
-        }
+        source: under
+        downscale: 2
+        deviation: 9
+        radius: 18
     }
     Rectangle {
         anchors.fill: parent

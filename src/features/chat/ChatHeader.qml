@@ -45,20 +45,12 @@ Item {
     Item {
         anchors.fill: parent
         layer.enabled: true
-        Item {
-            width: header.width / 4
-            height: header.height / 4
-            scale: 4
-            transformOrigin: Item.TopLeft
-            // Both passes drawn at this size into a picture of their own, which is what is scaled up.
-            layer.enabled: true
-            layer.smooth: true
-            Blur {
-                anchors.fill: parent
-                source: under
-                deviation: 2.5
-                radius: 6
-            }
+        Blur {
+            anchors.fill: parent
+            source: under
+            downscale: 4
+            deviation: 2.5
+            radius: 6
         }
         Rectangle {
             anchors.fill: parent
