@@ -40,8 +40,8 @@ Item {
             function onWidthChanged() { under.scheduleUpdate(); }
         }
     }
-    // The frost and its tint kept as one picture, drawn again only when the blur under it is: the blur's passes
-    // drawn on every frame of the window cost a software renderer more than the rest of the header.
+    // The frost and its tint kept as one picture, drawn again only when the blur under it is: a frame of the
+    // window then draws one texture texel for pixel instead of the blur scaled up and the tint over it.
     Item {
         anchors.fill: parent
         layer.enabled: true
