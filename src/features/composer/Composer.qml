@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import Kestrivel.App
 import Kestrivel.Composer
 import Kestrivel.Theme
@@ -20,7 +19,8 @@ Item {
 
     readonly property alias controller: ctl
     readonly property alias field: field
-    readonly property alias fileDialog: fileDialog
+    // The file picker once the user has asked for it; null before.
+    readonly property alias fileDialog: attachPicker.item
     readonly property alias emojiCard: emojiCard
 
     implicitHeight: Math.max(60, card.height)
@@ -55,6 +55,13 @@ Item {
         field.forceActiveFocus();
     }
 
+    function pickAttachment() {
+        if (attachPicker.item)
+            attachPicker.item.open();
+        else
+            attachPicker.active = true;
+    }
+
     function insertEmoji(emoji) {
         const result = ComposerRules.insertEmojiInto(field.text, field.selectionStart, emoji);
         field.text = result.text;
@@ -69,11 +76,16 @@ Item {
         onTriggered: field.forceActiveFocus()
     }
 
-    FileDialog {
-        id: fileDialog
-        title: "Attach"
-        fileMode: FileDialog.OpenFile
-        onAccepted: ctl.attach(selectedFile)
+    // Made on the first attach and kept for the next (it reopens in the folder last used).
+    Loader {
+        id: attachPicker
+        active: false
+        source: "AttachDialog.qml"
+        onLoaded: item.open()
+    }
+    Connections {
+        target: attachPicker.item
+        function onAccepted() { ctl.attach(attachPicker.item.selectedFile) }
     }
 
     // A closing popup hands the keyboard to the window; the field takes it back, so typing goes on.
@@ -129,7 +141,7 @@ Item {
                 enabled: !ctl.lanOnly
                 opacity: enabled ? 1 : 0.4
                 Glyph { outlines: "composer"; size: 22; anchors.centerIn: parent; name: "clip"; color: Brand.sub }
-                TapHandler { onTapped: fileDialog.open() }
+                TapHandler { onTapped: composer.pickAttachment() }
             }
 
             Flickable {
