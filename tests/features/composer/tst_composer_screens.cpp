@@ -250,6 +250,7 @@ private Q_SLOTS:
     }
 
     // A file chosen in the dialog is uploaded with its name and kind, and shows in the conversation.
+    // The picker is made on the first attach and kept for the next.
     void attach_data()
     {
         QTest::addColumn<QString>("name");
@@ -292,6 +293,14 @@ private Q_SLOTS:
         QCOMPARE(upload.value(u"size"_s).toInteger(), content.size());
         QTRY_VERIFY(std::any_of(h.state()->store()->messageModel()->rows().cbegin(), h.state()->store()->messageModel()->rows().cend(),
                                 [&](const Msg &m) { return m.id > 0 && m.type == kind; }));
+
+        // The next attach opens the same picker again; cancelling it sends nothing.
+        QVERIFY(h.click(u"composer.attach"_s));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QCOMPARE(h.find(u"chat"_s)->property("composer").value<QObject *>()->property("fileDialog").value<QObject *>(), dialog);
+        QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(sends().size(), 1);
     }
 
     // A voice note from the test tone: the recording bar counts, the send button uploads an AAC file of the
