@@ -41,7 +41,7 @@ Item {
         }
     }
     // The frost and its tint kept as one picture, drawn again only when the blur under it is: a frame of the
-    // window then draws one texture texel for pixel instead of the blur scaled up and the tint over it.
+    // window then draws one texture, a texel to a pixel, instead of the blur scaled up and the tint over it.
     Item {
         anchors.fill: parent
         layer.enabled: true
